@@ -1,0 +1,95 @@
+/*
+ * lines.h - the line record and the scan state of line-oriented reading.
+ *
+ * LineRecord is one line as the line scanner delivers it, with the flags that
+ * classify it.  ScanState is what the scanner, the readers, the MIME
+ * recogniser, the block markers and the sub-stream keep from one line to the
+ * next; the main stream's copy lies inside TextSave, so it travels with every
+ * saved copy, and each UueStream holds one of its own.
+ */
+#ifndef VS_TEXT_LINES_H
+#define VS_TEXT_LINES_H
+
+#include <cstddef>
+#include <cstdint>
+
+#include "charinput/charstream.h"
+
+namespace vstext {
+
+// The scanner cuts lines at this many bytes.
+constexpr uint16_t kMaxLineBytes = 1022;
+// text holds the scanner's 1022 bytes, the byte the 8-bit reader may add to
+// complete a split double-byte pair, and the two zero bytes after them; the
+// decoders read up to two bytes past len into those zeros.
+constexpr size_t kLineTextSize = 1026;
+
+/* lineFlags bits */
+constexpr uint16_t LINE_DATA_BEGIN = 0x01;  // encoded data begins after this line
+constexpr uint16_t LINE_DATA_END = 0x02;    // end line or MIME delimiter inside data
+constexpr uint16_t LINE_TABLE = 0x04;       // table header: text is a 128-byte table
+constexpr uint16_t LINE_DATA = 0x08;        // a data line of the data being scanned
+constexpr uint16_t LINE_DECODED = 0x10;     // text holds the decoded bytes
+constexpr uint16_t LINE_LAST = 0x20;        // input ended after this line's text
+constexpr uint16_t LINE_EOF = 0x40;         // input ended before any text
+
+struct LineRecord {
+    uint32_t pos;      // input position of the line's first byte
+    uint16_t len;      // bytes in text
+    uint8_t text[kLineTextSize];
+    uint16_t lineFlags;
+};
+
+/* scanFlags bits */
+constexpr uint16_t SCAN_IN_DATA = 0x0001;
+constexpr uint16_t SCAN_TABLE_LOADED = 0x0002;
+constexpr uint16_t SCAN_INPUT_END = 0x0008;
+constexpr uint16_t SCAN_DECODE = 0x0020;
+constexpr uint16_t SCAN_QUOTED = 0x0040;
+constexpr uint16_t SCAN_MAIL_FILE = 0x0080;
+
+/* mimeState bits */
+constexpr uint16_t MIME_PART = 0x0100;
+constexpr uint16_t MIME_BOUNDARY = 0x0200;
+constexpr uint16_t MIME_PREAMBLE = 0x1000;
+constexpr uint16_t MIME_IN_PARTS = 0x4000;
+constexpr uint16_t MIME_CLOSED = 0x8000;
+
+/* encoding codes */
+constexpr uint16_t ENC_NONE = 1;
+constexpr uint16_t ENC_UUENCODE = 2;
+constexpr uint16_t ENC_XXENCODE = 3;
+constexpr uint16_t ENC_TABLE = 4;
+constexpr uint16_t ENC_TABLE_LONG = 5;  // table data, lines one character longer
+constexpr uint16_t ENC_BASE64 = 6;
+constexpr uint16_t ENC_QUOTED = 7;
+constexpr uint16_t ENC_MIME_UNKNOWN = 8;
+
+// A MIME text field: a length byte, then at most 80 characters and a zero.
+constexpr size_t kMimeTextMax = 80;
+struct MimeText {
+    uint8_t length;
+    char text[kMimeTextMax + 1];
+};
+
+constexpr size_t kDecodeTableSize = 128;
+
+struct ScanState {
+    uint16_t scanFlags;
+    CharStream *input;        // the input the scanner reads
+    uint16_t encoding;        // ENC_* of the data being scanned
+    uint16_t mimeState;       // MIME_* bits
+    MimeText mimeName;        // value of the last name= parameter
+    MimeText boundary;        // "--" and the boundary
+    MimeText closeBoundary;   // boundary and "--"; at most 80 characters
+    uint8_t decodeTable[kDecodeTableSize];  // char -> 6-bit value, 255 outside
+    uint16_t contentTypeCont; // 1 while the line after Content-Type is searched
+};
+
+// Cuts the next line from scan->input into line and classifies it.
+// Result: 1 line end, 11 cut at 1022 bytes, 2 end of input.
+int16_t ReadTextLine(LineRecord *line, ScanState *scan);
+
+}  // namespace vstext
+
+#endif

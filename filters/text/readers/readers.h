@@ -1,0 +1,34 @@
+/*
+ * readers.h - one reader per family of encodings, and the line senders.
+ *
+ * Every reader performs one read: it takes bytes from wherever the stream's
+ * CharStream stands, hands characters, special characters, breaks and tagged
+ * runs to the output routines, and returns 0 when the host's answer to a
+ * break ends the read.  What must survive to the next read is in TextSave.
+ */
+#ifndef VS_TEXT_READERS_H
+#define VS_TEXT_READERS_H
+
+#include <cstdint>
+
+#include "frame/textproc.h"
+#include "readers/lines.h"
+
+namespace vstext {
+
+int16_t Read8BitText(CharStream *cs, TextProc *proc);
+int16_t Read7BitText(CharStream *cs, TextProc *proc);
+int16_t ReadLittleEndUnicode(CharStream *cs, TextProc *proc);
+int16_t ReadBigEndUnicode(CharStream *cs, TextProc *proc);
+int16_t ReadUTF8Unicode(CharStream *cs, TextProc *proc);
+int16_t ReadEBCDICText(CharStream *cs, TextProc *proc);
+
+// Line senders.
+void Put8BitLine(const LineRecord *line, TextProc *proc);
+void Put7BitLine(const LineRecord *line, TextProc *proc);
+// Makes a line of a zero-terminated string (cut to the line's capacity).
+void SetDataString(LineRecord *line, const char *string);
+
+}  // namespace vstext
+
+#endif

@@ -449,6 +449,22 @@ VW_EXPORT void VwSetSectionDataFunc(uint32_t a, uint32_t b);
  * filter recognises it in a slot and does not call it. */
 VW_EXPORT void SODummy(void);
 
+/* String helpers of the filter's MIME recognition, exported by name.
+ * msubstr: 0 when needle occurs in the first hayLen bytes of hay, with the
+ * index of its first occurrence at *indexOut; -1 otherwise.
+ * mtolower: copies the zero-terminated src to dst with A-Z made lower case;
+ * dst must hold strlen(src) + 1 bytes. */
+VW_EXPORT int16_t msubstr(const char *hay, uint16_t hayLen, const char *needle,
+                          uint16_t needleLen, uint16_t *indexOut);
+VW_EXPORT void mtolower(const char *src, char *dst);
+/* The MIME recogniser's two line routines, exported by name.  Their records
+ * are the filter's own; a host has no use for them beyond passing back what
+ * the filter gave it. */
+typedef struct LineRecord LineRecord;
+typedef struct ScanState ScanState;
+VW_EXPORT void LookForMimeHeaders(LineRecord *line, ScanState *scan);
+VW_EXPORT void CheckQuotedData(LineRecord *line, ScanState *scan);
+
 /* Exported constant tables. */
 VW_EXPORT extern const FileTypeRecord VwGenOverlayId[VW_FILE_TYPE_COUNT];
 VW_EXPORT extern const uint8_t GenInit[VW_GENINIT_SIZE];

@@ -12,6 +12,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <type_traits>
 
 #include "charinput/charstream.h"
 
@@ -33,12 +34,17 @@ constexpr uint16_t LINE_DECODED = 0x10;     // text holds the decoded bytes
 constexpr uint16_t LINE_LAST = 0x20;        // input ended after this line's text
 constexpr uint16_t LINE_EOF = 0x40;         // input ended before any text
 
+}  // namespace vstext
+
+// One scanned line.  Global, like TextProc: the exported MIME helpers take it.
 struct LineRecord {
     uint32_t pos;      // input position of the line's first byte
     uint16_t len;      // bytes in text
-    uint8_t text[kLineTextSize];
+    uint8_t text[vstext::kLineTextSize];
     uint16_t lineFlags;
 };
+
+namespace vstext {
 
 /* scanFlags bits */
 constexpr uint16_t SCAN_IN_DATA = 0x0001;
@@ -74,17 +80,25 @@ struct MimeText {
 
 constexpr size_t kDecodeTableSize = 128;
 
+}  // namespace vstext
+
+// The scanner's state from one line to the next.
 struct ScanState {
     uint16_t scanFlags;
-    CharStream *input;        // the input the scanner reads
-    uint16_t encoding;        // ENC_* of the data being scanned
-    uint16_t mimeState;       // MIME_* bits
-    MimeText mimeName;        // value of the last name= parameter
-    MimeText boundary;        // "--" and the boundary
-    MimeText closeBoundary;   // boundary and "--"; at most 80 characters
-    uint8_t decodeTable[kDecodeTableSize];  // char -> 6-bit value, 255 outside
-    uint16_t contentTypeCont; // 1 while the line after Content-Type is searched
+    vstext::CharStream *input;  // the input the scanner reads
+    uint16_t encoding;          // ENC_* of the data being scanned
+    uint16_t mimeState;         // MIME_* bits
+    vstext::MimeText mimeName;  // value of the last name= parameter
+    vstext::MimeText boundary;  // "--" and the boundary
+    vstext::MimeText closeBoundary;  // boundary and "--"; at most 80 characters
+    uint8_t decodeTable[vstext::kDecodeTableSize];  // char -> 6-bit value, 255 outside
+    uint16_t contentTypeCont;   // 1 while the line after Content-Type is searched
 };
+
+static_assert(std::is_standard_layout_v<LineRecord> && std::is_trivially_copyable_v<LineRecord>);
+static_assert(std::is_standard_layout_v<ScanState> && std::is_trivially_copyable_v<ScanState>);
+
+namespace vstext {
 
 // Cuts the next line from scan->input into line and classifies it.
 // Result: 1 line end, 11 cut at 1022 bytes, 2 end of input.

@@ -25,6 +25,7 @@ std::string Bytes(size_t n) {
 class CharInput : public ::testing::Test {
 protected:
     void Open(std::string data) {
+        if (cs != nullptr) vstext::VwCharToBlock(cs);
         io = std::make_unique<MemoryIo>(std::move(data));
         cs = vstext::VwBlockToChar(io->io());
         ASSERT_NE(cs, nullptr);

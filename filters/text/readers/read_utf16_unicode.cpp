@@ -1,8 +1,22 @@
-// Placeholder until this subsystem lands.
-#include "frame/output.h"
+/*
+ * read_utf16_unicode.cpp - the UTF-16 readers.
+ *
+ * Bytes straight from the CharStream, two per code unit, cut into paragraphs
+ * at line ends, at the paragraph separator and at the size limits; the
+ * paragraph loop is shared with the UTF-8 reader (paragraph.h).  The two
+ * readers differ only in the byte order.
+ */
+#include "readers/paragraph.h"
 #include "readers/readers.h"
 
 namespace vstext {
-int16_t ReadLittleEndUnicode(CharStream *, TextProc *proc) { OutBreak(proc, VW_BREAK_END_OF_INPUT); return 0; }
-int16_t ReadBigEndUnicode(CharStream *, TextProc *proc) { OutBreak(proc, VW_BREAK_END_OF_INPUT); return 0; }
+
+int16_t ReadLittleEndUnicode(CharStream *cs, TextProc *proc) {
+    return paragraph::ReadUnicodeParagraphs<paragraph::Utf16LeUnits>(cs, proc);
+}
+
+int16_t ReadBigEndUnicode(CharStream *cs, TextProc *proc) {
+    return paragraph::ReadUnicodeParagraphs<paragraph::Utf16BeUnits>(cs, proc);
+}
+
 }  // namespace vstext

@@ -1,0 +1,161 @@
+/*
+ * paragraph.h - the paragraph loop of the readers that take bytes straight
+ * from the CharStream.
+ *
+ * ReadParagraphs is one read: paragraphs, each starting from prevChar and
+ * leaving its last code in prevChar, each closed by OutBreak (type, 0),
+ * until the host answers a break with 1.  UnicodeParagraph is the paragraph
+ * of the UTF-16 and UTF-8 readers, written once over a source of 16-bit code
+ * units (Utf16LeUnits, Utf16BeUnits, Utf8Units); the EBCDIC reader brings its
+ * own paragraph to the same loop.
+ *
+ * A source is a type with `static int32_t Next(CharStream *)`: the next code
+ * unit (0 to 0xFFFF), or kEndOfUnits at the end of input.  It takes its
+ * bytes with the inline VwCharGet.
+ */
+#ifndef VS_TEXT_PARAGRAPH_H
+#define VS_TEXT_PARAGRAPH_H
+
+#include <cstdint>
+
+#include "charinput/charstream.h"
+#include "frame/frame.h"
+#include "frame/output.h"
+#include "frame/textproc.h"
+
+namespace vstext {
+namespace paragraph {
+
+constexpr int32_t kEndOfUnits = -1;
+
+// Limits of the UTF-16 and UTF-8 readers: a paragraph is cut (type 11) as
+// soon as it has sent more characters or more tabs than this.
+constexpr uint32_t kUnicodeMaxCount = 2048;
+constexpr uint32_t kUnicodeMaxTabs = 10;
+
+constexpr uint16_t kTab = 0x0009;
+constexpr uint16_t kLineFeed = 0x000A;
+constexpr uint16_t kCarriageReturn = 0x000D;
+constexpr uint16_t kLineSeparator = 0x2028;
+constexpr uint16_t kParagraphSeparator = 0x2029;
+constexpr uint16_t kByteOrderMark = 0xFEFF;
+
+// One read.  body (prev) reads one paragraph: it starts with prev as left by
+// the last paragraph, leaves its own last code in prev, and returns the
+// paragraph's break type.
+template <typename Body>
+inline int16_t ReadParagraphs(TextProc *proc, Body body) {
+    for (;;) {
+        uint16_t prev = static_cast<uint16_t>(proc->save.prevChar);
+        const uint32_t type = body(prev);
+        proc->save.prevChar = static_cast<int16_t>(prev);
+        if (OutBreak(proc, type) == 1) return 0;
+    }
+}
+
+// One paragraph of 16-bit code units.
+template <typename Source>
+inline uint32_t UnicodeParagraph(CharStream *cs, TextProc *proc, uint16_t &prev) {
+    uint32_t count = 0;
+    uint32_t tabs = 0;
+    for (;;) {
+        const int32_t unit = Source::Next(cs);
+        if (unit == kEndOfUnits) return VW_BREAK_END_OF_INPUT;  // prev unchanged
+        const uint16_t u = static_cast<uint16_t>(unit);
+        switch (u) {
+            case kTab:
+                OutSpecialChar(proc, VW_SPECIAL_TAB);
+                ++count;
+                ++tabs;
+                prev = u;
+                break;
+            case kLineFeed:
+                if (prev == kCarriageReturn) {  // the second half of CR LF
+                    prev = 0;
+                    break;
+                }
+                prev = u;
+                return VW_BREAK_LINE;
+            case kCarriageReturn:
+                if (prev == kLineFeed) {  // the second half of LF CR
+                    prev = 0;
+                    break;
+                }
+                prev = u;
+                return VW_BREAK_LINE;
+            case kLineSeparator:
+                OutSpecialChar(proc, VW_SPECIAL_LINE_SEPARATOR);
+                ++count;
+                prev = u;
+                break;
+            case kParagraphSeparator:
+                prev = u;
+                return VW_BREAK_LINE;
+            case kByteOrderMark:
+                prev = u;
+                break;
+            default:
+                OutChar(proc, u);
+                ++count;
+                prev = u;
+                break;
+        }
+        if (count > kUnicodeMaxCount || tabs > kUnicodeMaxTabs) return VW_BREAK_CUT;
+    }
+}
+
+// A read of 16-bit code units from Source.
+template <typename Source>
+inline int16_t ReadUnicodeParagraphs(CharStream *cs, TextProc *proc) {
+    return ReadParagraphs(proc, [cs, proc](uint16_t &prev) {
+        return UnicodeParagraph<Source>(cs, proc, prev);
+    });
+}
+
+// UTF-16, low byte first.  An odd final byte is dropped.
+struct Utf16LeUnits {
+    static int32_t Next(CharStream *cs) {
+        const int b1 = VwCharGet(cs);
+        if (b1 < 0) return kEndOfUnits;
+        const int b2 = VwCharGet(cs);
+        if (b2 < 0) return kEndOfUnits;
+        return (b2 << 8) | b1;
+    }
+};
+
+// UTF-16, high byte first.  An odd final byte is dropped.
+struct Utf16BeUnits {
+    static int32_t Next(CharStream *cs) {
+        const int b1 = VwCharGet(cs);
+        if (b1 < 0) return kEndOfUnits;
+        const int b2 = VwCharGet(cs);
+        if (b2 < 0) return kEndOfUnits;
+        return (b1 << 8) | b2;
+    }
+};
+
+// UTF-8: one sequence per unit, its further bytes taken at once
+// and not tested; a further byte at the end of input counts as 0xFF.  Lone
+// continuation bytes, 0xFE and 0xFF give 0; sequences of more than three
+// bytes give 0xFFFD; overlong forms give the value they encode.
+struct Utf8Units {
+    static int32_t Next(CharStream *cs) {
+        const int b = VwCharGet(cs);
+        if (b < 0) return kEndOfUnits;
+        if (b < 0x80) return b;
+        const uint8_t n = GenInit[geninit::kUtf8Lengths + (b - 0x80)];
+        uint32_t v = static_cast<uint32_t>(b) & GenInit[geninit::kUtf8Masks + n];
+        for (uint8_t i = 1; i < n; ++i) {
+            int c = VwCharGet(cs);
+            if (c < 0) c = 0xFF;
+            v = (v << 6) | (static_cast<uint32_t>(c) & 0x3F);
+        }
+        if (n > 3) return 0xFFFD;
+        return static_cast<int32_t>(v & 0xFFFF);
+    }
+};
+
+}  // namespace paragraph
+}  // namespace vstext
+
+#endif

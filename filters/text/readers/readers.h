@@ -28,6 +28,11 @@ void Put8BitLine(const LineRecord *line, TextProc *proc);
 void Put7BitLine(const LineRecord *line, TextProc *proc);
 // Makes a line of a zero-terminated string (cut to the line's capacity).
 void SetDataString(LineRecord *line, const char *string);
+// True when byte is the first byte of a pair in the double-byte set of
+// dbcsFileId (a file-type id as kept in TextSave::dbcsFileId; 0 or any
+// single-byte type: never).  The 8-bit sender and the 8-bit reader's
+// completion of a pair cut at the line limit both decide by it.
+bool IsDbcsLeadByte(uint16_t dbcsFileId, uint8_t byte);
 
 }  // namespace vstext
 

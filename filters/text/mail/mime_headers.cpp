@@ -1,10 +1,248 @@
-// Placeholder until this subsystem lands.
+/*
+ * mime_headers.cpp - MIME header recognition and quoted-printable display.
+ *
+ * Once a keyword line has put the scanner into MIME header mode, every line
+ * outside encoded data comes here.  LookForMimeHeaders learns the boundary
+ * of a multipart message, the name of an attached file and the transfer
+ * encoding of a part, marks the blank line after which a base64 part's data
+ * begins and follows the preamble and the first delimiter.
+ * CheckQuotedData takes the lines of a quoted-printable body: it decodes them
+ * for display and notices the delimiter that ends the body.  All state lives
+ * in the ScanState (and so in the save area); nothing here sends output.
+ *
+ * Keyword tests are made on a lower-case copy of the line, so headers match
+ * in any case; parameter values are copied from the line itself and keep
+ * their case.  msubstr, mtolower and mtolowern are the small string helpers
+ * shared with the line scanner.
+ */
+#include <cstring>
+#include <string_view>
+
+#include "frame/frame.h"
 #include "mail/mail.h"
+#include "substream/decoders.h"
 
 namespace vstext {
-void LookForMimeHeaders(LineRecord *, ScanState *) {}
-void CheckQuotedData(LineRecord *, ScanState *) {}
-int16_t msubstr(const char *, uint16_t, const char *, uint16_t, uint16_t *) { return -1; }
-void mtolower(const char *, char *dst) { dst[0] = 0; }
-void mtolowern(const char *, char *dst, uint16_t) { dst[0] = 0; }
+
+namespace {
+
+using geninit::Keyword;
+
+// "content-transfer-encoding:", the longest keyword a line must begin with.
+constexpr uint16_t kLongestKeyword = 26;
+
+// The boundary with its two leading hyphens; two more make the closing
+// delimiter, which must still fit the field.
+constexpr uint16_t kMaxBoundary = kMimeTextMax - 2;
+constexpr uint16_t kMaxName = kMimeTextMax;
+
+char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// Lower-cases at most n bytes of src, stopping at its zero, into dst and
+// terminates it.  Result: the bytes copied.
+uint16_t CopyLower(const char *src, char *dst, uint16_t n) {
+    uint16_t i = 0;
+    for (; i < n && src[i] != 0; ++i) dst[i] = LowerAscii(src[i]);
+    dst[i] = 0;
+    return i;
+}
+
+const char *TextOf(const LineRecord *line) { return reinterpret_cast<const char *>(line->text); }
+
+// The lower-case copy of a line, made only as far as the tests need it: the
+// keyword tests look at a prefix, the parameter searches at the whole line.
+class LowerLine {
+public:
+    explicit LowerLine(const LineRecord *line) : line_(line), textLength_(LineTextLength(line)) {
+        const uint16_t prefix = textLength_ < kLongestKeyword ? textLength_ : kLongestKeyword;
+        copied_ = CopyLower(TextOf(line), lower_, prefix);
+    }
+    bool BeginsWith(Keyword k) const {
+        return strcmpn(geninit::KeywordText(k), lower_, geninit::KeywordLength(k)) == 0;
+    }
+    // The whole line, lower-cased; its length is Length().
+    const char *Whole() {
+        if (!whole_) {
+            copied_ = CopyLower(TextOf(line_), lower_, textLength_);
+            whole_ = true;
+        }
+        return lower_;
+    }
+    uint16_t Length() {
+        Whole();
+        return copied_;
+    }
+    // Index of keyword k in the whole line, or -1.
+    int32_t Find(Keyword k) {
+        const char *hay = Whole();
+        uint16_t index = 0;
+        if (msubstr(hay, copied_, geninit::KeywordText(k), geninit::KeywordLength(k), &index) != 0) {
+            return -1;
+        }
+        return index;
+    }
+
+private:
+    const LineRecord *line_;
+    uint16_t textLength_;
+    uint16_t copied_ = 0;
+    bool whole_ = false;
+    char lower_[kLineTextSize];
+};
+
+// A line begins with a delimiter when the delimiter's text (within its
+// field, whatever its length byte says) starts the line's text.
+bool BeginsWithDelimiter(const LineRecord *line, const MimeText &delimiter) {
+    const uint16_t n = delimiter.length < kMimeTextMax ? delimiter.length : kMimeTextMax;
+    return strcmpn(delimiter.text, TextOf(line), n) == 0;
+}
+
+// Copies the parameter value at text[at] (one opening double quote skipped)
+// into dst until the end of the line (end bytes), a byte of stops, or room
+// characters; terminates dst.  Result: the characters copied.
+uint16_t CopyValue(const LineRecord *line, uint16_t at, uint16_t end, std::string_view stops,
+                   char *dst, uint16_t room) {
+    if (at < end && line->text[at] == '"') ++at;
+    uint16_t copied = 0;
+    for (; at < end && copied < room; ++at) {
+        const char c = static_cast<char>(line->text[at]);
+        if (stops.find(c) != std::string_view::npos) break;
+        dst[copied++] = c;
+    }
+    dst[copied] = 0;
+    return copied;
+}
+
+// A quoted boundary ends at its closing quote; one without quotes is a
+// token, which ends at the quote, semicolon or blank that follows it too.
+void SetDelimiters(const LineRecord *line, uint16_t at, uint16_t end, ScanState *scan) {
+    const bool quoted = at < end && line->text[at] == '"';
+    const std::string_view stops = quoted ? std::string_view("\"") : std::string_view("\"; \t");
+    MimeText &open = scan->boundary;
+    open.text[0] = '-';
+    open.text[1] = '-';
+    const uint16_t length =
+        static_cast<uint16_t>(2 + CopyValue(line, at, end, stops, open.text + 2, kMaxBoundary - 2));
+    open.length = static_cast<uint8_t>(length);
+    MimeText &close = scan->closeBoundary;
+    std::memcpy(close.text, open.text, length);
+    close.text[length] = '-';
+    close.text[length + 1] = '-';
+    close.text[length + 2] = 0;
+    close.length = static_cast<uint8_t>(length + 2);
+    scan->mimeState |= MIME_BOUNDARY;
+}
+
+void SetName(const LineRecord *line, uint16_t at, uint16_t end, ScanState *scan) {
+    const uint16_t length = CopyValue(line, at, end, "\";\r\n", scan->mimeName.text, kMaxName);
+    scan->mimeName.length = static_cast<uint8_t>(length);
+}
+
+// Value of the name= parameter, when the line has one, into mimeName.
+void LookForName(const LineRecord *line, LowerLine &lower, ScanState *scan) {
+    const int32_t at = lower.Find(geninit::kName);
+    if (at >= 0) {
+        SetName(line, static_cast<uint16_t>(at + geninit::KeywordLength(geninit::kName)),
+                lower.Length(), scan);
+    }
+}
+
+// A Content-Type line, or the line after one: its boundary or name.
+void ReadContentTypeParameters(const LineRecord *line, LowerLine &lower, ScanState *scan) {
+    scan->contentTypeCont = scan->contentTypeCont != 0 ? 0 : 1;
+    const int32_t at = lower.Find(geninit::kBoundary);
+    if (at >= 0) {
+        SetDelimiters(line, static_cast<uint16_t>(at + geninit::KeywordLength(geninit::kBoundary)),
+                      lower.Length(), scan);
+    } else {
+        LookForName(line, lower, scan);
+    }
+}
+
+uint16_t TransferEncodingOf(LowerLine &lower) {
+    const char *text = lower.Whole();
+    const uint16_t end = lower.Length();
+    uint16_t i = geninit::KeywordLength(geninit::kContentTransferEncoding);
+    while (i < end && (text[i] == ' ' || text[i] == '\t')) ++i;
+    const char *value = text + i;
+    auto begins = [value](Keyword k) {
+        return strcmpn(geninit::KeywordText(k), value, geninit::KeywordLength(k)) == 0;
+    };
+    if (begins(geninit::kBase64Word)) return ENC_BASE64;
+    if (begins(geninit::kQuotedPrintable)) return ENC_QUOTED;
+    return ENC_MIME_UNKNOWN;
+}
+
+// The blank line that ends a header block.
+void EndHeaderBlock(LineRecord *line, ScanState *scan) {
+    if (scan->encoding == ENC_QUOTED) scan->scanFlags |= SCAN_QUOTED;
+    if (scan->encoding == ENC_BASE64) line->lineFlags |= LINE_DATA_BEGIN;
+    const uint16_t seen = MIME_IN_PARTS | MIME_PREAMBLE;
+    if ((scan->mimeState & MIME_BOUNDARY) != 0 && (scan->mimeState & seen) == 0) {
+        scan->mimeState |= MIME_PREAMBLE;
+    }
+}
+
+bool HasBoundary(const ScanState *scan) { return (scan->mimeState & MIME_BOUNDARY) != 0; }
+
+}  // namespace
+
+void LookForMimeHeaders(LineRecord *line, ScanState *scan) {
+    LowerLine lower(line);
+    if (scan->contentTypeCont != 0 || lower.BeginsWith(geninit::kContentType)) {
+        ReadContentTypeParameters(line, lower, scan);
+    }
+    if (lower.BeginsWith(geninit::kContentTransferEncoding)) {
+        scan->encoding = TransferEncodingOf(lower);
+    } else if (lower.BeginsWith(geninit::kContentDisposition)) {
+        LookForName(line, lower, scan);
+    } else if (line->len == 0 && (scan->mimeState & MIME_CLOSED) == 0) {
+        EndHeaderBlock(line, scan);
+    } else if (HasBoundary(scan) && (scan->mimeState & MIME_IN_PARTS) == 0 &&
+               BeginsWithDelimiter(line, scan->boundary)) {
+        // The first delimiter: the preamble is over, the first part begins.
+        scan->mimeState = static_cast<uint16_t>((scan->mimeState | MIME_IN_PARTS) & ~MIME_PREAMBLE);
+    }
+}
+
+void CheckQuotedData(LineRecord *line, ScanState *scan) {
+    if (HasBoundary(scan) && BeginsWithDelimiter(line, scan->closeBoundary)) {
+        // The message is over; plain text follows.
+        scan->scanFlags = static_cast<uint16_t>(scan->scanFlags & ~SCAN_QUOTED);
+        scan->mimeState = static_cast<uint16_t>(scan->mimeState & ~MIME_PART);
+    } else if (HasBoundary(scan) && BeginsWithDelimiter(line, scan->boundary)) {
+        // The next part's headers follow; until they name a transfer
+        // encoding the part is not quoted-printable.
+        scan->scanFlags = static_cast<uint16_t>(scan->scanFlags & ~SCAN_QUOTED);
+        scan->encoding = ENC_MIME_UNKNOWN;
+    } else {
+        DecodeQuoted(line);
+    }
+}
+
+int16_t msubstr(const char *hay, uint16_t hayLen, const char *needle, uint16_t needleLen,
+                uint16_t *indexOut) {
+    if (needleLen > hayLen) return -1;
+    if (needleLen == 0) {
+        if (indexOut != nullptr) *indexOut = 0;
+        return 0;
+    }
+    const uint16_t lastStart = static_cast<uint16_t>(hayLen - needleLen);
+    for (uint16_t start = 0; start <= lastStart; ++start) {
+        if (std::memcmp(hay + start, needle, needleLen) == 0) {
+            if (indexOut != nullptr) *indexOut = start;
+            return 0;
+        }
+    }
+    return -1;
+}
+
+void mtolower(const char *src, char *dst) {
+    size_t i = 0;
+    for (; src[i] != 0; ++i) dst[i] = LowerAscii(src[i]);
+    dst[i] = 0;
+}
+
+void mtolowern(const char *src, char *dst, uint16_t n) { CopyLower(src, dst, n); }
+
 }  // namespace vstext

@@ -15,6 +15,25 @@
 
 namespace vstext {
 
+// The value of byte c in a 128-entry decode table: 255 (outside the alphabet)
+// for c of 128 or more, which has no entry.  Every lookup of a line byte in
+// a decode table goes through here, so no table is read past its end.
+inline uint8_t TableValue(const uint8_t *table, uint8_t c) {
+    return c < kDecodeTableSize ? table[c] : 255;
+}
+
+// The number of text bytes of a line that can be trusted: len, but never
+// more than text holds in front of its two terminating zeros.
+constexpr uint16_t kMaxTextBytes = kLineTextSize - 2;
+inline uint16_t LineTextLength(const LineRecord *line) {
+    return line->len < kMaxTextBytes ? line->len : kMaxTextBytes;
+}
+
+// Byte i of a line's text; past its end, the zero bytes that terminate it.
+inline uint8_t LineByte(const LineRecord *line, uint16_t i) {
+    return i < LineTextLength(line) ? line->text[i] : 0;
+}
+
 // 0 when b begins with a, compared over at most n bytes and up to a's end;
 // -1 when a is empty and b is not.
 int16_t strcmpn(const char *a, const char *b, uint16_t n);

@@ -1,10 +1,169 @@
-// Placeholder until this subsystem lands.
+/*
+ * line_decoders.cpp - in-place decoding of one scanned line, and strcmpn.
+ *
+ * DecodeLine serves the formats with a length character (uuencode, xxencode
+ * and data with a table of its own; only scan->decodeTable differs),
+ * DecodeBase64 and DecodeQuoted the MIME transfer encodings, and
+ * DecodeMimeLine picks one of the two by scan->encoding.  Each decoder makes
+ * one pass over the line into a work area on the stack, sized for the
+ * longest output the line text can give, then copies the result over the
+ * text, sets len and LINE_DECODED and terminates the text with two zeros
+ * again.  Nothing here keeps state or touches the heap.
+ *
+ * Characters are never rejected: a character outside the alphabet (a byte of
+ * 128 or more included) has the value 255, which the group masks turn into
+ * 63.  Judging whether a line is data is the data-line test's task.
+ */
+#include <cstring>
+
 #include "substream/decoders.h"
 
 namespace vstext {
-int16_t strcmpn(const char *, const char *, uint16_t) { return -1; }
-int DecodeLine(LineRecord *, const ScanState *) { return 0; }
-int DecodeMimeLine(LineRecord *, const ScanState *) { return 0; }
-void DecodeBase64(LineRecord *, const ScanState *) {}
-void DecodeQuoted(LineRecord *) {}
+
+namespace {
+
+// A length character gives at most 63 bytes: 21 groups of three.
+constexpr uint16_t kMaxLineCount = 63;
+constexpr size_t kLengthLineWork = kMaxLineCount;
+static_assert(kMaxLineCount % 3 == 0, "whole groups fill the work area exactly");
+
+// The longest base64 text gives three bytes per four characters.
+constexpr size_t kBase64Work = (kMaxTextBytes + 3) / 4 * 3;
+
+// Quoted-printable lines longer than this are left as they are; the output
+// is never longer than the input.
+constexpr uint16_t kMaxQuotedLine = 1024;
+static_assert(kMaxQuotedLine <= kMaxTextBytes);
+
+// The three bytes of a group of four 6-bit values.  A value of 255 acts as 63.
+void PutGroup(const uint8_t v[4], uint8_t *out) {
+    const uint8_t a = v[0] & 0x3F, b = v[1] & 0x3F, c = v[2] & 0x3F, d = v[3] & 0x3F;
+    out[0] = static_cast<uint8_t>((a << 2) | (b >> 4));
+    out[1] = static_cast<uint8_t>(((b << 4) & 0xF0) | (c >> 2));
+    out[2] = static_cast<uint8_t>(((c << 6) & 0xC0) | d);
+}
+
+// Replaces the line's text with count decoded bytes.
+void StoreDecoded(LineRecord *line, const uint8_t *work, uint16_t count) {
+    std::memcpy(line->text, work, count);
+    line->text[count] = 0;
+    line->text[count + 1] = 0;
+    line->len = count;
+    line->lineFlags |= LINE_DECODED;
+}
+
+// A line that carries nothing: empty text, len 0.
+void MakeEmpty(LineRecord *line) {
+    line->text[0] = 0;
+    line->text[1] = 0;
+    line->len = 0;
+}
+
+// '0'..'9' and 'A'..'F' give 0..15; any other byte its own code, so that
+// only those digits and the bytes below 16 (the terminating zeros among
+// them) count as hex digits.
+uint8_t QuotedDigit(uint8_t c) {
+    if (c >= '0' && c <= '9') return static_cast<uint8_t>(c - '0');
+    if (c >= 'A' && c <= 'F') return static_cast<uint8_t>(c - 'A' + 10);
+    return c;
+}
+
+}  // namespace
+
+int16_t strcmpn(const char *a, const char *b, uint16_t n) {
+    if (a[0] == 0 && b[0] != 0) return -1;
+    for (uint16_t i = 0; i < n && a[i] != 0; ++i) {
+        const uint8_t ca = static_cast<uint8_t>(a[i]);
+        const uint8_t cb = static_cast<uint8_t>(b[i]);
+        if (ca != cb) return static_cast<int16_t>(ca - cb);
+    }
+    return 0;
+}
+
+int DecodeLine(LineRecord *line, const ScanState *scan) {
+    if ((scan->scanFlags & SCAN_TABLE_LOADED) == 0) return 0;
+    const uint8_t first = LineByte(line, 0);
+    const uint8_t count = TableValue(scan->decodeTable, first);
+    // An empty line, or a length character without a value (255, or anything
+    // a table could hold above 63): the line carries no bytes.
+    if (first == 0 || count > kMaxLineCount) {
+        MakeEmpty(line);
+        return 0;
+    }
+    uint8_t work[kLengthLineWork];
+    uint16_t in = 1;
+    for (uint16_t out = 0; out < count; out += 3, in += 4) {
+        uint8_t v[4];
+        for (uint16_t k = 0; k < 4; ++k) {
+            v[k] = TableValue(scan->decodeTable, LineByte(line, static_cast<uint16_t>(in + k)));
+        }
+        PutGroup(v, work + out);
+    }
+    StoreDecoded(line, work, count);
+    return 1;
+}
+
+void DecodeBase64(LineRecord *line, const ScanState *scan) {
+    const uint16_t n = LineTextLength(line);
+    uint8_t work[kBase64Work];
+    uint16_t out = 0;
+    uint16_t i = 0;
+    bool ended = false;
+    while (!ended) {
+        uint8_t v[4] = {0, 0, 0, 0};
+        uint16_t got = 0;
+        while (got < 4) {
+            const uint8_t c = i < n ? line->text[i] : 0;
+            if (c == 0 || c == '=') break;
+            v[got++] = TableValue(scan->decodeTable, c);
+            ++i;
+        }
+        ended = got < 4;
+        if (got < 2) break;
+        PutGroup(v, work + out);
+        out = static_cast<uint16_t>(out + got - 1);  // 4 give 3 bytes, 3 give 2, 2 give 1
+    }
+    StoreDecoded(line, work, out);
+}
+
+void DecodeQuoted(LineRecord *line) {
+    if (line->len > kMaxQuotedLine) return;
+    const uint16_t n = line->len;
+    uint8_t work[kMaxQuotedLine];
+    uint16_t out = 0;
+    uint16_t i = 0;
+    while (i < n) {
+        const uint8_t c = line->text[i];
+        if (c == '=') {
+            // The two characters after it may be the zeros that end the text.
+            const uint8_t high = QuotedDigit(LineByte(line, static_cast<uint16_t>(i + 1)));
+            const uint8_t low = QuotedDigit(LineByte(line, static_cast<uint16_t>(i + 2)));
+            if (high < 16 && low < 16) {
+                work[out++] = static_cast<uint8_t>(high * 16 + low);
+                i = static_cast<uint16_t>(i + 3);
+                continue;
+            }
+        }
+        work[out++] = c;
+        ++i;
+    }
+    StoreDecoded(line, work, out);
+}
+
+int DecodeMimeLine(LineRecord *line, const ScanState *scan) {
+    if ((scan->scanFlags & SCAN_TABLE_LOADED) == 0) return 0;
+    if (LineByte(line, 0) == 0) {
+        MakeEmpty(line);
+        return 0;
+    }
+    if (scan->encoding == ENC_BASE64) {
+        DecodeBase64(line, scan);
+    } else if (scan->encoding == ENC_QUOTED) {
+        DecodeQuoted(line);
+    }
+    // Any other encoding: the text is the data as it stands.
+    line->lineFlags |= LINE_DECODED;
+    return 1;
+}
+
 }  // namespace vstext

@@ -1,6 +1,301 @@
-// Placeholder until this subsystem lands.
+/*
+ * line_scanner.cpp - ReadTextLine: cuts the next line from a CharStream and
+ * classifies it within the running ScanState.
+ *
+ * The 8-bit and 7-bit readers, the sub-stream open and the sub-stream's block
+ * decoder all see their input through this one routine.  A call cuts one
+ * line (at most kMaxLineBytes bytes; LF, CR and their pairs end it; zero
+ * bytes are dropped) and then, by the mode the state is in, hands it to the
+ * MIME recogniser, tests it as a line of encoded data, or looks in plain text
+ * for the lines that open MIME header mode or encoded data.  A begin line and
+ * a table header are confirmed by reading the two lines after them.
+ *
+ * The scanner keeps nothing between calls: all state is in the ScanState,
+ * which lies in the save area, so a restored copy resumes the same mode.  The
+ * lookaheads leave the input and the state as they found them, except that a
+ * confirmed table header consumes its two lines and a confirmed begin line
+ * sets the encoding.
+ */
+#include <cstring>
+
+#include "frame/frame.h"
+#include "mail/mail.h"
 #include "readers/lines.h"
+#include "substream/decoders.h"
 
 namespace vstext {
-int16_t ReadTextLine(LineRecord *line, ScanState *) { line->len = 0; line->lineFlags = 0x40; return 2; }
+
+namespace {
+
+constexpr int kLineFeed = 10;
+constexpr int kCarriageReturn = 13;
+
+constexpr int16_t kLineEnded = 1;
+constexpr int16_t kInputEnded = 2;
+constexpr int16_t kLineCut = 11;
+
+// The keyword test of a plain line needs a lower-case copy of only as many
+// bytes as the longest keyword it looks for has ("content-transfer-encoding:").
+constexpr uint16_t kKeywordPrefix = 26;
+
+// A table header: the line "table", then two lines of this many characters
+// that list the 64 characters of the alphabet in the order of their values.
+constexpr uint16_t kTableLineChars = 32;
+constexpr uint8_t kNoValue = 255;
+
+// A cut line or a table is followed by two zero bytes within text.
+static_assert(kMaxLineBytes + 2 <= kLineTextSize);
+static_assert(kDecodeTableSize + 2 <= kLineTextSize);
+
+// Lines read by a table header's lookahead are classified like any line but
+// open no table lookahead of their own, which bounds the nesting.
+enum class TableLookahead : bool { kNone, kAllowed };
+
+int16_t ScanLine(LineRecord *line, ScanState *scan, TableLookahead tables);
+
+const char *AsChars(const uint8_t *text) { return reinterpret_cast<const char *>(text); }
+
+void GiveBack(CharStream *in, uint32_t count) { VwCharSeek(in, 0u - count, 1); }
+
+// c (LF or CR) has ended a line: takes the rest of the line end.  The pairs
+// c other, c c other are line ends; c c followed by anything else leaves the
+// second c to end the next, empty line.
+void TakeLineEnd(CharStream *in, int c) {
+    const int other = c == kLineFeed ? kCarriageReturn : kLineFeed;
+    const int c2 = VwCharGet(in);
+    if (c2 == other) return;
+    if (c2 != c) {
+        GiveBack(in, 1);
+        return;
+    }
+    if (VwCharGet(in) == other) return;
+    GiveBack(in, 2);
+}
+
+// The get-character applied to a run of text bytes: appends to text, while
+// the buffer holds bytes, every byte above CR (none of them ends a line or is
+// dropped) until the line is full.  count and next are kept in registers for
+// the run and stored back, with the invariant of the stream unchanged.
+uint16_t TakeTextRun(CharStream *in, uint8_t *text, uint16_t len) {
+    int32_t count = in->count;
+    uint8_t *next = in->next;
+    while (count > 0 && len < kMaxLineBytes && *next > kCarriageReturn) {
+        text[len++] = *next++;
+        --count;
+    }
+    in->count = static_cast<int16_t>(count);
+    in->next = next;
+    return len;
+}
+
+// Cuts one line into line->text, followed by two zero bytes.
+int16_t CutLine(LineRecord *line, CharStream *in) {
+    line->lineFlags = 0;
+    line->pos = VwCharTell(in);
+    uint8_t *const text = line->text;
+    uint16_t len = 0;
+    int16_t result = kLineEnded;
+    for (;;) {
+        len = TakeTextRun(in, text, len);
+        if (len == kMaxLineBytes) {
+            result = kLineCut;
+            break;
+        }
+        // The byte that ended the run: a line end, the end of input, a zero
+        // byte, a control byte, or the first byte of the next refill.
+        const int c = VwCharGet(in);
+        if (c == kLineFeed || c == kCarriageReturn) {
+            TakeLineEnd(in, c);
+            break;
+        }
+        if (c < 0) {
+            result = kInputEnded;
+            line->lineFlags = len > 0 ? LINE_LAST : LINE_EOF;
+            break;
+        }
+        if (c == 0) continue;
+        text[len++] = static_cast<uint8_t>(c);
+        if (len == kMaxLineBytes) {
+            result = kLineCut;
+            break;
+        }
+    }
+    text[len] = 0;
+    text[len + 1] = 0;
+    line->len = len;
+    return result;
+}
+
+bool TextIs(const LineRecord *line, const char *word, uint16_t wordLen) {
+    return line->len == wordLen && std::memcmp(line->text, word, wordLen) == 0;
+}
+
+bool TextBeginsWith(const LineRecord *line, const char *word, uint16_t wordLen) {
+    return line->len >= wordLen && std::memcmp(line->text, word, wordLen) == 0;
+}
+
+// A stored delimiter, compared over its length but never past its field.
+bool BeginsWithDelimiter(const LineRecord *line, const MimeText &delimiter) {
+    const uint16_t n = delimiter.length < kMimeTextMax ? delimiter.length : kMimeTextMax;
+    return strcmpn(delimiter.text, AsChars(line->text), n) == 0;
+}
+
+/* ------------------------------------------------------------ encoded data */
+
+// A line of a MIME part's data: a delimiter ends the data.
+void ClassifyMimeDataLine(LineRecord *line, ScanState *scan) {
+    if (scan->mimeState & MIME_BOUNDARY) {
+        if (BeginsWithDelimiter(line, scan->closeBoundary)) {
+            scan->mimeState |= MIME_CLOSED;
+            line->lineFlags |= LINE_DATA_END;
+        } else if (BeginsWithDelimiter(line, scan->boundary)) {
+            line->lineFlags |= LINE_DATA_END;
+        }
+    }
+    if ((line->lineFlags & LINE_DATA_END) || line->len == 0) return;
+    line->lineFlags |= LINE_DATA;
+    if (scan->scanFlags & SCAN_DECODE) DecodeMimeLine(line, scan);
+}
+
+// A line of uuencoded, xxencoded or table-encoded data: "end" ends it.
+void ClassifyUuDataLine(LineRecord *line, ScanState *scan) {
+    if (TextIs(line, "end", 3)) {
+        line->lineFlags |= LINE_DATA_END;
+        return;
+    }
+    if (ValidUueData(line, scan) == 0) return;
+    line->lineFlags |= LINE_DATA;
+    if (scan->scanFlags & SCAN_DECODE) DecodeLine(line, scan);
+}
+
+/* -------------------------------------------------------------- lookaheads */
+
+// Builds the table a header's two lines define; false when a character is 0,
+// has no entry (128 or more) or comes twice.
+bool BuildTable(const LineRecord &first, const LineRecord &second, uint8_t *table) {
+    std::memset(table, kNoValue, kDecodeTableSize);
+    for (uint16_t i = 0; i < 2 * kTableLineChars; ++i) {
+        const uint8_t c = i < kTableLineChars ? first.text[i] : second.text[i - kTableLineChars];
+        if (c == 0 || c >= kDecodeTableSize || table[c] != kNoValue) return false;
+        table[c] = static_cast<uint8_t>(i);
+    }
+    return true;
+}
+
+bool IsTableLine(const LineRecord &line) {
+    return line.lineFlags == 0 && line.len == kTableLineChars;
+}
+
+// The header line "table" stands when the two lines after it define a table;
+// it then carries the table and the two lines are consumed.  Otherwise the
+// input and the state go back to where they were after the header line, so
+// that the two lines are read again exactly as if never looked at.
+void LookAheadForTable(LineRecord *line, ScanState *scan) {
+    CharStream *const in = scan->input;
+    const uint32_t after = VwCharTell(in);
+    const ScanState before = *scan;
+    LineRecord first;
+    LineRecord second;
+    ScanLine(&first, scan, TableLookahead::kNone);
+    ScanLine(&second, scan, TableLookahead::kNone);
+    uint8_t table[kDecodeTableSize];
+    if (IsTableLine(first) && IsTableLine(second) && BuildTable(first, second, table)) {
+        std::memcpy(line->text, table, kDecodeTableSize);
+        line->text[kDecodeTableSize] = 0;
+        line->text[kDecodeTableSize + 1] = 0;
+        line->len = kDecodeTableSize;
+        line->lineFlags = LINE_TABLE;
+        return;
+    }
+    *scan = before;
+    VwCharSeek(in, after, 0);
+}
+
+// A begin line opens encoded data when the two lines after it are data
+// lines; the encoding is that of the second.  The input always goes back.
+void LookAheadForBegin(LineRecord *line, ScanState *scan) {
+    CharStream *const in = scan->input;
+    const uint32_t after = VwCharTell(in);
+    scan->scanFlags |= SCAN_IN_DATA;
+    LineRecord ahead;
+    ScanLine(&ahead, scan, TableLookahead::kNone);
+    if (ahead.lineFlags & LINE_DATA) {
+        ScanLine(&ahead, scan, TableLookahead::kNone);
+        if (ahead.lineFlags & LINE_DATA) {
+            scan->encoding = ValidUueData(&ahead, scan);
+            line->lineFlags |= LINE_DATA_BEGIN;
+        }
+    }
+    VwCharSeek(in, after, 0);
+    scan->scanFlags &= static_cast<uint16_t>(~SCAN_IN_DATA);
+}
+
+/* -------------------------------------------------------------- plain text */
+
+bool BeginsWithKeyword(const char *lower, geninit::Keyword k) {
+    return strcmpn(geninit::KeywordText(k), lower, geninit::KeywordLength(k)) == 0;
+}
+
+// A keyword line switches to MIME header mode.
+void OpenMimeHeaderMode(ScanState *scan) {
+    scan->mimeState = MIME_PART;
+    scan->mimeName.text[0] = 0;
+    scan->encoding = ENC_MIME_UNKNOWN;
+    scan->contentTypeCont = 0;
+}
+
+void ClassifyPlainLine(LineRecord *line, ScanState *scan, TableLookahead tables) {
+    char lower[kKeywordPrefix + 1];
+    mtolowern(AsChars(line->text), lower, kKeywordPrefix);
+    if (BeginsWithKeyword(lower, geninit::kMimeVersion)) {
+        OpenMimeHeaderMode(scan);
+        return;
+    }
+    if ((scan->scanFlags & SCAN_MAIL_FILE) &&
+        (BeginsWithKeyword(lower, geninit::kContentType) ||
+         BeginsWithKeyword(lower, geninit::kContentTransferEncoding))) {
+        // Mail often gives Content-Type before MIME-Version: the line that
+        // opens the mode carries parameters of its own.
+        OpenMimeHeaderMode(scan);
+        vstext::LookForMimeHeaders(line, scan);
+        return;
+    }
+    if (tables == TableLookahead::kAllowed && TextBeginsWith(line, "table", 5) &&
+        (line->len == 5 || line->text[5] == ' ')) {
+        LookAheadForTable(line, scan);
+        return;
+    }
+    if (TextBeginsWith(line, "begin ", 6)) LookAheadForBegin(line, scan);
+}
+
+void ClassifyLine(LineRecord *line, ScanState *scan, TableLookahead tables) {
+    if (scan->scanFlags & SCAN_IN_DATA) {
+        if (scan->mimeState & MIME_PART) {
+            ClassifyMimeDataLine(line, scan);
+        } else {
+            ClassifyUuDataLine(line, scan);
+        }
+    } else if (scan->mimeState & MIME_PART) {
+        if (scan->scanFlags & SCAN_QUOTED) {
+            vstext::CheckQuotedData(line, scan);
+        } else {
+            vstext::LookForMimeHeaders(line, scan);
+        }
+    } else {
+        ClassifyPlainLine(line, scan, tables);
+    }
+}
+
+int16_t ScanLine(LineRecord *line, ScanState *scan, TableLookahead tables) {
+    const int16_t result = CutLine(line, scan->input);
+    ClassifyLine(line, scan, tables);
+    return result;
+}
+
+}  // namespace
+
+int16_t ReadTextLine(LineRecord *line, ScanState *scan) {
+    return ScanLine(line, scan, TableLookahead::kAllowed);
+}
+
 }  // namespace vstext

@@ -1,7 +1,18 @@
-// Placeholder until this subsystem lands.
-#include "frame/output.h"
+/*
+ * read_7bit_text.cpp - the reader of the four 7-bit file types.
+ *
+ * The loop is the one of the 8-bit reader (line_reading.h); only printable
+ * ASCII, tabs and form feeds of a line reach the host (Put7BitLine), except
+ * in the tagged lines of a multipart preamble, which go through the 8-bit
+ * sender.  No double-byte pairs are completed and no mail file is assumed.
+ */
+#include "readers/line_reading.h"
 #include "readers/readers.h"
 
 namespace vstext {
-int16_t Read7BitText(CharStream *, TextProc *proc) { OutBreak(proc, VW_BREAK_END_OF_INPUT); return 0; }
+
+int16_t Read7BitText(CharStream *, TextProc *proc) {
+    return ReadLines(proc, LineReading{&Put7BitLine, false});
+}
+
 }  // namespace vstext

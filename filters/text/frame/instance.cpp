@@ -15,32 +15,12 @@ namespace vstext {
 
 namespace {
 
-// Output routine ids in the order of their slots.
-constexpr int kSlotRuns[][2] = {{1, 30},  {113, 113}, {109, 112}, {31, 35},
-                                {104, 104}, {36, 75}, {114, 114}, {76, 103},
-                                {105, 108}, {115, 118}};
-
-struct SlotMap {
-    int16_t index[kOutputSlots + 1] = {};
-    constexpr SlotMap() {
-        int slot = 0;
-        for (const auto &run : kSlotRuns)
-            for (int id = run[0]; id <= run[1]; ++id) index[id] = static_cast<int16_t>(slot++);
-    }
-};
-constexpr SlotMap kSlotMap;
-
 template <typename Fn>
 VwRoutine AsRoutine(Fn fn) {
     return reinterpret_cast<VwRoutine>(fn);
 }
 
 }  // namespace
-
-int OutputSlotIndex(int routineId) {
-    if (routineId < 1 || routineId > kOutputSlots) return -1;
-    return kSlotMap.index[routineId];
-}
 
 void GetRoutines(VwRoutine *table, uint32_t version) {
     const uint16_t v = static_cast<uint16_t>(version);

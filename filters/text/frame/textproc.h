@@ -78,10 +78,27 @@ static_assert(sizeof(TextSave) <= 0xFFFF, "info id 1 reports the size in 16 bits
 static_assert(sizeof(void *) == 8 ? sizeof(TextSave) > 416 : true,
               "addresses grow the save area on 64-bit platforms");
 
+// Output routine ids in the order of their slots: 1-30, 113, 109-112, 31-35,
+// 104, 36-75, 114, 76-103, 105-108, 115-118.
+struct OutputSlotMap {
+    int16_t index[kOutputSlots + 1] = {};
+    constexpr OutputSlotMap() {
+        constexpr int runs[][2] = {{1, 30},  {113, 113}, {109, 112}, {31, 35},  {104, 104},
+                                   {36, 75}, {114, 114}, {76, 103},  {105, 108}, {115, 118}};
+        int slot = 0;
+        for (const auto &run : runs)
+            for (int id = run[0]; id <= run[1]; ++id) index[id] = static_cast<int16_t>(slot++);
+    }
+};
+inline constexpr OutputSlotMap kOutputSlotMap;
+
 // Slot index of an output routine id (1..118), or -1 for any other id.
-// The slots are stored in the order 1-30, 113, 109-112, 31-35, 104, 36-75,
-// 114, 76-103, 105-108, 115-118.
-int OutputSlotIndex(int routineId);
+// Inline: every character sent looks its routine up.
+constexpr int OutputSlotIndex(int routineId) {
+    if (routineId < 1 || routineId > kOutputSlots) return -1;
+    return kOutputSlotMap.index[routineId];
+}
+static_assert(OutputSlotIndex(113) == 30 && OutputSlotIndex(118) == kOutputSlots - 1);
 
 }  // namespace vstext
 

@@ -6,7 +6,9 @@
  * library; everything else is hidden.
  */
 #include "frame/frame.h"
+#include "mail/mail.h"
 #include "stream/stream.h"
+#include "substream/uuestream.h"
 #include "vs_text/vs_text_api.h"
 
 using namespace vstext;
@@ -45,10 +47,40 @@ VW_EXPORT void VwSetSoRtn(int32_t routineId, VwRoutine routine, TextProc *proc) 
     SetSoRtn(routineId, routine, proc);
 }
 
+// The embedded-file sub-stream: its open and the routines of its IoObject.
+VW_EXPORT void VwDoSpecial(uint32_t, uint32_t start, IoObject **ioOut, uint32_t flags, uint32_t,
+                           uint32_t, TextProc *proc) {
+    DoSpecial(start, ioOut, flags, proc);
+}
+VW_EXPORT int32_t UueClose(IoObject *io) { return SubStreamClose(io); }
+VW_EXPORT int32_t UueRead(IoObject *io, void *buffer, uint32_t count, uint32_t *gotOut) {
+    return SubStreamRead(io, buffer, count, gotOut);
+}
+VW_EXPORT int32_t UueSeek(IoObject *io, uint16_t whence, uint32_t offset) {
+    return SubStreamSeek(io, whence, offset);
+}
+VW_EXPORT int32_t UueTell(IoObject *io, uint32_t *posOut) { return SubStreamTell(io, posOut); }
+VW_EXPORT int32_t UueGetInfo(IoObject *io, uint32_t infoId, void *buffer) {
+    return SubStreamGetInfo(io, infoId, buffer);
+}
+
 // Entry points that exist for the host's table and do nothing.
 VW_EXPORT void VwStreamReadRecord(uint32_t, uint32_t, uint32_t) {}
 VW_EXPORT void VwGetSectionDataFunc(uint32_t, uint32_t) {}
 VW_EXPORT void VwSetSectionDataFunc(uint32_t, uint32_t) {}
 VW_EXPORT void SODummy(void) {}
+
+// The MIME recogniser's routines and string helpers, exported by name.
+VW_EXPORT int16_t msubstr(const char *hay, uint16_t hayLen, const char *needle,
+                          uint16_t needleLen, uint16_t *indexOut) {
+    return vstext::msubstr(hay, hayLen, needle, needleLen, indexOut);
+}
+VW_EXPORT void mtolower(const char *src, char *dst) { vstext::mtolower(src, dst); }
+VW_EXPORT void LookForMimeHeaders(LineRecord *line, ScanState *scan) {
+    vstext::LookForMimeHeaders(line, scan);
+}
+VW_EXPORT void CheckQuotedData(LineRecord *line, ScanState *scan) {
+    vstext::CheckQuotedData(line, scan);
+}
 
 }  // extern "C"

@@ -394,6 +394,16 @@ typedef int32_t (*VwOutControlFn)(uint32_t kind, uint32_t a, uint32_t b, uint32_
 
 typedef struct UueStream UueStream;
 
+/* The routines in the sub-stream's IoObject slots, with the IoObject routine
+ * types.  UueRead places at most count bytes and gives 0 also at the end of
+ * the data (*gotOut tells how many); UueGetInfo ids 3 and 6 write into a
+ * host buffer of VW_UUE_NAME_SIZE bytes. */
+VW_EXPORT int32_t UueClose(IoObject *io);
+VW_EXPORT int32_t UueRead(IoObject *io, void *buffer, uint32_t count, uint32_t *gotOut);
+VW_EXPORT int32_t UueSeek(IoObject *io, uint16_t whence, uint32_t offset);
+VW_EXPORT int32_t UueTell(IoObject *io, uint32_t *posOut);
+VW_EXPORT int32_t UueGetInfo(IoObject *io, uint32_t infoId, void *buffer);
+
 /* ---------------------------------------------------------------------
  * Entry points
  * ------------------------------------------------------------------ */
@@ -443,6 +453,8 @@ VW_EXPORT void VwFreeProc(TextProc *proc);
 VW_EXPORT void VwSetUser(uint32_t user1, uint32_t user2, TextProc *proc);
 VW_EXPORT void VwSetSoRtn(int32_t routineId, VwRoutine routine, TextProc *proc);
 VW_EXPORT void VwStreamReadRecord(uint32_t a, uint32_t b, uint32_t c);
+VW_EXPORT void VwDoSpecial(uint32_t a, uint32_t start, IoObject **ioOut, uint32_t flags,
+                           uint32_t b, uint32_t c, TextProc *proc);
 VW_EXPORT void VwGetSectionDataFunc(uint32_t a, uint32_t b);
 VW_EXPORT void VwSetSectionDataFunc(uint32_t a, uint32_t b);
 /* The placeholder output routine: ignores its arguments, does nothing.  The

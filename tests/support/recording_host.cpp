@@ -147,6 +147,7 @@ int32_t RecordingHost::AnswerBreak(uint32_t type) {
         case BreakPolicy::Scripted:
             if (scriptAt_ < script.size()) return script[scriptAt_++];
             return afterScript;
+        case BreakPolicy::Callback: return answer ? answer(type) : 1;
     }
     return 1;
 }

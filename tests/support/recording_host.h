@@ -27,6 +27,7 @@
 #define VS_TEXT_TESTS_RECORDING_HOST_H
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -45,7 +46,8 @@ struct Call {
 enum class BreakPolicy {
     AlwaysOne,  // every break ends the read
     NeverOne,   // no break ends the read, but end of input (type 2) does
-    Scripted    // answers from `script`, then `afterScript`
+    Scripted,   // answers from `script`, then `afterScript`
+    Callback    // answers from `answer` (type of the break in, answer out)
 };
 
 class RecordingHost {
@@ -61,6 +63,7 @@ public:
     BreakPolicy policy = BreakPolicy::NeverOne;
     std::vector<int32_t> script;
     int32_t afterScript = 1;
+    std::function<int32_t(uint32_t type)> answer;
     // With NeverOne: the first n breaks of type 2 are answered 0 as well.
     int endOfInputZeroes = 0;
     uint32_t getValue = 77;  // what OutGetValue stores

@@ -1,0 +1,28 @@
+#!/bin/sh
+# Builds the fuzz targets with clang (AddressSanitizer, UndefinedBehaviorSanitizer
+# and libFuzzer) and runs each over its committed corpus for a fixed number of
+# runs, failing on the first crash, broken oracle, leak or timeout.
+#
+#   fuzz/smoke.sh [BUILD_DIR] [RUNS]
+#
+# New inputs the runs find go to a temporary folder, so the corpus in the tree
+# is never changed; fuzz/README.md tells how to run longer and merge.
+set -eu
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${1:-"$root/build-fuzz"}
+runs=${2:-3000}
+jobs=$(nproc 2>/dev/null || echo 2)
+CC=clang CXX=clang++ cmake -S "$root" -B "$build" -DVS_TEXT_FUZZ=ON -DVS_TEXT_BUILD_TESTS=OFF \
+  -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build "$build" --target fuzz_targets -j "$jobs"
+export ASAN_OPTIONS=abort_on_error=1:detect_leaks=1
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+for target in main_stream substream routines; do
+  found=$(mktemp -d)
+  start=$(date +%s)
+  "$build/fuzz/fuzz_$target" -runs="$runs" -max_len=16384 -timeout=60 -rss_limit_mb=4096 \
+    -print_final_stats=1 "$found" "$root/fuzz/corpus/$target" 2>"$found.log" || {
+      tail -n 60 "$found.log"; rm -rf "$found" "$found.log"; exit 1; }
+  echo "fuzz_$target: $runs runs in $(( $(date +%s) - start )) s, $(grep -o 'cov: [0-9]*' "$found.log" | tail -n 1)"
+  rm -rf "$found" "$found.log"
+done

@@ -1,0 +1,33 @@
+/*
+ * hostkit.h - the vs_text host kit: everything a C++ host needs to load the
+ * filter, hand it files and get their text.
+ *
+ *   FilterLibrary   finds and loads libvs_text.so, binds its entry points
+ *   FileIo          the IoObject over an ordinary file (and part files beside it)
+ *   Document        one filter instance: output routines, reads, break answers
+ *   EmbeddedFile    an attachment's decoded bytes, through VwDoSpecial
+ *   CharSetDecoder  the stream's character codes to UTF-8
+ *   TextCollector   the stream as text, mail fields and attachment markers
+ *
+ * A minimal host:
+ *
+ *   auto lib = FilterLibrary::Load();
+ *   auto file = FileIo::Open("notes.txt");
+ *   StringSink sink;
+ *   TextCollector text(&sink);
+ *   Document doc(*lib, file->io(), VW_TYPE_ANSI_8BIT, "notes.txt", text);
+ *   text.start(doc.charSet());
+ *   doc.readToEnd();
+ *   text.finish();            // sink.text holds the UTF-8 text
+ */
+#ifndef VS_TEXT_HOSTKIT_H
+#define VS_TEXT_HOSTKIT_H
+
+#include "vs_text/hostkit/charset.h"
+#include "vs_text/hostkit/document.h"
+#include "vs_text/hostkit/file_io.h"
+#include "vs_text/hostkit/library.h"
+#include "vs_text/hostkit/text_collector.h"
+#include "vs_text/vs_text_api.h"
+
+#endif

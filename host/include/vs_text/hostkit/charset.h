@@ -1,0 +1,105 @@
+/*
+ * charset.h - turning the filter's character codes into UTF-8.
+ *
+ * The filter reports the character set of a stream as a 32-bit id (the
+ * FilterInfo the open fills) and then sends characters as codes in that set:
+ * byte values, double-byte codes (lead * 256 + trail), UTF-16 code units or
+ * EBCDIC bytes.  A CharSetDecoder holds what one stream needs to convert them:
+ * a 256-entry table built once (single-byte sets, EBCDIC, the 7-bit Hebrew
+ * set), a lazily filled table of double-byte codes, the pending high
+ * surrogate of UTF-16, or the escape state of ISO-2022-JP.  The conversions
+ * come from ICU, except the 7-bit Hebrew set SI 960, which ICU lacks and which
+ * is a small table of our own.  Anything that does not convert becomes U+FFFD.
+ */
+#ifndef VS_TEXT_HOSTKIT_CHARSET_H
+#define VS_TEXT_HOSTKIT_CHARSET_H
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <string>
+
+namespace vs_text::hostkit {
+
+enum class CharSetKind {
+    SingleByte,  // one byte, one character (8-bit sets, 7-bit sets, EBCDIC)
+    DoubleByte,  // a code above 0xFF is a lead and a trail byte
+    Utf16,       // UTF-16 code units
+    Iso2022Jp,   // bytes with escape sequences that switch sets
+    Unknown      // an id we have no table for: ASCII, everything else U+FFFD
+};
+
+// What a character-set id names.
+struct CharSetDescription {
+    uint32_t id = 0;
+    CharSetKind kind = CharSetKind::Unknown;
+    std::string name;     // for people: "windows-1252", "EBCDIC 273", ...
+    std::string icuName;  // the ICU converter, empty when ICU is not used
+};
+
+CharSetDescription DescribeCharSet(uint32_t charSetId);
+
+// Converts the codes of one stream to UTF-8.  Not thread-safe; one per stream.
+//
+// The pointer forms write at out, which must have kMaxBytesPerCode bytes of
+// room, and return the end of what they wrote: the common case, a table
+// look-up, is then one fixed-size copy.  The string forms append.
+class CharSetDecoder {
+public:
+    static constexpr size_t kMaxBytesPerCode = 32;
+
+    explicit CharSetDecoder(uint32_t charSetId);
+    ~CharSetDecoder();
+    CharSetDecoder(const CharSetDecoder &) = delete;
+    CharSetDecoder &operator=(const CharSetDecoder &) = delete;
+
+    // One code (only its low 16 bits count).
+    char *put(uint32_t code, char *out) {
+        code &= 0xFFFF;
+        if (kind_ == CharSetKind::SingleByte || kind_ == CharSetKind::Unknown) {
+            const Glyph &g = code <= 0xFF ? bytes_[code] : replacement_;
+            std::memcpy(out, &g, sizeof g);  // the bytes and one byte beyond them
+            return out + g.len;
+        }
+        return putSlow(code, out);
+    }
+    // Ends a line: a half-finished UTF-16 pair becomes U+FFFD.  The escape
+    // state of ISO-2022-JP is kept, as the file's bytes keep it.
+    char *endLine(char *out);
+    // Ends the stream: whatever is pending becomes U+FFFD.
+    char *finish(char *out);
+
+    void put(uint32_t code, std::string &out);
+    void endLine(std::string &out);
+    void finish(std::string &out);
+
+    const CharSetDescription &description() const { return description_; }
+
+private:
+    struct Glyph {
+        char bytes[7] = {};
+        uint8_t len = 0;
+    };
+    struct Converter;  // the ICU converter, when one is used
+
+    char *putSlow(uint32_t code, char *out);
+    char *putUtf16(uint32_t unit, char *out);
+    char *putDoubleByte(uint32_t code, char *out);
+    char *putIso2022(uint32_t code, char *out);
+    void buildByteTable();
+    Glyph convertBytes(const char *bytes, int count);
+
+    CharSetDescription description_;
+    CharSetKind kind_;
+    std::unique_ptr<Converter> converter_;
+    std::array<Glyph, 256> bytes_{};
+    std::unique_ptr<Glyph[]> pairs_;  // 65536 double-byte codes, filled on first use
+    Glyph replacement_;
+    uint32_t pendingHigh_ = 0;        // a UTF-16 high surrogate waiting for its pair
+};
+
+}  // namespace vs_text::hostkit
+
+#endif

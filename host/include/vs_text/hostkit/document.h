@@ -1,0 +1,143 @@
+/*
+ * document.h - driving the filter over one file.
+ *
+ * A Document owns one filter instance (TextProc) from VwAllocProc to
+ * VwFreeProc.  It installs the ten output routines the filter calls and
+ * forwards each call to an OutputHandler, answers breaks by its policy, and
+ * keeps a copy of the save area after every read, so that it can go back to
+ * it (chunked reading, or reading on after an embedded file moved the input).
+ *
+ * Break answers: 1 to the end of input (type 2), which the Unicode and EBCDIC
+ * readers repeat until they get it; 0 to every other break by default, so one
+ * read covers the whole document.  ReadPolicy::breaksPerRead ends a read
+ * after that many breaks instead, and the next read resumes from the saved
+ * copy (VwSetData, VwStreamSeek): the output must be the same.
+ *
+ * An EmbeddedFile is the sub-stream VwDoSpecial opens for an encoded block.
+ * It shares the document's input, so it lives on the document's thread and is
+ * closed (at the latest by the document) before the stream is.
+ */
+#ifndef VS_TEXT_HOSTKIT_DOCUMENT_H
+#define VS_TEXT_HOSTKIT_DOCUMENT_H
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "vs_text/hostkit/library.h"
+#include "vs_text/vs_text_api.h"
+
+namespace vs_text::hostkit {
+
+class DocumentError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// The filter's output, one virtual per output routine.  Called on the thread
+// that reads; none may throw, since the call comes from inside the filter.
+class OutputHandler {
+public:
+    virtual ~OutputHandler() = default;
+    virtual void onChar(uint32_t /*code*/) {}
+    virtual void onSpecialChar(uint32_t /*code*/) {}
+    // answer: what the document answered; 1 ends the read.
+    virtual void onBreak(uint32_t /*type*/, uint32_t /*arg*/, int32_t /*answer*/) {}
+    virtual void onSectionType(uint32_t /*a*/, uint32_t /*b*/, uint32_t /*c*/) {}
+    virtual void onBailOut(uint32_t /*code*/) {}
+    virtual void onTagBegin(uint32_t /*tagType*/, uint32_t /*tagId*/, const void * /*data*/) {}
+    virtual void onTagEnd(uint32_t /*tagType*/, uint32_t /*tagId*/) {}
+    virtual void onSetMode(uint32_t /*mode*/, uint32_t /*value*/) {}
+    // value: what the document stored for the filter.
+    virtual void onGetValue(uint32_t /*value*/) {}
+    virtual void onControl(uint32_t /*kind*/, uint32_t /*a*/, uint32_t /*b*/, uint32_t /*c*/) {}
+    // True once the handler cannot take more (its output failed): the
+    // document then ends the read at the next break and reads no further.
+    virtual bool wantsStop() const { return false; }
+};
+
+struct ReadPolicy {
+    unsigned breaksPerRead = 0;  // 0: the whole document in one read
+};
+
+class Document;
+
+class EmbeddedFile {
+public:
+    ~EmbeddedFile();
+    EmbeddedFile(const EmbeddedFile &) = delete;
+    EmbeddedFile &operator=(const EmbeddedFile &) = delete;
+
+    // Reads up to count bytes of the decoded file; 0 at its end.
+    // Throws DocumentError when the sub-stream fails.
+    size_t read(void *buffer, size_t count);
+    // The name the encoded data gives itself (UueGetInfo id 6; empty for a
+    // MIME part, whose name is in the marker).
+    std::string embeddedName() const;
+
+private:
+    friend class Document;
+    EmbeddedFile(Document *owner, IoObject *io) : owner_(owner), io_(io) {}
+    void close();
+
+    Document *owner_;
+    IoObject *io_;
+};
+
+class Document {
+public:
+    // Opens the stream: fileId is the file type, fileName the name the filter
+    // derives the names of part files from ("" for none).  Throws DocumentError.
+    Document(const FilterLibrary &library, IoObject *io, int fileId, const std::string &fileName,
+             OutputHandler &handler);
+    ~Document();
+    Document(const Document &) = delete;
+    Document &operator=(const Document &) = delete;
+
+    int fileId() const { return fileId_; }
+    // The character set the open reported.
+    uint32_t charSet() const { return info_.charSet; }
+    bool atEnd() const { return ended_; }
+    unsigned readCount() const { return reads_; }
+
+    // One VwStreamRead; false once the end of input has been reached.
+    bool read(const ReadPolicy &policy = {});
+    void readToEnd(const ReadPolicy &policy = {});
+
+    // Opens the encoded block a marker reported (OutControl 193: its position
+    // and flags word).  Throws DocumentError when the filter cannot.
+    std::unique_ptr<EmbeddedFile> openEmbedded(uint32_t position, uint32_t flags);
+
+private:
+    friend class EmbeddedFile;
+    friend struct OutputRoutines;
+
+    int32_t answerBreak(uint32_t type, uint32_t arg);
+    void installRoutines();
+    void keepCopy();
+    void restoreCopy();
+    void forget(EmbeddedFile *file);
+
+    const FilterRoutines &rt_;
+    OutputHandler &handler_;
+    TextProc *proc_ = nullptr;
+    int fileId_;
+    FilterInfo info_{};
+    std::vector<unsigned char> saved_;  // the save area after the last read
+    bool open_ = false;
+    bool ended_ = false;
+    bool inputMoved_ = false;      // an embedded file moved the shared input
+    bool answeredOne_ = false;     // the current read was ended by us
+    unsigned breaksThisRead_ = 0;
+    unsigned breaksPerRead_ = 0;
+    unsigned reads_ = 0;
+    uint32_t nextValue_ = 1;       // what OutGetValue stores, one per marker
+    std::vector<EmbeddedFile *> embedded_;
+};
+
+}  // namespace vs_text::hostkit
+
+#endif

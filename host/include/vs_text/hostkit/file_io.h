@@ -1,0 +1,116 @@
+/*
+ * file_io.h - the IoObject the filter reads an ordinary file through.
+ *
+ * The filter refills its own buffer with reads of 2048 bytes and seeks
+ * around line ends and lookaheads.  A FileIo serves those reads from a
+ * window of its own (kWindowSize bytes, one pread per window), so reading a
+ * file costs one system call per window, not one per filter read, and the
+ * memory used does not depend on the size of the file.
+ *
+ * IoOpen type 9 (open a file beside this one, for the numbered part files of
+ * a split attachment) takes its name from the filter, which derives it from
+ * the host file's name; it is treated as outside input.  It opens only a plain
+ * file that is an entry of the host file's own directory: a bare name opens
+ * in that directory; a name with a directory part only when that part is
+ * exactly the host file's own; never ".", "..", a symbolic link, a folder or
+ * a device.  Every failure is a status, never an exception or a crash.
+ */
+#ifndef VS_TEXT_HOSTKIT_FILE_IO_H
+#define VS_TEXT_HOSTKIT_FILE_IO_H
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+#include "vs_text/vs_text_api.h"
+
+namespace vs_text::hostkit {
+
+// A file that could not be opened or read: its name as given, the errno
+// value (0 when the cause is ours) and a message without the name.
+class FileError : public std::runtime_error {
+public:
+    FileError(std::string path, int error, const std::string &cause)
+        : std::runtime_error(cause), path_(std::move(path)), error_(error) {}
+    const std::string &path() const { return path_; }
+    int error() const { return error_; }
+
+private:
+    std::string path_;
+    int error_;
+};
+
+// How the filter used an object; for tests and benchmarks.
+struct FileIoStats {
+    uint64_t readCalls = 0;    // IoRead calls from the filter
+    uint64_t systemReads = 0;  // pread calls made to serve them
+    uint64_t siblingOpens = 0; // IoOpen calls that opened a file
+    uint64_t siblingRefusals = 0;
+};
+
+class FileIo {
+public:
+    static constexpr size_t kWindowSize = 256 * 1024;
+    // The filter's positions are 32-bit: larger files cannot be read.
+    static constexpr uint64_t kMaxSize = 0xFFFFFFFFu;
+
+    // Opens an ordinary file.  Throws FileError (a folder, a device, a missing
+    // or unreadable file, a file over kMaxSize).
+    static std::unique_ptr<FileIo> Open(const std::string &path);
+    // Serves the bytes of an open descriptor (standard input, a pipe): an
+    // ordinary file at offset 0 is read in place, anything else is first
+    // copied to an unnamed temporary file, since the filter seeks.  Such an
+    // object has no directory, so it opens no siblings.  Throws FileError.
+    static std::unique_ptr<FileIo> FromDescriptor(int fd, const std::string &displayName);
+
+    ~FileIo();
+    FileIo(const FileIo &) = delete;
+    FileIo &operator=(const FileIo &) = delete;
+
+    // The object to hand to VwStreamOpen.  It stays owned by this FileIo;
+    // the filter never closes it.
+    IoObject *io() { return &record_.routines; }
+    const std::string &path() const { return path_; }
+    uint64_t size() const { return size_; }
+    const FileIoStats &stats() const { return stats_; }
+
+    // Reads bytes for the host's own use without moving the filter's position.
+    // Returns the number read; throws FileError on a read error.
+    size_t readAt(uint64_t offset, void *buffer, size_t count) const;
+
+    // The FileIo behind an IoObject of this kind, or null for any other object.
+    static FileIo *From(IoObject *io);
+
+private:
+    struct Record {
+        IoObject routines;  // first: the filter passes &routines back to us
+        FileIo *owner;
+    };
+    friend struct FileIoRoutines;
+
+    FileIo(int fd, int dirFd, std::string path, std::string dirPart, uint64_t size);
+
+    int32_t read(void *buffer, uint32_t count, uint32_t *got);
+    int32_t seek(uint16_t whence, uint32_t offset);
+    int32_t openSibling(IoObject **newOut, const SiblingSpec &spec);
+    bool refill();
+
+    Record record_;
+    int fd_;
+    int dirFd_;            // the host file's directory (O_PATH), -1 when there is none
+    std::string path_;     // as the host gave it
+    std::string dirPart_;  // path_ up to and including its last '/', or empty
+    uint64_t size_;
+    uint64_t pos_ = 0;
+    std::unique_ptr<unsigned char[]> window_;
+    uint64_t windowStart_ = 0;
+    size_t windowLength_ = 0;
+    bool ownedByFilter_ = false;  // opened through IoOpen: IoClose deletes it
+    FileIoStats stats_;
+};
+
+}  // namespace vs_text::hostkit
+
+#endif

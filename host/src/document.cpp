@@ -1,0 +1,206 @@
+/*
+ * document.cpp - Document and EmbeddedFile: one filter instance, its output
+ * routines, its reads and its sub-streams.
+ *
+ * The output routines are plain functions.  The filter passes the two user
+ * values back with every call; together they hold the Document's address
+ * (low and high 32 bits), which is how a call finds its document.
+ */
+#include "vs_text/hostkit/document.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace vs_text::hostkit {
+
+namespace {
+
+uint32_t LowHalf(const void *p) {
+    return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(p) & 0xFFFFFFFFu);
+}
+uint32_t HighHalf(const void *p) {
+    return static_cast<uint32_t>(static_cast<uint64_t>(reinterpret_cast<uintptr_t>(p)) >> 32);
+}
+
+}  // namespace
+
+// The ten output routines the filter calls.
+struct OutputRoutines {
+    static Document &Doc(uint32_t user1, uint32_t user2) {
+        uint64_t address = (static_cast<uint64_t>(user2) << 32) | user1;
+        return *reinterpret_cast<Document *>(static_cast<uintptr_t>(address));
+    }
+    static int32_t Char(uint32_t code, uint32_t u1, uint32_t u2) {
+        Doc(u1, u2).handler_.onChar(code);
+        return 0;
+    }
+    static int32_t SpecialChar(uint32_t code, uint32_t u1, uint32_t u2) {
+        Doc(u1, u2).handler_.onSpecialChar(code);
+        return 0;
+    }
+    static int32_t Break(uint32_t type, uint32_t arg, uint32_t u1, uint32_t u2) {
+        return Doc(u1, u2).answerBreak(type, arg);
+    }
+    static int32_t SectionType(uint32_t a, uint32_t b, uint32_t c, uint32_t u1, uint32_t u2) {
+        Doc(u1, u2).handler_.onSectionType(a, b, c);
+        return 0;
+    }
+    static int32_t BailOut(uint32_t code, uint32_t u1, uint32_t u2) {
+        Doc(u1, u2).handler_.onBailOut(code);
+        return 0;
+    }
+    static int32_t TagBegin(uint32_t type, uint32_t id, const void *data, uint32_t u1, uint32_t u2) {
+        Doc(u1, u2).handler_.onTagBegin(type, id, data);
+        return 0;
+    }
+    static int32_t TagEnd(uint32_t type, uint32_t id, uint32_t u1, uint32_t u2) {
+        Doc(u1, u2).handler_.onTagEnd(type, id);
+        return 0;
+    }
+    static int32_t SetMode(uint32_t mode, uint32_t value, uint32_t u1, uint32_t u2) {
+        Doc(u1, u2).handler_.onSetMode(mode, value);
+        return 0;
+    }
+    static int32_t GetValue(uint32_t *out, uint32_t u1, uint32_t u2) {
+        Document &doc = Doc(u1, u2);
+        uint32_t value = doc.nextValue_++;
+        if (out) *out = value;
+        doc.handler_.onGetValue(value);
+        return 0;
+    }
+    static int32_t Control(uint32_t kind, uint32_t a, uint32_t b, uint32_t c, uint32_t u1, uint32_t u2) {
+        Doc(u1, u2).handler_.onControl(kind, a, b, c);
+        return 0;
+    }
+};
+
+Document::Document(const FilterLibrary &library, IoObject *io, int fileId, const std::string &fileName,
+                   OutputHandler &handler)
+    : rt_(library.routines()), handler_(handler), fileId_(fileId),
+      saved_(library.saveAreaSize()) {
+    proc_ = rt_.allocProc();
+    if (!proc_) throw DocumentError("the filter could not allocate a stream (out of memory)");
+    uint32_t handleOut = 0;
+    rt_.localUp(0, &handleOut, proc_);
+    installRoutines();
+    rt_.setUser(LowHalf(this), HighHalf(this), proc_);
+    if (rt_.streamOpen(io, fileId, fileName.c_str(), &info_, proc_) != 0) {
+        rt_.localDown(0, &handleOut, proc_);
+        rt_.freeProc(proc_);
+        throw DocumentError("the filter could not open the stream (out of memory)");
+    }
+    open_ = true;
+    rt_.streamSection(nullptr, proc_);
+    rt_.getData(saved_.data(), proc_);
+}
+
+Document::~Document() {
+    while (!embedded_.empty()) embedded_.back()->close();
+    if (open_) rt_.streamClose(nullptr, proc_);
+    uint32_t handleOut = 0;
+    rt_.localDown(0, &handleOut, proc_);
+    rt_.freeProc(proc_);
+}
+
+void Document::installRoutines() {
+    auto install = [this](int id, auto routine) {
+        rt_.setSoRtn(id, reinterpret_cast<VwRoutine>(routine), proc_);
+    };
+    install(VW_OUT_CHAR, &OutputRoutines::Char);
+    install(VW_OUT_SPECIAL_CHAR, &OutputRoutines::SpecialChar);
+    install(VW_OUT_BREAK, &OutputRoutines::Break);
+    install(VW_OUT_SECTION_TYPE, &OutputRoutines::SectionType);
+    install(VW_OUT_BAIL_OUT, &OutputRoutines::BailOut);
+    install(VW_OUT_TAG_BEGIN, &OutputRoutines::TagBegin);
+    install(VW_OUT_TAG_END, &OutputRoutines::TagEnd);
+    install(VW_OUT_SET_MODE, &OutputRoutines::SetMode);
+    install(VW_OUT_GET_VALUE, &OutputRoutines::GetValue);
+    install(VW_OUT_CONTROL, &OutputRoutines::Control);
+}
+
+int32_t Document::answerBreak(uint32_t type, uint32_t arg) {
+    int32_t answer = 0;
+    if ((type & 0xFFFF) == VW_BREAK_END_OF_INPUT) {
+        ended_ = true;
+        answer = 1;
+    } else if (handler_.wantsStop()) {
+        ended_ = true;
+        answer = 1;
+    } else if (breaksPerRead_ != 0 && ++breaksThisRead_ >= breaksPerRead_) {
+        answer = 1;
+    }
+    if (answer == 1) answeredOne_ = true;
+    handler_.onBreak(type, arg, answer);
+    return answer;
+}
+
+void Document::keepCopy() {
+    rt_.streamTell(nullptr, proc_);
+    rt_.getData(saved_.data(), proc_);
+}
+
+void Document::restoreCopy() {
+    rt_.setData(saved_.data(), proc_);
+    rt_.streamSeek(nullptr, proc_);
+    inputMoved_ = false;
+}
+
+bool Document::read(const ReadPolicy &policy) {
+    if (ended_) return false;
+    if (policy.breaksPerRead != 0 || inputMoved_) restoreCopy();
+    breaksPerRead_ = policy.breaksPerRead;
+    breaksThisRead_ = 0;
+    answeredOne_ = false;
+    ++reads_;
+    rt_.streamRead(nullptr, proc_);
+    // A read that returns without a break we ended has nothing more to give.
+    if (!answeredOne_) ended_ = true;
+    if (!ended_) keepCopy();
+    return !ended_;
+}
+
+void Document::readToEnd(const ReadPolicy &policy) {
+    while (read(policy)) {
+    }
+}
+
+std::unique_ptr<EmbeddedFile> Document::openEmbedded(uint32_t position, uint32_t flags) {
+    if (!rt_.doSpecial) throw DocumentError("this filter library cannot open embedded files");
+    IoObject *io = nullptr;
+    rt_.doSpecial(0, position, &io, flags, 0, 0, proc_);
+    inputMoved_ = true;
+    if (!io) throw DocumentError("the filter could not open the embedded file (out of memory)");
+    std::unique_ptr<EmbeddedFile> file(new EmbeddedFile(this, io));
+    embedded_.push_back(file.get());
+    return file;
+}
+
+void Document::forget(EmbeddedFile *file) {
+    embedded_.erase(std::remove(embedded_.begin(), embedded_.end(), file), embedded_.end());
+}
+
+EmbeddedFile::~EmbeddedFile() { close(); }
+
+void EmbeddedFile::close() {
+    if (!io_) return;
+    if (io_->close) io_->close(io_);
+    io_ = nullptr;
+    owner_->forget(this);
+}
+
+size_t EmbeddedFile::read(void *buffer, size_t count) {
+    if (!io_ || !io_->read) throw DocumentError("the embedded file is closed");
+    uint32_t want = static_cast<uint32_t>(std::min<size_t>(count, 0x7FFFFFFF));
+    uint32_t got = 0;
+    if (io_->read(io_, buffer, want, &got) != 0) throw DocumentError("the filter could not decode the embedded file");
+    owner_->inputMoved_ = true;
+    return std::min<size_t>(got, want);
+}
+
+std::string EmbeddedFile::embeddedName() const {
+    char name[VW_UUE_NAME_SIZE] = {};
+    if (!io_ || !io_->getInfo || io_->getInfo(io_, VW_UUE_INFO_FULL_NAME, name) != 0) return {};
+    return std::string(name, ::strnlen(name, sizeof name - 1));
+}
+
+}  // namespace vs_text::hostkit

@@ -1,0 +1,283 @@
+/*
+ * file_io.cpp - FileIo: the IoObject routines over an ordinary file.
+ *
+ * State per object: the descriptor, the host file's directory (for IoOpen
+ * type 9), the filter's position and one read window.  The routines are
+ * plain functions with C linkage-compatible signatures; each finds its
+ * FileIo through the record at the start of the object.
+ */
+#include "vs_text/hostkit/file_io.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+namespace vs_text::hostkit {
+
+namespace {
+
+constexpr int32_t kOk = 0;
+constexpr int32_t kFailed = -1;
+
+std::string ErrorText(int error) { return std::strerror(error); }
+
+// The part of a path up to and including its last '/', or "" for a bare name.
+std::string DirectoryPart(const std::string &path) {
+    size_t slash = path.rfind('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+int OpenDirectory(const std::string &dirPart) {
+    return ::open(dirPart.empty() ? "." : dirPart.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+}
+
+ssize_t PreadFully(int fd, void *buffer, size_t count, uint64_t offset) {
+    size_t done = 0;
+    while (done < count) {
+        ssize_t n = ::pread(fd, static_cast<char *>(buffer) + done, count - done,
+                            static_cast<off_t>(offset + done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return done > 0 ? static_cast<ssize_t>(done) : -1;
+        if (n == 0) break;
+        done += static_cast<size_t>(n);
+    }
+    return static_cast<ssize_t>(done);
+}
+
+bool WriteFully(int fd, const char *data, size_t count) {
+    while (count > 0) {
+        ssize_t n = ::write(fd, data, count);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        data += n;
+        count -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
+// An unnamed file in $TMPDIR (or /tmp) that disappears with its descriptor.
+int CreateUnnamedFile() {
+    const char *dir = std::getenv("TMPDIR");
+    std::string folder = dir && *dir ? dir : "/tmp";
+    int fd = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_EXCL | O_CLOEXEC, 0600);
+    if (fd >= 0 || (errno != EOPNOTSUPP && errno != EISDIR && errno != ENOENT)) return fd;
+    std::string pattern = folder + "/vs_text-XXXXXX";
+    fd = ::mkostemp(pattern.data(), O_CLOEXEC);
+    if (fd >= 0) ::unlink(pattern.c_str());
+    return fd;
+}
+
+// Copies a stream to an unnamed file; returns its descriptor.
+int Spool(int source, const std::string &displayName) {
+    int fd = CreateUnnamedFile();
+    if (fd < 0) throw FileError(displayName, errno, "cannot create a temporary file: " + ErrorText(errno));
+    std::unique_ptr<char[]> chunk(new char[1 << 20]);
+    uint64_t total = 0;
+    for (;;) {
+        ssize_t n = ::read(source, chunk.get(), 1 << 20);
+        if (n < 0 && errno == EINTR) continue;
+        int error = errno;
+        if (n < 0 || (n > 0 && !WriteFully(fd, chunk.get(), static_cast<size_t>(n)))) {
+            ::close(fd);
+            throw FileError(displayName, n < 0 ? error : errno, ErrorText(n < 0 ? error : errno));
+        }
+        if (n == 0) return fd;
+        total += static_cast<uint64_t>(n);
+        if (total > FileIo::kMaxSize) {
+            ::close(fd);
+            throw FileError(displayName, EFBIG, "too large: the filter reads at most 4 GiB");
+        }
+    }
+}
+
+// A sibling name is acceptable when it names an entry of the host file's own
+// directory; gives that entry's name, or "" when the name is refused.
+std::string SiblingEntry(const char *name, const std::string &hostDirPart) {
+    std::string text(name);
+    std::string dirPart = DirectoryPart(text);
+    if (!dirPart.empty() && dirPart != hostDirPart) return {};
+    std::string entry = text.substr(dirPart.size());
+    if (entry.empty() || entry == "." || entry == "..") return {};
+    return entry;
+}
+
+}  // namespace
+
+// The seven routines of every FileIo object.
+struct FileIoRoutines {
+    static FileIo *Self(IoObject *io) { return reinterpret_cast<FileIo::Record *>(io)->owner; }
+
+    static int32_t Close(IoObject *io) {
+        FileIo *self = Self(io);
+        if (self->ownedByFilter_) delete self;
+        return kOk;
+    }
+    static int32_t Read(IoObject *io, void *buffer, uint32_t count, uint32_t *gotOut) {
+        return Self(io)->read(buffer, count, gotOut);
+    }
+    static int32_t Write(IoObject *, const void *, uint32_t, uint32_t *gotOut) {
+        if (gotOut) *gotOut = 0;
+        return kFailed;  // the filter only reads
+    }
+    static int32_t Seek(IoObject *io, uint16_t whence, uint32_t offset) {
+        return Self(io)->seek(whence, offset);
+    }
+    static int32_t Tell(IoObject *io, uint32_t *posOut) {
+        if (!posOut) return kFailed;
+        *posOut = static_cast<uint32_t>(Self(io)->pos_);
+        return kOk;
+    }
+    // No info id is answered: the filter then reads this object itself.
+    static int32_t GetInfo(IoObject *, uint32_t, void *) { return kFailed; }
+    static int32_t Open(IoObject **newOut, uint32_t type, void *spec, uint32_t) {
+        if (!newOut || !spec || (type & 0xFFFF) != VW_IO_OPEN_SIBLING) return kFailed;
+        const auto *sibling = static_cast<const SiblingSpec *>(spec);
+        FileIo *beside = FileIo::From(sibling->beside);
+        if (!beside) return kFailed;
+        return beside->openSibling(newOut, *sibling);
+    }
+};
+
+FileIo::FileIo(int fd, int dirFd, std::string path, std::string dirPart, uint64_t size)
+    : fd_(fd), dirFd_(dirFd), path_(std::move(path)), dirPart_(std::move(dirPart)), size_(size),
+      window_(new unsigned char[kWindowSize]) {
+    record_.routines = {FileIoRoutines::Close, FileIoRoutines::Read, FileIoRoutines::Write,
+                        FileIoRoutines::Seek,  FileIoRoutines::Tell, FileIoRoutines::GetInfo,
+                        FileIoRoutines::Open};
+    record_.owner = this;
+}
+
+FileIo::~FileIo() {
+    if (fd_ >= 0) ::close(fd_);
+    if (dirFd_ >= 0) ::close(dirFd_);
+}
+
+FileIo *FileIo::From(IoObject *io) {
+    if (!io || io->read != FileIoRoutines::Read) return nullptr;
+    return FileIoRoutines::Self(io);
+}
+
+std::unique_ptr<FileIo> FileIo::Open(const std::string &path) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0) throw FileError(path, errno, ErrorText(errno));
+    struct stat st {};
+    int error = ::fstat(fd, &st) == 0 ? 0 : errno;
+    if (error == 0 && S_ISDIR(st.st_mode)) error = EISDIR;
+    if (error == 0 && !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        throw FileError(path, 0, "not an ordinary file");
+    }
+    if (error == 0 && static_cast<uint64_t>(st.st_size) > kMaxSize) error = EFBIG;
+    if (error != 0) {
+        ::close(fd);
+        throw FileError(path, error,
+                        error == EFBIG ? "too large: the filter reads at most 4 GiB" : ErrorText(error));
+    }
+    std::string dirPart = DirectoryPart(path);
+    int dirFd = OpenDirectory(dirPart);
+    return std::unique_ptr<FileIo>(
+        new FileIo(fd, dirFd, path, std::move(dirPart), static_cast<uint64_t>(st.st_size)));
+}
+
+std::unique_ptr<FileIo> FileIo::FromDescriptor(int source, const std::string &displayName) {
+    struct stat st {};
+    if (::fstat(source, &st) != 0) throw FileError(displayName, errno, ErrorText(errno));
+    if (S_ISDIR(st.st_mode)) throw FileError(displayName, EISDIR, ErrorText(EISDIR));
+    int fd;
+    if (S_ISREG(st.st_mode) && ::lseek(source, 0, SEEK_CUR) == 0) {
+        fd = ::fcntl(source, F_DUPFD_CLOEXEC, 0);
+        if (fd < 0) throw FileError(displayName, errno, ErrorText(errno));
+    } else {
+        fd = Spool(source, displayName);
+    }
+    if (::fstat(fd, &st) != 0 || static_cast<uint64_t>(st.st_size) > kMaxSize) {
+        ::close(fd);
+        throw FileError(displayName, EFBIG, "too large: the filter reads at most 4 GiB");
+    }
+    return std::unique_ptr<FileIo>(
+        new FileIo(fd, -1, displayName, std::string(), static_cast<uint64_t>(st.st_size)));
+}
+
+size_t FileIo::readAt(uint64_t offset, void *buffer, size_t count) const {
+    ssize_t n = PreadFully(fd_, buffer, count, offset);
+    if (n < 0) throw FileError(path_, errno, ErrorText(errno));
+    return static_cast<size_t>(n);
+}
+
+bool FileIo::refill() {
+    ++stats_.systemReads;
+    ssize_t n = PreadFully(fd_, window_.get(), kWindowSize, pos_);
+    if (n < 0) return false;
+    windowStart_ = pos_;
+    windowLength_ = static_cast<size_t>(n);
+    return true;
+}
+
+int32_t FileIo::read(void *buffer, uint32_t count, uint32_t *got) {
+    ++stats_.readCalls;
+    if (!got) return kFailed;
+    *got = 0;
+    if (count > 0 && !buffer) return kFailed;
+    auto *out = static_cast<unsigned char *>(buffer);
+    while (*got < count && pos_ < size_) {
+        if (pos_ < windowStart_ || pos_ >= windowStart_ + windowLength_) {
+            if (!refill()) return *got > 0 ? kOk : kFailed;
+            if (windowLength_ == 0) break;  // the file shrank under us
+        }
+        size_t offset = static_cast<size_t>(pos_ - windowStart_);
+        size_t n = std::min<size_t>(windowLength_ - offset, count - *got);
+        std::memcpy(out + *got, window_.get() + offset, n);
+        *got += static_cast<uint32_t>(n);
+        pos_ += n;
+    }
+    return kOk;
+}
+
+int32_t FileIo::seek(uint16_t whence, uint32_t offset) {
+    int64_t target;
+    switch (whence) {
+    case 0: target = offset; break;
+    case 1: target = static_cast<int64_t>(pos_) + static_cast<int32_t>(offset); break;
+    case 2: target = static_cast<int64_t>(size_) - offset; break;
+    default: return kFailed;
+    }
+    if (target < 0 || static_cast<uint64_t>(target) > kMaxSize) return kFailed;
+    pos_ = static_cast<uint64_t>(target);
+    return kOk;
+}
+
+int32_t FileIo::openSibling(IoObject **newOut, const SiblingSpec &spec) {
+    if (dirFd_ < 0 || !std::memchr(spec.name, '\0', sizeof spec.name)) {
+        ++stats_.siblingRefusals;
+        return kFailed;
+    }
+    std::string entry = SiblingEntry(spec.name, dirPart_);
+    if (entry.empty()) {
+        ++stats_.siblingRefusals;
+        return kFailed;
+    }
+    int fd = ::openat(dirFd_, entry.c_str(),
+                      O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return kFailed;
+    struct stat st {};
+    int dirFd = ::fcntl(dirFd_, F_DUPFD_CLOEXEC, 0);
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
+        static_cast<uint64_t>(st.st_size) > kMaxSize || dirFd < 0) {
+        ::close(fd);
+        if (dirFd >= 0) ::close(dirFd);
+        ++stats_.siblingRefusals;
+        return kFailed;
+    }
+    auto *sibling = new FileIo(fd, dirFd, dirPart_ + entry, dirPart_, static_cast<uint64_t>(st.st_size));
+    sibling->ownedByFilter_ = true;
+    ++stats_.siblingOpens;
+    *newOut = sibling->io();
+    return kOk;
+}
+
+}  // namespace vs_text::hostkit

@@ -1,0 +1,173 @@
+/*
+ * text_collector.cpp - TextCollector: rendering the output stream as text.
+ *
+ * State: the UTF-8 buffer not yet given to the sink, whether the text stands
+ * at the start of a line, and where characters go (the text, or the tagged
+ * run being received: a mail field or a marker's name).  Every character of
+ * the document passes through onChar, so its common path is a table look-up
+ * and a fixed-size copy into the buffer.
+ */
+#include "vs_text/hostkit/text_collector.h"
+
+#include <cstring>
+
+namespace vs_text::hostkit {
+
+namespace {
+
+// A marker's name as it appears in the text: control characters would act
+// on a terminal, so they are shown as '?'.
+std::string DisplayName(const std::string &name) {
+    std::string shown = name;
+    for (char &c : shown)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
+    return shown;
+}
+
+uint32_t TagValue(const void *data) {
+    uint32_t value = 0;
+    if (data) std::memcpy(&value, data, sizeof value);
+    return value;
+}
+
+}  // namespace
+
+std::string EncodingName(uint32_t flags) {
+    switch (flags & 0xFFFF) {
+    case 2: return "uuencode";
+    case 3: return "xxencode";
+    case 4:
+    case 5: return "table";
+    case 6: return "base64";
+    default: return "unknown";
+    }
+}
+
+TextCollector::TextCollector(TextSink *sink)
+    : sink_(sink), text_(std::make_unique<CharSetDecoder>(VW_CS_UNKNOWN)),
+      buffer_(new char[kFlushSize + CharSetDecoder::kMaxBytesPerCode]), end_(buffer_.get()),
+      flushAt_(buffer_.get() + kFlushSize) {}
+
+TextCollector::~TextCollector() = default;
+
+void TextCollector::start(uint32_t charSet) {
+    charSet_ = charSet;
+    text_ = std::make_unique<CharSetDecoder>(charSet);
+}
+
+void TextCollector::onChar(uint32_t code) {
+    if (route_ != Route::Text) {
+        onTaggedChar(code);
+        return;
+    }
+    end_ = text_->put(code, end_);
+    atLineStart_ = false;
+    if (end_ >= flushAt_) finish();
+}
+
+void TextCollector::onTaggedChar(uint32_t code) {
+    if (route_ == Route::MarkerName)
+        markerName_.push_back((code & 0xFFFF) < 0x80 ? static_cast<char>(code & 0x7F) : '?');
+    else
+        field_->put(code, fieldText_);
+}
+
+void TextCollector::append(std::string_view bytes) {
+    for (char c : bytes) {
+        *end_++ = c;
+        if (end_ >= flushAt_) finish();
+    }
+}
+
+void TextCollector::onSpecialChar(uint32_t code) {
+    char c;
+    switch (code) {
+    case VW_SPECIAL_TAB: c = '\t'; break;
+    case VW_SPECIAL_PAGE_BREAK: c = '\f'; break;
+    case VW_SPECIAL_LINE_SEPARATOR: c = '\n'; break;
+    default: return;
+    }
+    if (route_ == Route::MarkerName) {
+        markerName_.push_back(c);
+    } else if (route_ == Route::Field) {
+        field_->endLine(fieldText_);
+        fieldText_.push_back(c);
+    } else if (c == '\n') {
+        newLine();
+    } else {
+        end_ = text_->endLine(end_);
+        append(std::string_view(&c, 1));
+        atLineStart_ = false;
+    }
+}
+
+void TextCollector::onBreak(uint32_t type, uint32_t, int32_t) {
+    switch (type & 0xFFFF) {
+    case VW_BREAK_LINE: newLine(); break;
+    case VW_BREAK_END_OF_INPUT:
+        end_ = text_->finish(end_);
+        finish();
+        break;
+    default: break;  // a line cut at the size limit goes on
+    }
+}
+
+void TextCollector::newLine() {
+    end_ = text_->endLine(end_);
+    append("\n");
+    atLineStart_ = true;
+}
+
+void TextCollector::onTagBegin(uint32_t tagType, uint32_t tagId, const void *data) {
+    if (tagType == VW_TAG_MAIL_FIELD && TagValue(data) != VW_MAIL_DATA_PREAMBLE &&
+        tagId <= VW_MAIL_TAG_DATE) {
+        route_ = Route::Field;
+        fieldId_ = static_cast<int>(tagId);
+        fieldText_.clear();
+        field_ = std::make_unique<CharSetDecoder>(charSet_);
+    } else if (tagType == VW_TAG_ENCODED_FILE) {
+        if (!atLineStart_) newLine();
+        route_ = Route::MarkerName;
+        markerName_.clear();
+    }
+}
+
+void TextCollector::onTagEnd(uint32_t tagType, uint32_t) {
+    if (tagType == VW_TAG_MAIL_FIELD && route_ == Route::Field) endField();
+    if (tagType == VW_TAG_ENCODED_FILE && route_ == Route::MarkerName) endMarker();
+}
+
+void TextCollector::endField() {
+    field_->finish(fieldText_);
+    std::optional<std::string> *slot = fieldId_ == VW_MAIL_TAG_FROM      ? &fields_.from
+                                       : fieldId_ == VW_MAIL_TAG_SUBJECT ? &fields_.subject
+                                                                         : &fields_.date;
+    if (!*slot) *slot = fieldText_;
+    route_ = Route::Text;
+    field_.reset();
+}
+
+void TextCollector::endMarker() {
+    route_ = Route::Text;
+    markers_.push_back({static_cast<unsigned>(markers_.size() + 1), markerName_, pendingPosition_,
+                        pendingFlags_});
+    append(markerName_.empty() ? "[attachment]" : "[attachment: " + DisplayName(markerName_) + "]");
+    atLineStart_ = false;
+}
+
+void TextCollector::onControl(uint32_t kind, uint32_t a, uint32_t b, uint32_t c) {
+    if (kind == VW_CONTROL_BLOCK_START && a == VW_CONTROL_BLOCK_START_ARG) {
+        pendingPosition_ = b;
+        pendingFlags_ = c;
+    }
+}
+
+bool TextCollector::finish() {
+    size_t size = static_cast<size_t>(end_ - buffer_.get());
+    end_ = buffer_.get();
+    if (failed_) return false;
+    if (sink_ && size > 0 && !sink_->write(std::string_view(buffer_.get(), size))) failed_ = true;
+    return !failed_;
+}
+
+}  // namespace vs_text::hostkit

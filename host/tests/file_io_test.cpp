@@ -1,0 +1,214 @@
+/*
+ * file_io_test.cpp - FileIo: reads served from its window, seek and tell,
+ * failures as statuses, opening errors, standard input spooling, and the
+ * rules of IoOpen type 9 for the files beside the host file.
+ */
+#include "vs_text/hostkit/file_io.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <optional>
+#include <thread>
+
+#include "test_folder.h"
+
+namespace hostkit_test {
+namespace {
+
+using vs_text::hostkit::FileError;
+using vs_text::hostkit::FileIo;
+
+std::string Pattern(size_t size) {
+    std::string bytes(size, '\0');
+    for (size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>((i * 7 + i / 251) & 0xFF);
+    return bytes;
+}
+
+// Reads the object to its end in pieces of `count` bytes, as the filter does.
+std::string ReadAll(IoObject *io, uint32_t count = 2048) {
+    std::string all;
+    std::string piece(count, '\0');
+    for (;;) {
+        uint32_t got = 0;
+        EXPECT_EQ(io->read(io, piece.data(), count, &got), 0);
+        if (got == 0) return all;
+        all.append(piece.data(), got);
+    }
+}
+
+TEST(FileIo, ServesTheFiltersSmallReadsFromItsWindow) {
+    TestFolder dir;
+    std::string bytes = Pattern(3 * FileIo::kWindowSize + 1234);
+    WriteBytes(dir / "big.bin", bytes);
+    auto file = FileIo::Open(dir / "big.bin");
+    EXPECT_EQ(file->size(), bytes.size());
+    EXPECT_EQ(ReadAll(file->io()), bytes);
+    EXPECT_EQ(file->stats().readCalls, bytes.size() / 2048 + 2);
+    EXPECT_LE(file->stats().systemReads, 5u) << "one pread per window, not one per read";
+}
+
+struct SeekCase {
+    uint16_t whence;
+    uint32_t offset;
+    int32_t status;
+    uint32_t position;  // where the object stands afterwards (it starts at 100)
+};
+
+TEST(FileIo, SeeksFromStartCurrentAndEndAndRefusesTheImpossible) {
+    TestFolder dir;
+    WriteBytes(dir / "f", Pattern(1000));
+    const SeekCase cases[] = {
+        {0, 0, 0, 0},        {0, 999, 0, 999},      {0, 5000, 0, 5000},  // past the end is a place
+        {1, 50, 0, 150},     {1, static_cast<uint32_t>(-30), 0, 70},      {1, static_cast<uint32_t>(-101), -1, 100},
+        {2, 0, 0, 1000},     {2, 10, 0, 990},       {2, 1001, -1, 100},  {3, 0, -1, 100},
+    };
+    for (const SeekCase &c : cases) {
+        auto file = FileIo::Open(dir / "f");
+        IoObject *io = file->io();
+        ASSERT_EQ(io->seek(io, 0, 100), 0);
+        EXPECT_EQ(io->seek(io, c.whence, c.offset), c.status) << c.whence << " " << c.offset;
+        uint32_t pos = 0;
+        EXPECT_EQ(io->tell(io, &pos), 0);
+        EXPECT_EQ(pos, c.position) << c.whence << " " << c.offset;
+    }
+}
+
+TEST(FileIo, ReadsAfterASeekAndAtTheEnd) {
+    TestFolder dir;
+    std::string bytes = Pattern(5000);
+    WriteBytes(dir / "f", bytes);
+    auto file = FileIo::Open(dir / "f");
+    IoObject *io = file->io();
+    char buffer[2048];
+    uint32_t got = 0;
+    ASSERT_EQ(io->seek(io, 2, 100), 0);
+    ASSERT_EQ(io->read(io, buffer, sizeof buffer, &got), 0);
+    EXPECT_EQ(std::string(buffer, got), bytes.substr(4900));
+    ASSERT_EQ(io->read(io, buffer, sizeof buffer, &got), 0);
+    EXPECT_EQ(got, 0u) << "the end of input is a read of 0 bytes";
+    ASSERT_EQ(io->seek(io, 0, 10), 0);
+    ASSERT_EQ(io->read(io, buffer, 5, &got), 0);
+    EXPECT_EQ(std::string(buffer, got), bytes.substr(10, 5));
+}
+
+TEST(FileIo, FailuresAreStatusesNotCrashes) {
+    TestFolder dir;
+    WriteBytes(dir / "f", "abc");
+    auto file = FileIo::Open(dir / "f");
+    IoObject *io = file->io();
+    char buffer[4];
+    uint32_t got = 99;
+    EXPECT_NE(io->read(io, buffer, 4, nullptr), 0);
+    EXPECT_NE(io->read(io, nullptr, 4, &got), 0);
+    EXPECT_NE(io->write(io, "x", 1, &got), 0);
+    EXPECT_EQ(got, 0u);
+    EXPECT_NE(io->tell(io, nullptr), 0);
+    EXPECT_NE(io->getInfo(io, VW_IO_INFO_HAS_ALTERNATE, nullptr), 0) << "the filter then reads this object";
+    EXPECT_NE(io->open(nullptr, VW_IO_OPEN_SIBLING, nullptr, VW_IO_OPEN_FLAGS), 0);
+}
+
+TEST(FileIo, OpeningErrorsNameTheCause) {
+    TestFolder dir;
+    ASSERT_EQ(mkfifo((dir / "fifo").c_str(), 0600), 0);
+    struct Case {
+        std::string path;
+        int error;
+    } cases[] = {{dir / "missing", ENOENT}, {dir.path(), EISDIR}, {dir / "fifo", 0}};
+    for (const Case &c : cases) {
+        try {
+            FileIo::Open(c.path);
+            ADD_FAILURE() << c.path << " opened";
+        } catch (const FileError &e) {
+            EXPECT_EQ(e.path(), c.path);
+            EXPECT_EQ(e.error(), c.error) << e.what();
+        }
+    }
+}
+
+TEST(FileIo, AStreamIsSpooledSoTheFilterCanSeek) {
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    std::string bytes = Pattern(70000);
+    std::thread writer([&] {
+        EXPECT_EQ(write(fds[1], bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+        close(fds[1]);
+    });
+    auto file = FileIo::FromDescriptor(fds[0], "standard input");
+    writer.join();
+    close(fds[0]);
+    EXPECT_EQ(file->path(), "standard input");
+    EXPECT_EQ(ReadAll(file->io()), bytes);
+    IoObject *sibling = nullptr;
+    SiblingSpec spec{file->io(), "part02.txt"};
+    EXPECT_NE(file->io()->open(&sibling, VW_IO_OPEN_SIBLING, &spec, VW_IO_OPEN_FLAGS), 0)
+        << "standard input has no folder to open siblings in";
+}
+
+class Siblings : public testing::Test {
+protected:
+    void SetUp() override {
+        std::filesystem::create_directories(dir_ / "host/sub");
+        std::filesystem::create_directories(dir_ / "other");
+        WriteBytes(dir_ / "host/part01.txt", "one");
+        WriteBytes(dir_ / "host/part02.txt", "two");
+        WriteBytes(dir_ / "other/part02.txt", "elsewhere");
+        ASSERT_EQ(symlink("part02.txt", (dir_ / "host/link.txt").c_str()), 0);
+        ASSERT_EQ(mkfifo((dir_ / "host/fifo").c_str(), 0600), 0);
+        host_ = FileIo::Open(dir_ / "host/part01.txt");
+    }
+    // IoOpen type 9 as the filter calls it; the sibling's bytes, or nullopt.
+    std::optional<std::string> OpenBeside(const std::string &name, uint32_t type = VW_IO_OPEN_SIBLING) {
+        SiblingSpec spec{host_->io(), {}};
+        std::strncpy(spec.name, name.c_str(), sizeof spec.name - 1);
+        IoObject *sibling = nullptr;
+        if (host_->io()->open(&sibling, type, &spec, VW_IO_OPEN_FLAGS) != 0) return std::nullopt;
+        std::string bytes = ReadAll(sibling);
+        EXPECT_EQ(sibling->close(sibling), 0);  // the filter closes what it opened
+        return bytes;
+    }
+    TestFolder dir_;
+    std::unique_ptr<FileIo> host_;
+};
+
+TEST_F(Siblings, OnlyPlainFilesOfTheHostFilesOwnFolderOpen) {
+    const std::string hostDir = dir_ / "host/";
+    struct Case {
+        std::string name;
+        std::optional<std::string> bytes;
+    } cases[] = {
+        {"part02.txt", "two"},                  // a bare name: in the host file's folder
+        {hostDir + "part02.txt", "two"},        // the host file's own folder part
+        {"../other/part02.txt", std::nullopt},  // any other folder part is refused
+        {dir_ / "other/part02.txt", std::nullopt},
+        {"./part02.txt", std::nullopt},
+        {"sub/../part02.txt", std::nullopt},
+        {".", std::nullopt},
+        {"..", std::nullopt},
+        {"", std::nullopt},
+        {"link.txt", std::nullopt},  // a symbolic link is never followed
+        {"sub", std::nullopt},       // nor a folder
+        {"fifo", std::nullopt},      // nor a pipe, which would block
+        {"missing.txt", std::nullopt},
+    };
+    for (const Case &c : cases) EXPECT_EQ(OpenBeside(c.name), c.bytes) << "name '" << c.name << "'";
+    EXPECT_EQ(host_->stats().siblingOpens, 2u);
+}
+
+TEST_F(Siblings, OtherOpenTypesAndMalformedSpecsAreRefused) {
+    EXPECT_EQ(OpenBeside("part02.txt", 8), std::nullopt);
+    SiblingSpec unterminated{host_->io(), {}};
+    std::memset(unterminated.name, 'a', sizeof unterminated.name);
+    IoObject *sibling = nullptr;
+    EXPECT_NE(host_->io()->open(&sibling, VW_IO_OPEN_SIBLING, &unterminated, 1), 0);
+    IoObject foreign{};
+    SiblingSpec besideForeign{&foreign, "part02.txt"};
+    EXPECT_NE(host_->io()->open(&sibling, VW_IO_OPEN_SIBLING, &besideForeign, 1), 0);
+    EXPECT_EQ(sibling, nullptr);
+}
+
+}  // namespace
+}  // namespace hostkit_test

@@ -1,0 +1,47 @@
+/*
+ * commands.h - the subcommands of vstext and their options, as main.cpp's
+ * argument parser fills them.  Each Run function returns the exit code.
+ */
+#ifndef VSTEXT_COMMANDS_H
+#define VSTEXT_COMMANDS_H
+
+#include <string>
+#include <vector>
+
+namespace vstext_cli {
+
+struct CommonOptions {
+    std::string library;  // --library: the filter library or its folder
+    std::string type = "auto";
+    unsigned chunk = 0;   // --chunk: breaks per read, 0 for one read
+};
+
+struct TextOptions : CommonOptions {
+    std::vector<std::string> files;
+    std::string output;  // -o FILE, empty for standard output
+};
+
+struct InfoOptions : CommonOptions {
+    std::string file;
+    bool json = false;
+};
+
+struct AttachmentOptions : CommonOptions {
+    std::string file;
+    std::string folder = ".";
+    bool force = false;
+};
+
+struct EventOptions : CommonOptions {
+    std::string file;
+};
+
+int RunText(const TextOptions &options);
+int RunInfo(const InfoOptions &options);
+int RunAttachments(const AttachmentOptions &options);
+int RunEvents(const EventOptions &options);
+int RunTypes(const CommonOptions &options);
+
+}  // namespace vstext_cli
+
+#endif

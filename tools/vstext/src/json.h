@@ -1,0 +1,20 @@
+/*
+ * json.h - writing JSON string literals.
+ */
+#ifndef VSTEXT_JSON_H
+#define VSTEXT_JSON_H
+
+#include <string>
+#include <string_view>
+
+namespace vstext_cli {
+
+// Appends text as a JSON string literal (quotes included).  The text is
+// UTF-8 from our own converters or a file name; control characters become
+// \u00XX, bytes that are not well-formed UTF-8 U+FFFD.
+void AppendJsonString(std::string &out, std::string_view text);
+std::string JsonString(std::string_view text);
+
+}  // namespace vstext_cli
+
+#endif

@@ -1,0 +1,36 @@
+/*
+ * messages.h - how vstext reports: one line per problem on standard error,
+ * "vstext: " and the message, and names quoted so that no byte of a hostile
+ * name can act on the terminal.
+ */
+#ifndef VSTEXT_MESSAGES_H
+#define VSTEXT_MESSAGES_H
+
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+namespace vstext_cli {
+
+// Exit codes.
+inline constexpr int kExitOk = 0;
+inline constexpr int kExitFailure = 1;  // a file, the library or the output failed
+inline constexpr int kExitUsage = 2;    // the command line was wrong
+
+// A failure of one command or one file; the message names the file and the
+// cause, without the "vstext: " prefix.
+class CommandError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// 'name' in single quotes, with control characters, DEL, quotes and
+// backslashes written as \xNN.
+std::string Quote(std::string_view name);
+
+// Writes "vstext: message" and a newline to standard error.
+void ReportError(std::string_view message);
+
+}  // namespace vstext_cli
+
+#endif

@@ -1,0 +1,47 @@
+/*
+ * session.cpp - loading the filter and opening one input's stream.
+ */
+#include "session.h"
+
+#include "messages.h"
+
+namespace vstext_cli {
+
+using vs_text::hostkit::Document;
+using vs_text::hostkit::DocumentError;
+using vs_text::hostkit::FilterLibrary;
+using vs_text::hostkit::LibraryError;
+using vs_text::hostkit::LibraryOptions;
+
+std::unique_ptr<FilterLibrary> LoadFilter(const CommonOptions &options) {
+    try {
+        LibraryOptions settings;
+        settings.path = options.library;
+        return FilterLibrary::Load(settings);
+    } catch (const LibraryError &e) {
+        throw CommandError(e.what());
+    }
+}
+
+vs_text::hostkit::ReadPolicy PolicyOf(const CommonOptions &options) {
+    vs_text::hostkit::ReadPolicy policy;
+    policy.breaksPerRead = options.chunk;
+    return policy;
+}
+
+Session OpenSession(const std::string &argument, const TypeRequest &request, const FilterLibrary &library,
+                    vs_text::hostkit::OutputHandler &handler) {
+    Session session{OpenInput(argument), {}, nullptr};
+    try {
+        session.type = ChooseType(request, *session.input.file, library);
+        session.document = std::make_unique<Document>(library, session.input.file->io(), session.type.fileId,
+                                                      session.input.filterName, handler);
+    } catch (const DocumentError &e) {
+        throw CommandError("cannot read " + Quote(session.input.displayName) + ": " + e.what());
+    } catch (const vs_text::hostkit::FileError &e) {
+        throw CommandError("cannot read " + Quote(session.input.displayName) + ": " + e.what());
+    }
+    return session;
+}
+
+}  // namespace vstext_cli

@@ -1,0 +1,39 @@
+/*
+ * session.h - what every subcommand does before and around reading a file:
+ * load the filter, open the input, choose its type, open a Document.
+ */
+#ifndef VSTEXT_SESSION_H
+#define VSTEXT_SESSION_H
+
+#include <memory>
+#include <string>
+
+#include "commands.h"
+#include "input.h"
+#include "type_choice.h"
+#include "vs_text/hostkit/document.h"
+#include "vs_text/hostkit/library.h"
+
+namespace vstext_cli {
+
+// Throws CommandError.
+std::unique_ptr<vs_text::hostkit::FilterLibrary> LoadFilter(const CommonOptions &options);
+
+vs_text::hostkit::ReadPolicy PolicyOf(const CommonOptions &options);
+
+// An input file, the type it is read as, and its open stream.
+struct Session {
+    InputFile input;
+    TypeChoice type;
+    std::unique_ptr<vs_text::hostkit::Document> document;
+};
+
+// Opens the file and its stream with handler receiving the output.
+// Throws CommandError naming the file.
+Session OpenSession(const std::string &argument, const TypeRequest &request,
+                    const vs_text::hostkit::FilterLibrary &library,
+                    vs_text::hostkit::OutputHandler &handler);
+
+}  // namespace vstext_cli
+
+#endif

@@ -1,0 +1,46 @@
+/*
+ * type_choice.cpp - resolving --type against the filter's own type table.
+ */
+#include "type_choice.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "detect.h"
+#include "messages.h"
+
+namespace vstext_cli {
+
+namespace {
+
+std::string Lower(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return text;
+}
+
+bool AllDigits(const std::string &text) {
+    return !text.empty() && text.size() <= 5 &&
+           std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isdigit(c); });
+}
+
+}  // namespace
+
+TypeRequest ParseTypeRequest(const std::string &text, const vs_text::hostkit::FilterLibrary &library) {
+    if (Lower(text) == "auto") return {};
+    for (const FileTypeRecord &type : library.fileTypes()) {
+        bool byId = AllDigits(text) && std::stoi(text) == type.fileId;
+        if (byId || Lower(text) == Lower(library.typeName(type.fileId))) return {false, type.fileId};
+    }
+    throw CommandError("unknown file type " + Quote(text) + " (see 'vstext types')");
+}
+
+TypeChoice ChooseType(const TypeRequest &request, const vs_text::hostkit::FileIo &file,
+                      const vs_text::hostkit::FilterLibrary &library) {
+    if (!request.automatic)
+        return {request.fileId, library.typeName(request.fileId), "given with --type"};
+    Detection found = DetectType(file);
+    return {found.fileId, library.typeName(found.fileId), "auto: " + found.reason};
+}
+
+}  // namespace vstext_cli

@@ -1,0 +1,35 @@
+/*
+ * type_choice.h - the file type each file is read as: the one --type names
+ * (an id such as 4004, or a display name in any case such as "ascii 8 bit"),
+ * or, for "auto", the one the detection rules choose.
+ */
+#ifndef VSTEXT_TYPE_CHOICE_H
+#define VSTEXT_TYPE_CHOICE_H
+
+#include <string>
+
+#include "vs_text/hostkit/file_io.h"
+#include "vs_text/hostkit/library.h"
+
+namespace vstext_cli {
+
+struct TypeRequest {
+    bool automatic = true;
+    int fileId = 0;
+};
+
+struct TypeChoice {
+    int fileId;
+    std::string name;    // the display name
+    std::string reason;  // why: "given with --type" or the detection's reason
+};
+
+// Throws CommandError for a type the filter does not list.
+TypeRequest ParseTypeRequest(const std::string &text, const vs_text::hostkit::FilterLibrary &library);
+
+TypeChoice ChooseType(const TypeRequest &request, const vs_text::hostkit::FileIo &file,
+                      const vs_text::hostkit::FilterLibrary &library);
+
+}  // namespace vstext_cli
+
+#endif

@@ -123,9 +123,18 @@ bool IsDbcsLeadByte(uint16_t dbcsFileId, uint8_t byte) {
 void Put8BitLine(const LineRecord *line, TextProc *proc) {
     const size_t len = LineLength(line);
     const uint16_t dbcsFileId = proc->save.dbcsFileId;
+    // Printable ASCII is most of any text: its routine is looked up once per
+    // line, not once per character.
+    const auto outChar = OutputRoutine<VwOutCharFn>(proc, VW_OUT_CHAR);
+    const uint32_t user1 = proc->user1;
+    const uint32_t user2 = proc->user2;
     size_t i = 0;
     while (i < len) {
         const uint8_t b = line->text[i++];
+        if (IsPrintableAscii(b)) {
+            if (outChar != nullptr) outChar(b, user1, user2);
+            continue;
+        }
         if (SendPlainByte(b, proc) || b == 0) continue;
         if (b == kBackspace) {
             if (dbcsFileId == 0 && proc->fileId != VW_TYPE_ASCII_8BIT) OutChar(proc, b);

@@ -49,17 +49,6 @@ ssize_t PreadFully(int fd, void *buffer, size_t count, uint64_t offset) {
     return static_cast<ssize_t>(done);
 }
 
-bool WriteFully(int fd, const char *data, size_t count) {
-    while (count > 0) {
-        ssize_t n = ::write(fd, data, count);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        data += n;
-        count -= static_cast<size_t>(n);
-    }
-    return true;
-}
-
 // An unnamed file in $TMPDIR (or /tmp) that disappears with its descriptor.
 int CreateUnnamedFile() {
     const char *dir = std::getenv("TMPDIR");
@@ -278,6 +267,17 @@ int32_t FileIo::openSibling(IoObject **newOut, const SiblingSpec &spec) {
     ++stats_.siblingOpens;
     *newOut = sibling->io();
     return kOk;
+}
+
+bool WriteFully(int fd, const char *data, size_t count) {
+    while (count > 0) {
+        ssize_t n = ::write(fd, data, count);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        data += n;
+        count -= static_cast<size_t>(n);
+    }
+    return true;
 }
 
 }  // namespace vs_text::hostkit

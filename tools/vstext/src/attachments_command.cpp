@@ -19,6 +19,7 @@
 #include "messages.h"
 #include "output_folder.h"
 #include "session.h"
+#include "vs_text/hostkit/file_io.h"
 #include "vs_text/hostkit/text_collector.h"
 
 namespace vstext_cli {
@@ -32,24 +33,13 @@ using vs_text::hostkit::EmbeddedFile;
 
 constexpr size_t kPieceSize = 256 * 1024;
 
-bool WriteAll(int fd, const char *data, size_t count) {
-    while (count > 0) {
-        ssize_t n = ::write(fd, data, count);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        data += n;
-        count -= static_cast<size_t>(n);
-    }
-    return true;
-}
-
 // Copies the decoded bytes to fd; throws CommandError naming the target.
 void Copy(EmbeddedFile &from, int fd, const std::string &target) {
     std::vector<char> piece(kPieceSize);
     for (;;) {
         size_t n = from.read(piece.data(), piece.size());
         if (n == 0) return;
-        if (!WriteAll(fd, piece.data(), n))
+        if (!vs_text::hostkit::WriteFully(fd, piece.data(), n))
             throw CommandError("cannot write " + Quote(target) + ": " + std::strerror(errno));
     }
 }

@@ -111,6 +111,10 @@ private:
     FileIoStats stats_;
 };
 
+// Writes all count bytes to fd, going on after interrupted and short writes;
+// false on any other failure.
+bool WriteFully(int fd, const char *data, size_t count);
+
 }  // namespace vs_text::hostkit
 
 #endif

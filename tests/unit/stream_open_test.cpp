@@ -227,4 +227,54 @@ TEST(StreamControl, CloseWithoutNameFreesOnlyTheStream) {
     EXPECT_FALSE(s.io->closed) << "the host's object is never closed by the filter";
 }
 
+// ---- read dispatch -------------------------------------------------------
+
+struct DispatchCase {
+    const char *label;
+    int32_t fileId;
+    bool withInfo;
+    std::string bytes;
+    const char *expected;  // what the chosen reader makes of the bytes
+};
+
+class Dispatch : public ::testing::TestWithParam<DispatchCase> {};
+
+TEST_P(Dispatch, ChoosesTheReaderByFlagsAndType) {
+    const DispatchCase &c = GetParam();
+    SessionOptions o;
+    o.withInfo = c.withInfo;
+    o.section = false;
+    Session s(c.bytes, c.fileId, o);
+    EXPECT_EQ(s.ReadAll(), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Readers, Dispatch,
+    ::testing::Values(
+        // The 8-bit reader sends 0xE9; the 7-bit reader drops it.
+        DispatchCase{"Mac7BitIsRead8Bit", 4007, true, "caf\xE9\n", "\"caf\" C(E9) B1 B2"},
+        DispatchCase{"Ascii7BitDropsHighBytes", 4000, true, "caf\xE9\n", "\"caf\" B1 B2"},
+        DispatchCase{"SevenBitTextType", 4022, true, "caf\xE9\n", "\"caf\" B1 B2"},
+        DispatchCase{"Hebrew7Bit", 4015, true, "a\xE9\n", "\"a\" B1 B2"},
+        DispatchCase{"Ansi7Bit", 4002, false, "a\xE9\n", "\"a\" B1 B2"},
+        // Without a FilterInfo no flag is set: Unicode is read as 8-bit text.
+        DispatchCase{"UnicodeWithoutInfoIs8Bit", 4003, false, "ab\n", "\"ab\" B1 B2"},
+        DispatchCase{"UnicodeWithInfoIsBigEndian", 4003, true, std::string("\0a\0\n", 4),
+                     "\"a\" B1 B2"},
+        // UTF-8 by type alone, with or without a FilterInfo.
+        DispatchCase{"Utf8ByType", 4025, false, "caf\xC3\xA9", "\"caf\" C(E9) B2"},
+        // EBCDIC needs the character set: without a FilterInfo it is 8-bit.
+        DispatchCase{"EbcdicWithInfo", 4026, true, "\xC1\x15", "C(C1) B1 B2"},
+        DispatchCase{"EbcdicWithoutInfo", 4026, false, "\xC1\x15", "C(C1) C(15) B2"}),
+    [](const auto &info) { return std::string(info.param.label); });
+
+TEST(Dispatch, Utf16WinsOverEbcdic) {
+    SessionOptions o;
+    o.section = false;
+    Session s(std::string("\0A\0B", 4), 4026, o);
+    ASSERT_EQ(s.proc->save.flags, FLAG_EBCDIC);
+    s.proc->save.flags |= FLAG_UTF16 | FLAG_BIG_ENDIAN;
+    EXPECT_EQ(s.ReadAll(), "\"AB\" B2");
+}
+
 }  // namespace

@@ -244,9 +244,17 @@ void OpenMimeHeaderMode(ScanState *scan) {
     scan->contentTypeCont = 0;
 }
 
+// The keywords ("mime-version:", "content-type:",
+// "content-transfer-encoding:") begin with m or c: a line that begins with
+// anything else needs no lower-case copy.  x | 0x20 is 'm' only for M and m.
+bool MayBeginKeyword(uint8_t first) {
+    const uint8_t lower = static_cast<uint8_t>(first | 0x20);
+    return lower == 'm' || lower == 'c';
+}
+
 void ClassifyPlainLine(LineRecord *line, ScanState *scan, TableLookahead tables) {
-    char lower[kKeywordPrefix + 1];
-    mtolowern(AsChars(line->text), lower, kKeywordPrefix);
+    char lower[kKeywordPrefix + 1] = {};
+    if (MayBeginKeyword(line->text[0])) mtolowern(AsChars(line->text), lower, kKeywordPrefix);
     if (BeginsWithKeyword(lower, geninit::kMimeVersion)) {
         OpenMimeHeaderMode(scan);
         return;

@@ -108,6 +108,8 @@ void RoutineSeeds(const fs::path &dir) {
     Write(dir, "data-line", std::string("\x07\x01\x02", 3) + line("M" + std::string(60, '!')) + "\x2D\x00\x01");
     Write(dir, "uue-filename", std::string("\x08", 1) + line("begin 644 photo.jpg") + "\x00");
     Write(dir, "fill-template", std::string("\x09", 1) + len16(10) + "mail\x01\x01.txt" + len16(8));
+    Write(dir, "line-cutting", std::string("\x0B\x02", 2) + "a\r\r\nb\r\rc\n\r\nd\n\n\r" + std::string("e\0f\r", 4) +
+                                   std::string(1023, 'L') + "\nM" + std::string(60, '!') + "\nend\nlast");
     Write(dir, "make-template", std::string("\x0A\x0C", 2) + "part1of3.uue" + "\x02\x04\x02\x0B\x04");
 }
 

@@ -1,7 +1,8 @@
 /*
  * routines_fuzzer.cpp - the small routines of the filter against their
  * models: the line decoders, strcmpn, msubstr and mtolower, the data-line
- * test, the begin line's file name and the part-file name templates.
+ * test, the begin line's file name, the part-file name templates, and the
+ * line scanner's cutting of lines.
  *
  * Input: byte 0 chooses the routine; the rest gives its arguments.  Lines
  * are laid out as the line scanner leaves them (len bytes, two zeros, then
@@ -260,11 +261,55 @@ void FuzzMakeTemplate(FuzzInput &in) {
         Require(nameTemplate[i] == 0x77, "MakeFNameTemplate overflowed its template");
 }
 
+// The line scanner's cutting, in the mode where classifying changes nothing
+// (inside uuencoded data that is not decoded): every line's position, text,
+// flags and result, and where the input stands after it, from bytes read
+// through host reads of any size.
+void FuzzLineCutting(FuzzInput &in) {
+    constexpr uint32_t kReadSizes[] = {0, 1, 2, 3, 5, 1021, 1023, 2047};
+    const uint32_t maxRead = kReadSizes[in.Byte() % 8];
+    const std::string bytes = in.Rest();
+    vstest::MemoryIo io(bytes);
+    io.maxRead = maxRead;
+    CharStream *cs = VwBlockToChar(io.io());
+    Require(cs != nullptr, "no CharStream with memory to spare");
+    ScanState scan;
+    std::memset(&scan, 0, sizeof scan);
+    std::memset(scan.decodeTable, 255, sizeof scan.decodeTable);
+    scan.scanFlags = SCAN_IN_DATA;
+    scan.encoding = ENC_UUENCODE;
+    scan.input = cs;
+    const ScanState scanBefore = scan;
+    for (const vsmodel::CutLine &want : vsmodel::CutLines(bytes)) {
+        LineRecord line;
+        std::memset(&line, 0x5A, sizeof line);
+        const int16_t result = ReadTextLine(&line, &scan);
+        const std::string where = " (line at " + std::to_string(want.pos) + ")";
+        Require(result == want.result, "ReadTextLine gave result " + std::to_string(result) + where);
+        Require(line.pos == want.pos, "ReadTextLine gave the position " + std::to_string(line.pos) + where);
+        Require(line.len == want.text.size() && std::memcmp(line.text, want.text.data(), line.len) == 0,
+                "ReadTextLine cut other text" + where);
+        Require(line.text[line.len] == 0 && line.text[line.len + 1] == 0, "no two zeros after the text" + where);
+        uint16_t flags = 0;
+        if (result == 2) flags = want.text.empty() ? LINE_EOF : LINE_LAST;
+        if (want.text == "end") {
+            flags |= LINE_DATA_END;
+        } else if (vsmodel::ValidUueData(want.text, scan) != 0) {
+            flags |= LINE_DATA;
+        }
+        Require(line.lineFlags == flags, "ReadTextLine gave the flags " + std::to_string(line.lineFlags) + where);
+        if (result != 2)
+            Require(VwCharTell(cs) == want.after, "the input stands elsewhere after the line" + where);
+        Require(std::memcmp(&scan, &scanBefore, sizeof scan) == 0, "cutting a data line changed the scan state" + where);
+    }
+    VwCharToBlock(cs);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     FuzzInput in(data, size);
-    switch (in.Byte() % 11) {
+    switch (in.Byte() % 12) {
         case 0: FuzzDecodeLine(in); break;
         case 1: FuzzDecodeBase64(in); break;
         case 2: FuzzDecodeQuoted(in); break;
@@ -275,7 +320,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         case 7: FuzzDataLine(in); break;
         case 8: FuzzUueFilename(in); break;
         case 9: FuzzFillTemplate(in); break;
-        default: FuzzMakeTemplate(in); break;
+        case 10: FuzzMakeTemplate(in); break;
+        default: FuzzLineCutting(in); break;
     }
     return 0;
 }

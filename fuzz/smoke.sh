@@ -1,23 +1,26 @@
 #!/bin/sh
 # Builds the fuzz targets with clang (AddressSanitizer, UndefinedBehaviorSanitizer
 # and libFuzzer) and runs each over its committed corpus for a fixed number of
-# runs, failing on the first crash, broken oracle, leak or timeout.
+# runs, failing on the first crash, broken oracle, leak or timeout.  The runs
+# are sized to take about a minute each on two cores (the routines target is
+# a hundred times faster per run than the stream targets).
 #
-#   fuzz/smoke.sh [BUILD_DIR] [RUNS]
+#   fuzz/smoke.sh [BUILD_DIR] [RUNS]     RUNS: the same number for every target
 #
 # New inputs the runs find go to a temporary folder, so the corpus in the tree
 # is never changed; fuzz/README.md tells how to run longer and merge.
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-"$root/build-fuzz"}
-runs=${2:-3000}
 jobs=$(nproc 2>/dev/null || echo 2)
 CC=clang CXX=clang++ cmake -S "$root" -B "$build" -DVS_TEXT_FUZZ=ON -DVS_TEXT_BUILD_TESTS=OFF \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$build" --target fuzz_targets -j "$jobs"
 export ASAN_OPTIONS=abort_on_error=1:detect_leaks=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-for target in main_stream substream routines; do
+for entry in main_stream:12000 substream:8000 routines:400000; do
+  target=${entry%%:*}
+  runs=${2:-${entry#*:}}
   found=$(mktemp -d)
   start=$(date +%s)
   "$build/fuzz/fuzz_$target" -runs="$runs" -max_len=16384 -timeout=60 -rss_limit_mb=4096 \

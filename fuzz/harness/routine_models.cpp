@@ -206,6 +206,46 @@ std::string UueFilename(const LineRecord &line) {
     return name.substr(0, name.find('\0'));
 }
 
+std::vector<CutLine> CutLines(const std::string &bytes) {
+    // Every end of input taken counts as one position, so that giving it
+    // back is exact.
+    const int64_t size = static_cast<int64_t>(bytes.size());
+    int64_t at = 0;
+    auto get = [&]() -> int { return at < size ? static_cast<uint8_t>(bytes[at++]) : (++at, -1); };
+    std::vector<CutLine> lines;
+    for (;;) {
+        CutLine line;
+        line.pos = static_cast<uint32_t>(at);
+        for (;;) {
+            const int c = get();
+            if (c == 10 || c == 13) {
+                const int other = c == 10 ? 13 : 10;
+                const int c2 = get();
+                if (c2 == other) break;
+                if (c2 != c) {
+                    --at;
+                    break;
+                }
+                if (get() != other) at -= 2;
+                break;
+            }
+            if (c < 0) {
+                line.result = 2;
+                break;
+            }
+            if (c == 0) continue;
+            line.text += static_cast<char>(c);
+            if (line.text.size() == 1022) {
+                line.result = 11;
+                break;
+            }
+        }
+        line.after = static_cast<uint32_t>(at);
+        lines.push_back(line);
+        if (line.result == 2) return lines;
+    }
+}
+
 std::string FillTemplate(const std::string &nameTemplate, uint16_t number) {
     if (nameTemplate.size() > kNameMax) return "";
     size_t width = 0;

@@ -49,6 +49,17 @@ Decoded DecodeMimeLine(const LineRecord &line, const ScanState &scan);
 
 std::string UueFilename(const LineRecord &line);
 
+// The lines the line scanner cuts from bytes, until the first that meets the
+// end of input: where each begins, its text, its result (1 line end, 11 cut
+// at the limit, 2 end of input) and where the input stands after it.
+struct CutLine {
+    uint32_t pos = 0;
+    std::string text;
+    int16_t result = 1;
+    uint32_t after = 0;
+};
+std::vector<CutLine> CutLines(const std::string &bytes);
+
 // Name templates: the marker byte stands for the part number's digits.
 std::string FillTemplate(const std::string &nameTemplate, uint16_t number);
 struct TemplateChoice {

@@ -7,13 +7,17 @@
 # line in bounded memory, write nothing outside the folder it was given,
 # follow no planted link, and report each problem in one line.
 #
-#   tests/hostile/hostile_files.sh VSTEXT [BIG_LINE_BYTES]
+#   tests/hostile/hostile_files.sh VSTEXT [BIG_LINE_BYTES [WORK_FOLDER]]
+#
+# Everything happens in a fresh folder inside WORK_FOLDER (default: $TMPDIR or
+# /tmp), which must have room for the big line: vstext spools what it reads
+# from a pipe into a temporary file there.
 set -u
 vstext=$1
 big=${2:-1073741824}
 export LC_ALL=C
 
-sandbox=$(mktemp -d)
+sandbox=$(mktemp -d "${3:-${TMPDIR:-/tmp}}/hostile.XXXXXX")
 trap '[ -n "${KEEP_SANDBOX:-}" ] || rm -rf "$sandbox"' EXIT
 mkdir -p "$sandbox/work" "$sandbox/outside" "$sandbox/tmp" "$sandbox/logs"
 logs="$sandbox/logs"

@@ -106,6 +106,8 @@ void Document::AddTo(MemoryFolder &folder) const {
     for (const auto &[partName, partBytes] : parts) folder.Add(partName, partBytes);
 }
 
+void PrintTo(const Document &doc, std::ostream *os) { *os << doc.label; }
+
 const std::vector<Document> &Documents() {
     static const std::vector<Document> docs = Make();
     return docs;

@@ -10,6 +10,7 @@
 #define VS_TEXT_TESTS_DOCUMENTS_H
 
 #include <cstdint>
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -29,6 +30,9 @@ struct Document {
     // Puts the host file and its part files into folder.
     void AddTo(MemoryFolder &folder) const;
 };
+
+// Test parameters print as their label.
+void PrintTo(const Document &doc, std::ostream *os);
 
 // Plain text of every kind, mail with MIME parts, uuencoded, xxencoded,
 // table-encoded and base64 blocks (one of them over two part files), the

@@ -15,10 +15,10 @@
 // without faults gives.
 #include <gtest/gtest.h>
 
-#include <ostream>
 #include <string>
 
 #include "documents.h"
+#include "encoders.h"
 #include "frame/alloc.h"
 #include "memory_io.h"
 #include "session.h"
@@ -54,11 +54,6 @@ bool IsPrefix(const std::string &part, const std::string &whole) {
 }
 
 class EveryDocument : public ::testing::TestWithParam<Document> {};
-}  // namespace
-namespace vstest {
-void PrintTo(const Document &doc, std::ostream *os) { *os << doc.label; }
-}  // namespace vstest
-namespace {
 
 std::string Label(const ::testing::TestParamInfo<Document> &info) { return info.param.label; }
 
@@ -95,6 +90,14 @@ TEST_P(EveryDocument, IoFailureAtEveryCallEndsTheInputCleanly) {
             EXPECT_TRUE(r.ended) << where << ": the end of input was never reported";
             EXPECT_EQ(r.openResult, 0) << where;
             EXPECT_EQ(r.bailOuts, 0u) << where;
+            // A failed read ends the file it was made on: a block's data
+            // ends there, unless a part file follows, which then goes on
+            // where the failure cut the file short.
+            ASSERT_LE(r.decoded.size(), clean.decoded.size()) << where;
+            for (size_t i = 0; i < r.decoded.size() && doc.parts.empty(); ++i)
+                EXPECT_TRUE(IsPrefix(r.decoded[i], clean.decoded[i]))
+                    << where << ": sub-stream " << i << " delivered " << r.decoded[i].size()
+                    << " bytes that are not the start of its data";
             if (k > counting.calls) {
                 EXPECT_FALSE(plan.fired);
                 EXPECT_EQ(r.transcript, clean.transcript) << "a plan that never fires changes the run";
@@ -104,8 +107,8 @@ TEST_P(EveryDocument, IoFailureAtEveryCallEndsTheInputCleanly) {
     }
 }
 
-TEST_P(EveryDocument, AllocationFailureGivesTheDocumentedResult) {
-    const Document &doc = GetParam();
+// Fails every allocation of a run of doc in turn.
+void CheckEveryAllocationFailure(const Document &doc) {
     vstext::fault::ResetAllocationCount();
     const WorkloadResult clean = RunDocument(doc, nullptr);
     const long allocations = vstext::fault::AllocationCount();
@@ -152,6 +155,20 @@ TEST_P(EveryDocument, AllocationFailureGivesTheDocumentedResult) {
     }
 }
 
+TEST_P(EveryDocument, AllocationFailureGivesTheDocumentedResult) { CheckEveryAllocationFailure(GetParam()); }
+
+// Decoded data of more than 16 blocks: the table of block starts grows
+// while the sub-stream is read, and that allocation fails too.
+TEST(FaultInjection, AllocationFailureWhileTheBlockTableGrows) {
+    const std::string data = vstest::RandomBytes(17 * 4096 + 100, 5);
+    const Document doc{"ManyBlocks", VW_TYPE_ANSI_8BIT, "many.txt",
+                       vstest::EncodedMail(vstest::Wrapping::Uuencode, data, "many.bin").text, {}, {data}};
+    vstext::fault::ResetAllocationCount();
+    const WorkloadResult clean = RunDocument(doc, nullptr);
+    ASSERT_EQ(clean.decoded, doc.embedded);
+    CheckEveryAllocationFailure(doc);
+}
+
 TEST_P(EveryDocument, ShortHostReadsChangeNothing) {
     const Document &doc = GetParam();
     const WorkloadResult whole = RunDocument(doc, nullptr);
@@ -165,15 +182,15 @@ TEST_P(EveryDocument, ShortHostReadsChangeNothing) {
 INSTANTIATE_TEST_SUITE_P(Documents, EveryDocument, ::testing::ValuesIn(Documents()), Label);
 
 // A sub-stream of an instance whose open could not allocate its input has
-// nothing to read from: the open either stores no stream, or one whose
-// reads, seeks and tells give -4.
+// nothing to read from: the open stores a stream whose reads, seeks and
+// tells give -4, and which closes cleanly.
 TEST(FaultInjection, SubStreamOfAnInstanceWithoutInputHasNoInput) {
     vstext::fault::FailAllocationAfter(1);  // the instance succeeds, the CharStream fails
     vstest::Session s("begin 644 a\nM!!!!\n", VW_TYPE_ANSI_8BIT);
     vstext::fault::FailAllocationAfter(-1);
     ASSERT_EQ(s.openResult, -1);
     vstest::SubStream stream(s.proc, 0, 0);
-    if (!stream.ok()) return;
+    ASSERT_TRUE(stream.ok());
     std::string bytes;
     EXPECT_EQ(stream.Read(10, &bytes), VW_UUE_NO_INPUT);
     EXPECT_EQ(bytes, "");
@@ -181,6 +198,50 @@ TEST(FaultInjection, SubStreamOfAnInstanceWithoutInputHasNoInput) {
     int32_t status = 0;
     stream.Tell(&status);
     EXPECT_EQ(status, VW_UUE_NO_INPUT);
+    EXPECT_EQ(stream.Close(), 0);
 }
+
+// A host that goes on reading long after the end of input, or that keeps
+// answering 0 to the break of type 2 that the UTF-16, UTF-8 and EBCDIC
+// readers repeat: every further get-character counts as one position past
+// the end, more often than the 16-bit count of the input buffer can hold.
+// The readers must go on reporting the end and nothing else.
+struct EndCase {
+    const char *label;
+    int32_t fileId;
+    std::string bytes;
+};
+
+class LongAfterTheEnd : public ::testing::TestWithParam<EndCase> {};
+
+constexpr int kManyReads = 70000;
+
+TEST_P(LongAfterTheEnd, EveryReadReportsOnlyTheEnd) {
+    vstest::SessionOptions options;
+    options.policy = vstest::BreakPolicy::AlwaysOne;
+    vstest::Session s(GetParam().bytes, GetParam().fileId, options);
+    s.ReadAll();
+    for (int i = 0; i < kManyReads; ++i) {
+        s.host.Clear();
+        s.Read();
+        ASSERT_EQ(s.host.Render(), "B2") << "read " << i << " after the end";
+    }
+}
+
+TEST_P(LongAfterTheEnd, RepeatedEndBreakEndsWhenAnsweredOne) {
+    vstest::Session s(GetParam().bytes, GetParam().fileId);
+    s.host.endOfInputZeroes = kManyReads;
+    s.ReadAll();
+    s.host.Clear();
+    s.Read();
+    EXPECT_EQ(s.host.Render(), "B2");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Readers, LongAfterTheEnd,
+    ::testing::Values(EndCase{"Ansi8", VW_TYPE_ANSI_8BIT, "ab\n"}, EndCase{"Ascii7", VW_TYPE_ASCII_7BIT, "ab"},
+                      EndCase{"Utf16", VW_TYPE_UNICODE, std::string("\xFF\xFE" "a\0", 4)},
+                      EndCase{"Utf8", VW_TYPE_UTF8, "a\xC3\xA9"}, EndCase{"Ebcdic", VW_TYPE_EBCDIC_37, "\xC1\x15"}),
+    [](const auto &info) { return std::string(info.param.label); });
 
 }  // namespace

@@ -177,6 +177,7 @@ uint16_t UUELoadBlock(uint16_t block, UueStream *uue) {
         }
     }
     VwCharSeek(uue->scan.input, start.linePos, 0);
+    uue->fileEnded = 0;
     // The data may have ended before; the recorded start lies inside it.
     uue->scan.scanFlags |= SCAN_IN_DATA;
     ReadNextUueLine(uue);
@@ -197,13 +198,25 @@ uint16_t UUELoadBlock(uint16_t block, UueStream *uue) {
 void ReadNextUueLine(UueStream *uue) {
     uue->scan.scanFlags |= SCAN_DECODE;
     uue->lineOffset = 0;
+    // The file ended right after the line taken last: it is not read again,
+    // since after a read that failed its input would go on mid-line.
+    if (uue->fileEnded) {
+        uue->fileEnded = 0;
+        if (!EnterNextFile(uue)) {
+            EndOfDataLine(uue);
+            return;
+        }
+    }
     for (;;) {
         if (!(uue->scan.scanFlags & SCAN_IN_DATA)) break;
         ReadTextLine(&uue->line, &uue->scan);
         const uint16_t flags = uue->line.lineFlags;
         if (flags & LINE_DATA_END) break;
         // A data line is taken even when its file ends with it.
-        if (flags & LINE_DATA) return;
+        if (flags & LINE_DATA) {
+            uue->fileEnded = (flags & LINE_LAST) != 0;
+            return;
+        }
         if (flags & (LINE_LAST | LINE_EOF)) {
             if (!EnterNextFile(uue)) break;
         }

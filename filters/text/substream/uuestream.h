@@ -82,6 +82,7 @@ struct UueStream {
     uint8_t *blockBuffer;                     // kUueBlockSize bytes
     uint16_t loadedBlock;                     // block in blockBuffer, kNoLoadedBlock when none
     uint16_t currentFile;                     // index in fileNames of the file scan reads
+    uint16_t fileEnded;                       // it ended right after the data line taken last
     char lastFileName[vstext::kUueNameSize];  // the name added last to fileNames
     uint32_t blockOffset;                     // offset in blockBuffer of the byte at position
     void *self;                               // this record's allocation, freed by UueClose

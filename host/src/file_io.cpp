@@ -123,9 +123,9 @@ struct FileIoRoutines {
     }
     // No info id is answered: the filter then reads this object itself.
     static int32_t GetInfo(IoObject *, uint32_t, void *) { return kFailed; }
-    static int32_t Open(IoObject **newOut, uint32_t type, void *spec, uint32_t) {
-        if (!newOut || !spec || (type & 0xFFFF) != VW_IO_OPEN_SIBLING) return kFailed;
-        const auto *sibling = static_cast<const SiblingSpec *>(spec);
+    static int32_t Open(IoObject **newOut, uint32_t type, void *request, uint32_t) {
+        if (!newOut || !request || (type & 0xFFFF) != VW_IO_OPEN_SIBLING) return kFailed;
+        const auto *sibling = static_cast<const SiblingSpec *>(request);
         FileIo *beside = FileIo::From(sibling->beside);
         if (!beside) return kFailed;
         return beside->openSibling(newOut, *sibling);
@@ -240,12 +240,12 @@ int32_t FileIo::seek(uint16_t whence, uint32_t offset) {
     return kOk;
 }
 
-int32_t FileIo::openSibling(IoObject **newOut, const SiblingSpec &spec) {
-    if (dirFd_ < 0 || !std::memchr(spec.name, '\0', sizeof spec.name)) {
+int32_t FileIo::openSibling(IoObject **newOut, const SiblingSpec &request) {
+    if (dirFd_ < 0 || !std::memchr(request.name, '\0', sizeof request.name)) {
         ++stats_.siblingRefusals;
         return kFailed;
     }
-    std::string entry = SiblingEntry(spec.name, dirPart_);
+    std::string entry = SiblingEntry(request.name, dirPart_);
     if (entry.empty()) {
         ++stats_.siblingRefusals;
         return kFailed;

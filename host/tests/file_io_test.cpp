@@ -143,8 +143,8 @@ TEST(FileIo, AStreamIsSpooledSoTheFilterCanSeek) {
     EXPECT_EQ(file->path(), "standard input");
     EXPECT_EQ(ReadAll(file->io()), bytes);
     IoObject *sibling = nullptr;
-    SiblingSpec spec{file->io(), "part02.txt"};
-    EXPECT_NE(file->io()->open(&sibling, VW_IO_OPEN_SIBLING, &spec, VW_IO_OPEN_FLAGS), 0)
+    SiblingSpec request{file->io(), "part02.txt"};
+    EXPECT_NE(file->io()->open(&sibling, VW_IO_OPEN_SIBLING, &request, VW_IO_OPEN_FLAGS), 0)
         << "standard input has no folder to open siblings in";
 }
 
@@ -162,10 +162,10 @@ protected:
     }
     // IoOpen type 9 as the filter calls it; the sibling's bytes, or nullopt.
     std::optional<std::string> OpenBeside(const std::string &name, uint32_t type = VW_IO_OPEN_SIBLING) {
-        SiblingSpec spec{host_->io(), {}};
-        std::strncpy(spec.name, name.c_str(), sizeof spec.name - 1);
+        SiblingSpec request{host_->io(), {}};
+        std::strncpy(request.name, name.c_str(), sizeof request.name - 1);
         IoObject *sibling = nullptr;
-        if (host_->io()->open(&sibling, type, &spec, VW_IO_OPEN_FLAGS) != 0) return std::nullopt;
+        if (host_->io()->open(&sibling, type, &request, VW_IO_OPEN_FLAGS) != 0) return std::nullopt;
         std::string bytes = ReadAll(sibling);
         EXPECT_EQ(sibling->close(sibling), 0);  // the filter closes what it opened
         return bytes;

@@ -78,9 +78,9 @@ int32_t GetInfo(IoObject *io, uint32_t id, void *buffer) {
     return -1;
 }
 
-int32_t Open(IoObject **newOut, uint32_t type, void *spec, uint32_t flags) {
-    if (type != VW_IO_OPEN_SIBLING || flags != VW_IO_OPEN_FLAGS || spec == nullptr) return -1;
-    auto *sibling = static_cast<SiblingSpec *>(spec);
+int32_t Open(IoObject **newOut, uint32_t type, void *request, uint32_t flags) {
+    if (type != VW_IO_OPEN_SIBLING || flags != VW_IO_OPEN_FLAGS || request == nullptr) return -1;
+    auto *sibling = static_cast<SiblingSpec *>(request);
     MemoryIo *beside = MemoryIo::From(sibling->beside);
     ++beside->counts.open;
     if (beside->counts.open == beside->failOpenAt || PlanFires(beside)) return -1;
@@ -108,11 +108,11 @@ MemoryIo &MemoryFolder::Open(const std::string &name) {
     return *objects_.back();
 }
 
-IoObject *MemoryFolder::OpenSibling(const SiblingSpec *spec) {
+IoObject *MemoryFolder::OpenSibling(const SiblingSpec *request) {
     // The name must be terminated within its field.
-    const void *end = std::memchr(spec->name, '\0', sizeof spec->name);
+    const void *end = std::memchr(request->name, '\0', sizeof request->name);
     if (end == nullptr) return nullptr;
-    std::string name(spec->name);
+    std::string name(request->name);
     openLog.push_back(name);
     ++opens;
     if (opens == failOpenAt) return nullptr;

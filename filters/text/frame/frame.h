@@ -23,8 +23,6 @@ void SetUser(uint32_t user1, uint32_t user2, TextProc *proc);
 void GetData(void *saved, const TextProc *proc);
 void SetData(const void *saved, TextProc *proc);
 int16_t GetInfo(void *buffer, uint32_t infoId);
-// The address VwGetRtns puts in the VwDoSpecial slot (sub-stream subsystem).
-VwRoutine DoSpecialRoutine();
 
 // The constant tables of vsd_text.cpp, by slice.
 namespace geninit {

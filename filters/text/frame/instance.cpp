@@ -42,7 +42,7 @@ void GetRoutines(VwRoutine *table, uint32_t version) {
     table[15] = nullptr;
     table[16] = nullptr;
     table[VW_SLOT_STREAM_READ_RECORD] = AsRoutine(&VwStreamReadRecord);
-    if (v >= VW_VERSION_DO_SPECIAL) table[VW_SLOT_DO_SPECIAL] = DoSpecialRoutine();
+    if (v >= VW_VERSION_DO_SPECIAL) table[VW_SLOT_DO_SPECIAL] = AsRoutine(&VwDoSpecial);
     if (v >= VW_VERSION_22_SLOTS)
         for (int slot = 19; slot <= 21; ++slot) table[slot] = nullptr;
     if (v >= VW_VERSION_32_SLOTS)

@@ -123,12 +123,12 @@ IoObject *OpenBesideHost(const char *name, const UueStream *uue) {
     const size_t len = UueNameLength(name);
     if (len == 0 || len > kUueNameMax) return nullptr;
 
-    SiblingSpec spec;
-    std::memset(&spec, 0, sizeof spec);
-    spec.beside = host;
-    std::memcpy(spec.name, name, len);
+    SiblingSpec sibling;
+    std::memset(&sibling, 0, sizeof sibling);
+    sibling.beside = host;
+    std::memcpy(sibling.name, name, len);
     IoObject *opened = nullptr;
-    const int32_t status = host->open(&opened, VW_IO_OPEN_SIBLING, &spec, VW_IO_OPEN_FLAGS);
+    const int32_t status = host->open(&opened, VW_IO_OPEN_SIBLING, &sibling, VW_IO_OPEN_FLAGS);
     if (static_cast<uint16_t>(status) != 0) return nullptr;
     return opened;
 }

@@ -2,9 +2,16 @@
 # Installs what building and testing vs_text needs, when it is missing.
 # Debian packages only; safe to run again.
 set -eu
-packages="cmake g++ make libgtest-dev libgmock-dev libbenchmark-dev libicu-dev libcli11-dev pkg-config"
+# Build and test: the compiler and test libraries; ICU, GMime and uchardet for
+# the host kit; pybind11 and Debian's python3 with pytest and Dask for the
+# Python module; valgrind for the instruction-count gate; mpack (munpack) and
+# Python's own email test messages and enmime's test data as independent
+# references for the mail tests.
+packages="cmake g++ make libgtest-dev libgmock-dev libbenchmark-dev libicu-dev libcli11-dev pkg-config
+  libgmime-3.0-dev libuchardet-dev pybind11-dev python3-dev python3-pytest python3-distributed
+  valgrind mpack libpython3.11-testsuite golang-github-jhillyerd-enmime-dev"
 case " ${*:-} " in
-  *" --extra "*) packages="$packages clang libclang-rt-14-dev mpack hyperfine" ;;
+  *" --extra "*) packages="$packages clang libclang-rt-14-dev hyperfine parallel uchardet" ;;
 esac
 missing=""
 for p in $packages; do

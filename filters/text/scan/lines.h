@@ -47,6 +47,14 @@ struct LineRecord {
 
 namespace vstext {
 
+// Every reader of a line's text reads at most LineTextLength(line) bytes:
+// len, but never more than text holds in front of its two terminating
+// zeros, so that a record with any len is read within its text.
+constexpr uint16_t kMaxTextBytes = kLineTextSize - 2;
+inline uint16_t LineTextLength(const LineRecord *line) {
+    return line->len < kMaxTextBytes ? line->len : kMaxTextBytes;
+}
+
 /* scanFlags bits */
 constexpr uint16_t SCAN_IN_DATA = 0x0001;
 constexpr uint16_t SCAN_TABLE_LOADED = 0x0002;

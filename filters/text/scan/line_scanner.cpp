@@ -18,10 +18,11 @@
  */
 #include <cstring>
 
-#include "frame/frame.h"
-#include "mail/mail.h"
-#include "readers/lines.h"
-#include "substream/decoders.h"
+#include "scan/data_lines.h"
+#include "scan/decoders.h"
+#include "scan/gen_tables.h"
+#include "scan/lines.h"
+#include "scan/mime_headers.h"
 
 namespace vstext {
 
@@ -29,10 +30,6 @@ namespace {
 
 constexpr int kLineFeed = 10;
 constexpr int kCarriageReturn = 13;
-
-constexpr int16_t kLineEnded = 1;
-constexpr int16_t kInputEnded = 2;
-constexpr int16_t kLineCut = 11;
 
 // The keyword test of a plain line needs a lower-case copy of only as many
 // bytes as the longest keyword it looks for has ("content-transfer-encoding:").
@@ -51,7 +48,7 @@ static_assert(kDecodeTableSize + 2 <= kLineTextSize);
 // open no table lookahead of their own, which bounds the nesting.
 enum class TableLookahead : bool { kNone, kAllowed };
 
-int16_t ScanLine(LineRecord *line, ScanState *scan, TableLookahead tables);
+ScanResult ScanLine(LineRecord *line, ScanState *scan, TableLookahead tables);
 
 const char *AsChars(const uint8_t *text) { return reinterpret_cast<const char *>(text); }
 
@@ -89,16 +86,16 @@ uint16_t TakeTextRun(CharStream *in, uint8_t *text, uint16_t len) {
 }
 
 // Cuts one line into line->text, followed by two zero bytes.
-int16_t CutLine(LineRecord *line, CharStream *in) {
+ScanResult CutLine(LineRecord *line, CharStream *in) {
     line->lineFlags = 0;
     line->pos = VwCharTell(in);
     uint8_t *const text = line->text;
     uint16_t len = 0;
-    int16_t result = kLineEnded;
+    ScanResult result = ScanResult::kLineEnded;
     for (;;) {
         len = TakeTextRun(in, text, len);
         if (len == kMaxLineBytes) {
-            result = kLineCut;
+            result = ScanResult::kLineCut;
             break;
         }
         // The byte that ended the run: a line end, the end of input, a zero
@@ -109,14 +106,14 @@ int16_t CutLine(LineRecord *line, CharStream *in) {
             break;
         }
         if (c < 0) {
-            result = kInputEnded;
+            result = ScanResult::kInputEnded;
             line->lineFlags = len > 0 ? LINE_LAST : LINE_EOF;
             break;
         }
         if (c == 0) continue;
         text[len++] = static_cast<uint8_t>(c);
         if (len == kMaxLineBytes) {
-            result = kLineCut;
+            result = ScanResult::kLineCut;
             break;
         }
     }
@@ -294,15 +291,15 @@ void ClassifyLine(LineRecord *line, ScanState *scan, TableLookahead tables) {
     }
 }
 
-int16_t ScanLine(LineRecord *line, ScanState *scan, TableLookahead tables) {
-    const int16_t result = CutLine(line, scan->input);
+ScanResult ScanLine(LineRecord *line, ScanState *scan, TableLookahead tables) {
+    const ScanResult result = CutLine(line, scan->input);
     ClassifyLine(line, scan, tables);
     return result;
 }
 
 }  // namespace
 
-int16_t ReadTextLine(LineRecord *line, ScanState *scan) {
+ScanResult ReadTextLine(LineRecord *line, ScanState *scan) {
     return ScanLine(line, scan, TableLookahead::kAllowed);
 }
 

@@ -168,7 +168,7 @@ public:
                 uint64_t documents = 0, bytes = 0;
                 while (!cancel_ && lister.next(source)) {
                     ++documents;
-                    bytes += source.message ? source.length : source.size;
+                    bytes += source.size;
                 }
                 if (!cancel_) progress.setTotals(documents, bytes);
             } catch (const CommandError &) {

@@ -18,6 +18,7 @@
 #include "messages.h"
 #include "sha256.h"
 #include "vs_text/hostkit/file_io.h"
+#include "vs_text/hostkit/file_window.h"
 
 namespace vstext_cli {
 
@@ -108,20 +109,83 @@ int OpenScratchFile() {
     return fd;
 }
 
+// A FileIo's bytes as a ByteSource, for a window over its first bytes.
+class FileIoSource final : public vs_text::hostkit::ByteSource {
+public:
+    explicit FileIoSource(const FileIo &file) : file_(file) {}
+    ssize_t readAt(uint64_t offset, void *buffer, size_t count) const override {
+        try {
+            return static_cast<ssize_t>(file_.readAt(offset, buffer, count));
+        } catch (const vs_text::hostkit::FileError &e) {
+            errno = e.error() ? e.error() : EIO;
+            return -1;
+        }
+    }
+    uint64_t size() const override { return file_.size(); }
+    const std::string &name() const override { return file_.path(); }
+
+private:
+    const FileIo &file_;
+};
+
+// What a document is read through: the whole input, or a window over part
+// of it (a mailbox message, or the first bytes under --max-size).
+struct Stream {
+    IoObject *io = nullptr;
+    std::string filterName;  // for the names of part files; "" for a window
+    std::unique_ptr<vs_text::hostkit::FileWindow> window;
+};
+
 struct Reader {
     const FilterLibrary &library;
     const ExtractSettings &settings;
+
+    // The input as the filter reads it: a window over its first maxSize
+    // bytes when it is longer (the record then says so).
+    Stream StreamOf(InputFile &input, DocumentRecord &record) const {
+        Stream stream{input.file->io(), input.filterName, nullptr};
+        if (settings.maxSize == 0 || input.file->size() <= settings.maxSize) return stream;
+        auto source = std::make_shared<FileIoSource>(*input.file);
+        stream.window = std::make_unique<vs_text::hostkit::FileWindow>(source, 0, settings.maxSize);
+        stream.io = stream.window->io();
+        stream.filterName.clear();
+        record.limit = "max-size";
+        return stream;
+    }
+
+    // Reads a whole input (a file, standard input, an attachment).
+    void readInput(InputFile &input, DocumentRecord &record, std::vector<DocumentRecord> &out) {
+        record.type = ChooseType(settings.type, *input.file, library);
+        Stream stream = StreamOf(input, record);
+        read(stream, record, out);
+    }
+
+    // Reads a message of a mailbox through a window over its range.
+    void readMessage(const DocumentSource &source, DocumentRecord &record, std::vector<DocumentRecord> &out) {
+        constexpr int kTextMail = 1132;
+        record.type = settings.type.automatic
+                          ? TypeChoice{kTextMail, library.typeName(kTextMail), "auto: a message of a mailbox"}
+                          : TypeChoice{settings.type.fileId, library.typeName(settings.type.fileId), "given with --type"};
+        uint64_t length = source.length;
+        if (settings.maxSize != 0 && length > settings.maxSize) {
+            length = settings.maxSize;
+            record.limit = "max-size";
+        }
+        auto file = vs_text::hostkit::LargeFile::Open(source.path);
+        Stream stream{nullptr, "", std::make_unique<vs_text::hostkit::FileWindow>(file, source.start, length)};
+        stream.io = stream.window->io();
+        read(stream, record, out);
+    }
 
     std::optional<Clock::time_point> Deadline() const {
         if (settings.timeout.count() <= 0) return std::nullopt;
         return Clock::now() + settings.timeout;
     }
 
-    // Reads an open input into record; appends the records of its text
+    // Reads a stream into record; appends the records of its text
     // attachments to out.  Throws CommandError or the host kit's errors.
-    void read(InputFile &input, DocumentRecord &record, std::vector<DocumentRecord> &out) {
+    void read(Stream &stream, DocumentRecord &record, std::vector<DocumentRecord> &out) {
         auto deadline = Deadline();
-        record.type = ChooseType(settings.type, *input.file, library);
         Descriptor textFile;
         PendingEntry textEntry;
         std::unique_ptr<vs_text::hostkit::TextSink> sink;
@@ -136,7 +200,7 @@ struct Reader {
         }
         vs_text::hostkit::TextSink *target = sink ? sink.get() : record.text.get();
         LimitedCollector collector(target, deadline);
-        Document document(library, input.file->io(), record.type.fileId, input.filterName, collector);
+        Document document(library, stream.io, record.type.fileId, stream.filterName, collector);
         record.charSet = document.charSet();
         collector.start(document.charSet());
         document.readToEnd(settings.policy);
@@ -147,7 +211,7 @@ struct Reader {
             throw CommandError("cannot write the text to " + where + ": " + ErrnoText());
         }
         textEntry.keep();
-        if (collector.timedOut()) record.limit = "timeout";
+        if (collector.timedOut()) record.limit = "timeout";  // it cut the text shorter than max-size
         record.mail = collector.mailFields();
         for (const AttachmentMarker &marker : collector.markers()) {
             if (deadline && Clock::now() >= *deadline) {
@@ -220,7 +284,7 @@ struct Reader {
         try {
             if (::lseek(fd, 0, SEEK_SET) != 0) throw CommandError("cannot read a temporary file: " + ErrnoText());
             InputFile input{FileIo::FromDescriptor(fd, facts.name), facts.name, ""};
-            read(input, child, grandchildren);
+            readInput(input, child, grandchildren);
         } catch (const std::exception &e) {
             Fail(child, "read", "attachment " + std::to_string(facts.index) + " of " + Quote(parent.path) + ": " +
                                     e.what());
@@ -249,15 +313,21 @@ std::vector<DocumentRecord> ExtractDocument(const FilterLibrary &library, const 
     DocumentRecord &record = records[0];
     record.id = SourceId(source);
     record.path = source.path;
-    if (source.message) record.range = {source.offset, source.offset + source.length};
+    if (source.message) record.range = {source.start, source.start + source.length};
     std::vector<DocumentRecord> children;
     std::string stage = "open";
     try {
         if (!source.listingError.empty()) throw CommandError(source.listingError);
-        InputFile input = OpenInput(source.path);
-        if (!source.message) record.range = {0, input.file->size()};
-        stage = "read";
-        Reader{library, settings}.read(input, record, children);
+        Reader reader{library, settings};
+        if (source.message) {
+            stage = "read";
+            reader.readMessage(source, record, children);
+        } else {
+            InputFile input = OpenInput(source.path);
+            record.range = {0, input.file->size()};
+            stage = "read";
+            reader.readInput(input, record, children);
+        }
     } catch (const std::exception &e) {
         std::string message = e.what();
         if (stage == "read" && message.find(source.path) == std::string::npos)

@@ -73,9 +73,10 @@ struct ExtractSettings {
 // Where a document's bytes are.
 struct DocumentSource {
     std::string path;          // as listed; "-" is standard input
-    uint64_t offset = 0;       // a mailbox message: where it starts in the file
-    uint64_t length = 0;       // and how long it is; 0 with !message: the whole file
-    bool message = false;      // a message of a mailbox (id "path#offset")
+    bool message = false;      // a message of a mailbox (id "path#offset"):
+    uint64_t offset = 0;       //   where its separator line starts in the file,
+    uint64_t start = 0;        //   where its bytes start (after that line),
+    uint64_t length = 0;       //   and how many there are
     uint64_t size = 0;         // bytes, for progress (0 when not known)
     std::string listingError;  // why the listing could not take it ("" when it could)
 };

@@ -87,6 +87,7 @@ void InputLister::addArgument(const std::string &argument) {
         return;
     }
     if (S_ISDIR(st.st_mode)) enterFolder(argument, st);
+    else if (S_ISREG(st.st_mode)) addFile(argument, st);
     else ready_.push_back(FileSource(argument, st));
 }
 
@@ -109,8 +110,58 @@ void InputLister::addEntry(const std::string &path) {
     }
     if (options_.excluded.count({st.st_dev, st.st_ino}) != 0) return;
     if (S_ISDIR(st.st_mode)) enterFolder(path, st);
-    else if (S_ISREG(st.st_mode)) ready_.push_back(FileSource(path, st));
+    else if (S_ISREG(st.st_mode)) addFile(path, st);
     else ready_.push_back(Unusable(path, "not a regular file"));
+}
+
+// An ordinary file: one document, or a mailbox to split.  A file that
+// cannot be opened here is left to the reader, which reports why.
+void InputLister::addFile(const std::string &path, const struct stat &st) {
+    static constexpr size_t kHeadSize = 64;
+    std::shared_ptr<vs_text::hostkit::LargeFile> file;
+    char head[kHeadSize];
+    ssize_t got = -1;
+    try {
+        file = vs_text::hostkit::LargeFile::Open(path);
+        got = file->readAt(0, head, sizeof head);
+    } catch (const vs_text::hostkit::FileError &) {
+        got = -1;
+    }
+    if (got <= 0 || !vs_text::hostkit::BeginsLikeMailbox(std::string_view(head, static_cast<size_t>(got)))) {
+        ready_.push_back(FileSource(path, st));
+        return;
+    }
+    auto read = [file](uint64_t offset, void *buffer, size_t count) {
+        return file->readOrThrow(offset, buffer, count);
+    };
+    mailbox_ = std::make_unique<Mailbox>(
+        Mailbox{path, file, std::make_unique<vs_text::hostkit::MailboxSplitter>(read, file->size())});
+}
+
+// The next message of the mailbox being split; false when it has no more.
+bool InputLister::nextMessage(DocumentSource &source) {
+    vs_text::hostkit::MailboxMessage message;
+    std::string path = mailbox_->path;
+    try {
+        if (mailbox_->splitter->next(message)) {
+            source = DocumentSource{};
+            source.path = path;
+            source.message = true;
+            source.offset = message.separator;
+            source.start = message.start;
+            source.length = message.end - message.start;
+            source.size = message.end - message.separator;
+            return true;
+        }
+    } catch (const vs_text::hostkit::FileError &e) {
+        mailbox_.reset();
+        source = Unusable(path, std::string("the mailbox could not be split: ") + e.what());
+        source.message = true;
+        source.offset = message.separator;
+        return true;
+    }
+    mailbox_.reset();
+    return false;
 }
 
 void InputLister::enterFolder(const std::string &path, const struct stat &st) {
@@ -143,6 +194,10 @@ void InputLister::enterFolder(const std::string &path, const struct stat &st) {
 
 bool InputLister::next(DocumentSource &source) {
     while (ready_.empty()) {
+        if (mailbox_) {
+            if (nextMessage(source)) return true;
+            continue;
+        }
         if (!folders_.empty()) {
             Folder &top = folders_.back();
             if (top.next == top.names.size()) {

@@ -12,6 +12,9 @@
  * could block for ever.  Names given directly are opened as given (a pipe
  * named on the command line is read like standard input).
  *
+ * A file that begins like a mailbox (a "From " separator line) is split
+ * into its messages as they are taken, one document each.
+ *
  * The lister reads the manifest as the documents are taken, so a manifest
  * on standard input can be fed while the run goes on.
  */
@@ -30,6 +33,8 @@
 #include <vector>
 
 #include "extract_document.h"
+#include "vs_text/hostkit/file_window.h"
+#include "vs_text/hostkit/mailbox.h"
 
 namespace vstext_cli {
 
@@ -67,7 +72,15 @@ private:
         std::pair<dev_t, ino_t> identity;
     };
 
+    struct Mailbox {
+        std::string path;
+        std::shared_ptr<vs_text::hostkit::LargeFile> file;
+        std::unique_ptr<vs_text::hostkit::MailboxSplitter> splitter;
+    };
+
     bool nextArgument(std::string &argument);
+    bool nextMessage(DocumentSource &source);
+    void addFile(const std::string &path, const struct stat &st);
     void addArgument(const std::string &argument);
     void addEntry(const std::string &path);
     void enterFolder(const std::string &path, const struct stat &st);
@@ -78,6 +91,7 @@ private:
     bool manifestDone_ = false;
     std::vector<Folder> folders_;        // the walk's stack
     std::deque<DocumentSource> ready_;   // found, not yet taken
+    std::unique_ptr<Mailbox> mailbox_;   // the mailbox being split
     uint64_t skippedLinks_ = 0;
 };
 

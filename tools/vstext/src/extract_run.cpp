@@ -139,7 +139,7 @@ private:
                 if (!take(hold, source, sequence)) return;
             }
             Finished done;
-            done.bytes = source.message ? source.length : source.size;
+            done.bytes = source.size;
             done.records = ExtractDocument(library_, source, settings_);
             {
                 std::lock_guard<std::mutex> hold(lock_);

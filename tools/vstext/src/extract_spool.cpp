@@ -59,6 +59,7 @@ bool TextSpool::write(std::string_view utf8) {
         while (take < need && take < utf8.size() && (static_cast<unsigned char>(utf8[take]) & 0xC0) == 0x80) ++take;
         carry_.append(utf8.substr(0, take));
         utf8.remove_prefix(take);
+        if (take < need && utf8.empty()) return true;  // still incomplete: wait for the next piece
         AppendJsonEscaped(memory_, carry_);
         carry_.clear();
     }

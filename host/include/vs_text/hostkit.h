@@ -4,6 +4,8 @@
  *
  *   FilterLibrary   finds and loads libvs_text.so, binds its entry points
  *   FileIo          the IoObject over an ordinary file (and part files beside it)
+ *   PrefixedIo      an IoObject that presents a few bytes (a byte-order mark)
+ *                   before another object's bytes
  *   Document        one filter instance: output routines, reads, break answers
  *   EmbeddedFile    an attachment's decoded bytes, through VwDoSpecial
  *   CharSetDecoder  the stream's character codes to UTF-8
@@ -27,6 +29,7 @@
 #include "vs_text/hostkit/document.h"
 #include "vs_text/hostkit/file_io.h"
 #include "vs_text/hostkit/library.h"
+#include "vs_text/hostkit/prefixed_io.h"
 #include "vs_text/hostkit/text_collector.h"
 #include "vs_text/vs_text_api.h"
 

@@ -31,10 +31,15 @@ vs_text::hostkit::ReadPolicy PolicyOf(const CommonOptions &options) {
 
 Session OpenSession(const std::string &argument, const TypeRequest &request, const FilterLibrary &library,
                     vs_text::hostkit::OutputHandler &handler) {
-    Session session{OpenInput(argument), {}, nullptr};
+    Session session{OpenInput(argument), {}, nullptr, nullptr};
     try {
         session.type = ChooseType(request, *session.input.file, library);
-        session.document = std::make_unique<Document>(library, session.input.file->io(), session.type.fileId,
+        IoObject *io = session.input.file->io();
+        if (session.type.littleEndianWithoutMark) {
+            session.marked = std::make_unique<vs_text::hostkit::PrefixedIo>(io, "\xFF\xFE");
+            io = session.marked->io();
+        }
+        session.document = std::make_unique<Document>(library, io, session.type.fileId,
                                                       session.input.filterName, handler);
     } catch (const DocumentError &e) {
         throw CommandError("cannot read " + Quote(session.input.displayName) + ": " + e.what());

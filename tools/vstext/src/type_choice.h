@@ -19,9 +19,15 @@ struct TypeRequest {
 };
 
 struct TypeChoice {
-    int fileId;
+    int fileId = 0;
     std::string name;    // the display name
     std::string reason;  // why: "given with --type" or the detection's reason
+    // UTF-16 found little-endian without a byte-order mark: the stream reads
+    // the file through an object that presents FF FE first.
+    bool littleEndianWithoutMark = false;
+    int runnerUpId = 0;           // the reading detection weighed second; 0 when none
+    std::string runnerUpName;
+    std::string runnerUpReason;
 };
 
 // Throws CommandError for a type the filter does not list.

@@ -46,9 +46,10 @@ def messages(language):
         with open(path, "rb") as f:
             catalog = gettext.GNUTranslations(f)._catalog
         for key, value in catalog.items():
-            text = key if language == "en" else value
             if isinstance(key, tuple):
                 key = key[0]
+            key = key.split("\x04")[-1]  # a message context stands before 04
+            text = key if language == "en" else value
             if not isinstance(text, str) or not key or text == key and language != "en":
                 continue
             for line in text.split("\n"):

@@ -18,12 +18,14 @@
 #include <set>
 #include <string>
 
-#include "frame/frame.h"
 #include "fuzz_input.h"
-#include "mail/mail.h"
 #include "memory_io.h"
 #include "routine_models.h"
-#include "substream/decoders.h"
+#include "scan/begin_line.h"
+#include "scan/data_lines.h"
+#include "scan/decoders.h"
+#include "scan/gen_tables.h"
+#include "scan/mime_headers.h"
 #include "substream/uuestream.h"
 
 namespace {

@@ -5,7 +5,7 @@
 
 #include <cstring>
 
-#include "frame/frame.h"
+#include "scan/gen_tables.h"
 
 namespace vsmodel {
 

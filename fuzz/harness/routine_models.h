@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "readers/lines.h"
+#include "scan/lines.h"
 
 namespace vsmodel {
 

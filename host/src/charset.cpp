@@ -5,7 +5,7 @@
  * ready UTF-8 bytes, so the common case is a table look-up.  Double-byte codes
  * are converted on first sight and kept in a 65536-entry table.  ISO-2022-JP
  * goes through ICU byte by byte, since its meaning depends on the escape
- * sequences before it.  UTF-16 units are paired here.  Every ICU converter
+ * sequences before it on its line; each line starts in ASCII.  UTF-16 units are paired here.  Every ICU converter
  * is opened with a callback that writes U+FFFD for what it cannot convert.
  */
 #include "vs_text/hostkit/charset.h"
@@ -178,15 +178,23 @@ char *CharSetDecoder::putIso2022(uint32_t code, char *out) {
     return WriteUtf16(units, static_cast<int>(target - units), out);
 }
 
-char *CharSetDecoder::endLine(char *out) {
+char *CharSetDecoder::endRun(char *out) {
     if (pendingHigh_ == 0) return out;
     pendingHigh_ = 0;
     return WriteFffd(out);
 }
 
-char *CharSetDecoder::finish(char *out) {
-    out = endLine(out);
-    if (kind_ != CharSetKind::Iso2022Jp || !converter_) return out;
+char *CharSetDecoder::endLine(char *out) {
+    out = endRun(out);
+    return kind_ == CharSetKind::Iso2022Jp ? flushIso2022(out) : out;
+}
+
+char *CharSetDecoder::finish(char *out) { return endLine(out); }
+
+// Converts what the ISO-2022-JP converter still holds (a partial escape or a
+// lone byte of a double-byte code becomes U+FFFD) and returns it to ASCII.
+char *CharSetDecoder::flushIso2022(char *out) {
+    if (!converter_) return out;
     UChar units[8];
     UChar *target = units;
     const char nothing = 0;
@@ -205,6 +213,11 @@ void CharSetDecoder::put(uint32_t code, std::string &out) {
 void CharSetDecoder::endLine(std::string &out) {
     char bytes[kMaxBytesPerCode];
     out.append(bytes, static_cast<size_t>(endLine(bytes) - bytes));
+}
+
+void CharSetDecoder::endRun(std::string &out) {
+    char bytes[kMaxBytesPerCode];
+    out.append(bytes, static_cast<size_t>(endRun(bytes) - bytes));
 }
 
 void CharSetDecoder::finish(std::string &out) {

@@ -95,7 +95,7 @@ void TextCollector::onSpecialChar(uint32_t code) {
     } else if (c == '\n') {
         newLine();
     } else {
-        end_ = text_->endLine(end_);
+        end_ = text_->endRun(end_);
         append(std::string_view(&c, 1));
         atLineStart_ = false;
     }

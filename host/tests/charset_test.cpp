@@ -83,16 +83,51 @@ INSTANTIATE_TEST_SUITE_P(CharSets, Decoding, testing::ValuesIn(kCases), [](const
     return name;
 });
 
-TEST(Decoder, KeepsTheIso2022StateAcrossLines) {
+// Each line of ISO-2022-JP starts in ASCII: the escape that closes one line
+// and the one that opens the next are not adjacent, an unclosed double-byte
+// run ends with its line, and a tab keeps the state of its line.
+struct Iso2022Lines {
+    const char *label;
+    std::vector<std::string> lines;  // the codes of each line, as bytes
+    std::string text;
+};
+
+const Iso2022Lines kIso2022Cases[] = {
+    {"escapes closing and opening lines", {"\x1b$B%U%)\x1b(B", "\x1b$B%*!<\x1b(B"}, "フォ\nオー\n"},
+    {"ASCII line between kanji lines", {"\x1b$BF|\x1b(B", "plain", "\x1b$BK\\\x1b(B"}, "日\nplain\n本\n"},
+    {"line ending inside a double-byte run", {"\x1b$BF|", "AB"}, "日\nAB\n"},
+    {"line ending after a lone byte of a pair", {"\x1b$BF|K", "AB"}, "日\xEF\xBF\xBD\nAB\n"},
+    {"line ending inside an escape", {"A\x1b$", "B"}, "A\xEF\xBF\xBD\nB\n"},
+    {"half-width katakana", {"\x1b(I1\x1b(B", "\x1b(I2\x1b(B"}, "ｱ\nｲ\n"},
+    {"tab inside a double-byte run", {"\x1b$BF|\tK\\\x1b(B"}, "日\t本\n"},
+};
+
+class Iso2022LineEnds : public testing::TestWithParam<Iso2022Lines> {};
+
+TEST_P(Iso2022LineEnds, StartEachLineInAscii) {
     CharSetDecoder decoder(VW_CS_ISO2022JP);
     std::string out;
-    for (uint32_t code : {0x1Bu, uint32_t('$'), uint32_t('B'), 0x46u, 0x7Cu}) decoder.put(code, out);
-    decoder.endLine(out);
-    out += '\n';
-    for (uint32_t code : {0x4Bu, 0x5Cu, 0x1Bu, uint32_t('('), uint32_t('B')}) decoder.put(code, out);
+    for (const std::string &line : GetParam().lines) {
+        for (char c : line) {
+            if (c == '\t') {
+                decoder.endRun(out);
+                out += '\t';
+            } else {
+                decoder.put(static_cast<unsigned char>(c), out);
+            }
+        }
+        decoder.endLine(out);
+        out += '\n';
+    }
     decoder.finish(out);
-    EXPECT_EQ(out, "日\n本");
+    EXPECT_EQ(out, GetParam().text);
 }
+
+INSTANTIATE_TEST_SUITE_P(Iso2022, Iso2022LineEnds, testing::ValuesIn(kIso2022Cases), [](const auto &info) {
+    std::string name;
+    for (char ch : std::string(info.param.label)) name += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
+    return name;
+});
 
 TEST(Decoder, EndsAHalfPairAtALineEnd) {
     CharSetDecoder decoder(VW_CS_UNICODE);

@@ -14,8 +14,8 @@
 #include <cstring>
 #include <string>
 
-#include "frame/frame.h"
-#include "readers/lines.h"
+#include "scan/gen_tables.h"
+#include "scan/lines.h"
 
 namespace vstest {
 

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "line_fixture.h"
-#include "mail/mail.h"
+#include "scan/data_lines.h"
 
 namespace {
 

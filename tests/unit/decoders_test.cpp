@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "line_fixture.h"
-#include "substream/decoders.h"
+#include "scan/decoders.h"
 
 namespace {
 

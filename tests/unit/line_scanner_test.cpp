@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "charinput/charstream.h"
-#include "frame/frame.h"
 #include "memory_io.h"
-#include "readers/lines.h"
+#include "scan/gen_tables.h"
+#include "scan/lines.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "direct_proc.h"
-#include "mail/mail.h"
+#include "readers/mail_lines.h"
 
 namespace {
 

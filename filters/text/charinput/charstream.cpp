@@ -7,7 +7,7 @@
  */
 #include "charinput/charstream.h"
 
-#include "frame/alloc.h"
+#include "charinput/alloc.h"
 
 namespace vstext {
 

@@ -14,10 +14,10 @@
 
 #include <cstring>
 
-#include "frame/frame.h"
 #include "frame/output.h"
-#include "mail/mail.h"
+#include "readers/mail_lines.h"
 #include "readers/readers.h"
+#include "scan/gen_tables.h"
 
 namespace vstext {
 

@@ -19,7 +19,7 @@
 #include <cstdint>
 
 #include "charinput/charstream.h"
-#include "frame/frame.h"
+#include "scan/gen_tables.h"
 #include "frame/output.h"
 #include "frame/textproc.h"
 

@@ -9,7 +9,7 @@
  */
 #include <cstring>
 
-#include "frame/alloc.h"
+#include "charinput/alloc.h"
 #include "stream/stream.h"
 
 namespace vstext {

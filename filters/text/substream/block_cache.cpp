@@ -21,7 +21,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "frame/alloc.h"
+#include "charinput/alloc.h"
 #include "substream/uuestream.h"
 
 namespace vstext {

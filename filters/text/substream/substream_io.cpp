@@ -17,10 +17,10 @@
 #include <algorithm>
 #include <cstring>
 
-#include "frame/alloc.h"
-#include "frame/frame.h"
+#include "charinput/alloc.h"
 #include "frame/output.h"
-#include "mail/mail.h"
+#include "scan/begin_line.h"
+#include "scan/gen_tables.h"
 #include "substream/uuestream.h"
 
 namespace vstext {

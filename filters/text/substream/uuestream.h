@@ -28,7 +28,7 @@
 
 #include "charinput/charstream.h"
 #include "frame/textproc.h"
-#include "readers/lines.h"
+#include "scan/lines.h"
 #include "vs_text/vs_text_api.h"
 
 namespace vstext {

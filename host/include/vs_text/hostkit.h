@@ -27,6 +27,7 @@
 #include "vs_text/hostkit/document.h"
 #include "vs_text/hostkit/file_io.h"
 #include "vs_text/hostkit/library.h"
+#include "vs_text/hostkit/mailbox.h"
 #include "vs_text/hostkit/text_collector.h"
 #include "vs_text/vs_text_api.h"
 

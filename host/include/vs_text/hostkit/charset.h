@@ -65,14 +65,22 @@ public:
         }
         return putSlow(code, out);
     }
-    // Ends a line: a half-finished UTF-16 pair becomes U+FFFD.  The escape
-    // state of ISO-2022-JP is kept, as the file's bytes keep it.
+    // Ends a line: a half-finished UTF-16 pair, and an unfinished escape or
+    // double-byte code of ISO-2022-JP, become U+FFFD, and ISO-2022-JP starts
+    // the next line in ASCII, as each line of such text must end in ASCII.
+    // The filter does not pass the line-end bytes on, so without the reset
+    // the escape that closes one line and the one that opens the next would
+    // meet, which ICU rightly rejects.
     char *endLine(char *out);
+    // A tab or page break between codes: a half-finished UTF-16 pair becomes
+    // U+FFFD; the ISO-2022-JP state goes on.
+    char *endRun(char *out);
     // Ends the stream: whatever is pending becomes U+FFFD.
     char *finish(char *out);
 
     void put(uint32_t code, std::string &out);
     void endLine(std::string &out);
+    void endRun(std::string &out);
     void finish(std::string &out);
 
     const CharSetDescription &description() const { return description_; }
@@ -88,6 +96,7 @@ private:
     char *putUtf16(uint32_t unit, char *out);
     char *putDoubleByte(uint32_t code, char *out);
     char *putIso2022(uint32_t code, char *out);
+    char *flushIso2022(char *out);
     void buildByteTable();
     Glyph convertBytes(const char *bytes, int count);
 

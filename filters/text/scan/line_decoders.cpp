@@ -16,7 +16,7 @@
  */
 #include <cstring>
 
-#include "substream/decoders.h"
+#include "scan/decoders.h"
 
 namespace vstext {
 

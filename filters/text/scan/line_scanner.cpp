@@ -18,10 +18,11 @@
  */
 #include <cstring>
 
-#include "frame/frame.h"
-#include "mail/mail.h"
-#include "readers/lines.h"
-#include "substream/decoders.h"
+#include "scan/data_lines.h"
+#include "scan/decoders.h"
+#include "scan/gen_tables.h"
+#include "scan/lines.h"
+#include "scan/mime_headers.h"
 
 namespace vstext {
 

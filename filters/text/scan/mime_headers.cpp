@@ -18,9 +18,9 @@
 #include <cstring>
 #include <string_view>
 
-#include "frame/frame.h"
-#include "mail/mail.h"
-#include "substream/decoders.h"
+#include "scan/decoders.h"
+#include "scan/gen_tables.h"
+#include "scan/mime_headers.h"
 
 namespace vstext {
 

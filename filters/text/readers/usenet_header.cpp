@@ -12,7 +12,7 @@
 #include <cstring>
 
 #include "frame/output.h"
-#include "mail/mail.h"
+#include "readers/mail_lines.h"
 #include "readers/readers.h"
 
 namespace vstext {

@@ -1,5 +1,5 @@
 /*
- * data_line_test.cpp - is this line a data line of uuencoded, xxencoded or
+ * data_lines.cpp - is this line a data line of uuencoded, xxencoded or
  * table-encoded data?
  *
  * The line scanner asks for every line inside such data, and for the two
@@ -11,9 +11,9 @@
  * and xxdecode tables are tried; with one, only scan->decodeTable.  Nothing
  * is changed and no state is kept.
  */
-#include "frame/frame.h"
-#include "mail/mail.h"
-#include "substream/decoders.h"
+#include "scan/data_lines.h"
+#include "scan/decoders.h"
+#include "scan/gen_tables.h"
 
 namespace vstext {
 

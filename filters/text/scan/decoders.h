@@ -11,7 +11,7 @@
 
 #include <cstdint>
 
-#include "readers/lines.h"
+#include "scan/lines.h"
 
 namespace vstext {
 

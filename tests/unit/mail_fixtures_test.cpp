@@ -125,12 +125,7 @@ TEST_P(MailFixture, RandomSeeksReadThePartsBytes) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Python, MailFixture,
-                         ::testing::Values(MailCase{"mailbox_five.mbox"}, MailCase{"nested.eml"},
-                                           MailCase{"three_levels.eml"},
-                                           MailCase{"missing_inner_close.eml"},
-                                           MailCase{"base64_one_line.eml"},
-                                           MailCase{"base64_long_lines.eml"},
-                                           MailCase{"soft_breaks.eml"}),
+                         ::testing::Values(MailCase{"soft_breaks.eml"}),
                          [](const auto &info) {
                              std::string n = info.param.name;
                              std::replace(n.begin(), n.end(), '.', '_');

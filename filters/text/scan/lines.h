@@ -101,7 +101,9 @@ static_assert(std::is_standard_layout_v<ScanState> && std::is_trivially_copyable
 namespace vstext {
 
 // Cuts the next line from scan->input into line and classifies it.
-// Result: 1 line end, 11 cut at 1022 bytes, 2 end of input.
+// Result: 1 line end, 11 cut at 1022 bytes or a quoted-printable line that
+// ended in a soft line break (the text goes on in the next line), 2 end of
+// input.
 int16_t ReadTextLine(LineRecord *line, ScanState *scan);
 
 }  // namespace vstext

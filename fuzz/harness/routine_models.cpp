@@ -121,7 +121,7 @@ Decoded DecodeLine(const LineRecord &line, const ScanState &scan) {
         for (size_t k = 0; k < 4; ++k) v[k] = Value(scan.decodeTable, At(text, in + k));
         Group(v, &out);
     }
-    d.result = 1;
+    d.result = true;
     d.changed = true;
     d.bytes = out.substr(0, count);
     return d;
@@ -185,7 +185,7 @@ Decoded DecodeMimeLine(const LineRecord &line, const ScanState &scan) {
         d.changed = true;
         d.bytes = text;
     }
-    d.result = 1;
+    d.result = true;
     return d;
 }
 
@@ -230,19 +230,19 @@ std::vector<CutLine> CutLines(const std::string &bytes) {
                 break;
             }
             if (c < 0) {
-                line.result = 2;
+                line.result = ScanResult::kInputEnded;
                 break;
             }
             if (c == 0) continue;
             line.text += static_cast<char>(c);
             if (line.text.size() == 1022) {
-                line.result = 11;
+                line.result = ScanResult::kLineCut;
                 break;
             }
         }
         line.after = static_cast<uint32_t>(at);
         lines.push_back(line);
-        if (line.result == 2) return lines;
+        if (line.result == ScanResult::kInputEnded) return lines;
     }
 }
 

@@ -25,7 +25,6 @@ namespace {
 
 constexpr int kLineFeed = 10;
 constexpr int kCarriageReturn = 13;
-constexpr int16_t kInputEnded = 2;
 
 // A cut line, the byte added to complete a pair and two zero bytes fit text.
 static_assert(kMaxLineBytes + 1 + 2 <= kLineTextSize);
@@ -149,11 +148,11 @@ int16_t ReadLines(TextProc *proc, const LineReading &reading) {
     }
     LineRecord line;
     for (;;) {
-        const int16_t result = ReadTextLine(&line, &scan);
+        const ScanResult result = ReadTextLine(&line, &scan);
         if (reading.completesSplitPairs) CompleteSplitPair(&line, proc);
         if ((proc->save.flags & FLAG_HEADER_END) == 0) CheckUsenetHeader(&line, proc);
         const bool suppressBreak = ShowLine(&line, proc, reading);
-        if (result == kInputEnded) break;
+        if (result == ScanResult::kInputEnded) break;
         if (suppressBreak) continue;
         if (OutBreak(proc, static_cast<uint32_t>(result)) == 1) return 0;
     }

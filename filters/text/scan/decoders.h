@@ -37,10 +37,12 @@ inline uint8_t LineByte(const LineRecord *line, uint16_t i) {
 // 0 when b begins with a, compared over at most n bytes and up to a's end;
 // -1 when a is empty and b is not.
 int16_t strcmpn(const char *a, const char *b, uint16_t n);
-// uuencoded, xxencoded or table-encoded line, by scan->decodeTable.
-int DecodeLine(LineRecord *line, const ScanState *scan);
-// A line of a MIME part, by scan->encoding.
-int DecodeMimeLine(LineRecord *line, const ScanState *scan);
+// uuencoded, xxencoded or table-encoded line, by scan->decodeTable.  False
+// when the line is left as it was (no table loaded) or emptied (no count).
+bool DecodeLine(LineRecord *line, const ScanState *scan);
+// A line of a MIME part, by scan->encoding.  False when the line is left as
+// it was (no table loaded) or is empty.
+bool DecodeMimeLine(LineRecord *line, const ScanState *scan);
 void DecodeBase64(LineRecord *line, const ScanState *scan);
 void DecodeQuoted(LineRecord *line);
 

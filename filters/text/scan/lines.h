@@ -15,6 +15,7 @@
 #include <type_traits>
 
 #include "charinput/charstream.h"
+#include "vs_text/vs_text_api.h"
 
 namespace vstext {
 
@@ -100,11 +101,18 @@ static_assert(std::is_standard_layout_v<ScanState> && std::is_trivially_copyable
 
 namespace vstext {
 
+// How the line ReadTextLine cut came to its end.  Each value is the type of
+// the break the read loop sends after the line.
+enum class ScanResult : int16_t {
+    kLineEnded = VW_BREAK_LINE,           // LF, CR or one of their pairs ended it
+    // cut at kMaxLineBytes, or a quoted-printable line that ended in a soft
+    // line break: its text goes on in the next line
+    kLineCut = VW_BREAK_CUT,
+    kInputEnded = VW_BREAK_END_OF_INPUT,  // the input ended (LINE_LAST or LINE_EOF set)
+};
+
 // Cuts the next line from scan->input into line and classifies it.
-// Result: 1 line end, 11 cut at 1022 bytes or a quoted-printable line that
-// ended in a soft line break (the text goes on in the next line), 2 end of
-// input.
-int16_t ReadTextLine(LineRecord *line, ScanState *scan);
+ScanResult ReadTextLine(LineRecord *line, ScanState *scan);
 
 }  // namespace vstext
 

@@ -85,10 +85,10 @@ void LoadTableBefore(UueStream *uue, uint32_t start, uint16_t encoding) {
     probe.mimeState = 0;
     VwCharSeek(probe.input, 0, 0);
     while (VwCharTell(probe.input) < start) {
-        const int16_t result = ReadTextLine(&uue->line, &probe);
+        const ScanResult result = ReadTextLine(&uue->line, &probe);
         if ((uue->line.lineFlags & LINE_TABLE) && uue->line.pos < start)
             SettleTableHeader(&probe, uue->line);
-        if (result == 2) break;
+        if (result == ScanResult::kInputEnded) break;
     }
     if (!(probe.scanFlags & SCAN_TABLE_LOADED)) return;
     std::memcpy(uue->scan.decodeTable, probe.decodeTable, kDecodeTableSize);
@@ -112,7 +112,7 @@ void EnterData(UueStream *uue) {
 // when the input ends first.
 bool FindDataStart(UueStream *uue) {
     for (;;) {
-        const int16_t result = ReadTextLine(&uue->line, &uue->scan);
+        const ScanResult result = ReadTextLine(&uue->line, &uue->scan);
         const uint16_t flags = uue->line.lineFlags;
         if (flags & LINE_TABLE) {
             SettleTableHeader(&uue->scan, uue->line);
@@ -120,7 +120,7 @@ bool FindDataStart(UueStream *uue) {
             EnterData(uue);
             return true;
         }
-        if (result == 2 || (flags & (LINE_LAST | LINE_EOF))) return false;
+        if (result == ScanResult::kInputEnded || (flags & (LINE_LAST | LINE_EOF))) return false;
     }
 }
 

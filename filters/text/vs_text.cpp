@@ -6,7 +6,7 @@
  * library; everything else is hidden.
  */
 #include "frame/frame.h"
-#include "mail/mail.h"
+#include "scan/mime_headers.h"
 #include "stream/stream.h"
 #include "substream/uuestream.h"
 #include "vs_text/vs_text_api.h"

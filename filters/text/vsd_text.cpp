@@ -9,7 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "frame/frame.h"
+#include "scan/gen_tables.h"
 #include "vs_text/vs_text_api.h"
 
 static_assert(sizeof(FileTypeRecord) == VW_FILE_TYPE_RECORD_SIZE);

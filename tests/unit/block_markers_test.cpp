@@ -8,7 +8,8 @@
 #include <string>
 
 #include "direct_proc.h"
-#include "mail/mail.h"
+#include "readers/mail_lines.h"
+#include "scan/begin_line.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "charinput/charstream.h"
-#include "frame/alloc.h"
+#include "charinput/alloc.h"
 #include "memory_io.h"
 
 namespace {

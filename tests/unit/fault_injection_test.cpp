@@ -19,7 +19,7 @@
 
 #include "documents.h"
 #include "encoders.h"
-#include "frame/alloc.h"
+#include "charinput/alloc.h"
 #include "memory_io.h"
 #include "session.h"
 #include "substream_client.h"

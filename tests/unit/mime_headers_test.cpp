@@ -6,7 +6,7 @@
 #include <string>
 
 #include "line_fixture.h"
-#include "mail/mail.h"
+#include "scan/mime_headers.h"
 #include "vs_text/vs_text_api.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "charinput/charstream.h"
-#include "frame/alloc.h"
+#include "charinput/alloc.h"
 #include "memory_io.h"
 #include "substream/uuestream.h"
 

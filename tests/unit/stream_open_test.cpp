@@ -5,9 +5,10 @@
 #include <cstring>
 #include <string>
 
-#include "frame/alloc.h"
+#include "charinput/alloc.h"
 #include "frame/frame.h"
 #include "frame/textproc.h"
+#include "scan/gen_tables.h"
 #include "session.h"
 
 namespace {

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "encoders.h"
-#include "frame/alloc.h"
+#include "charinput/alloc.h"
 #include "memory_io.h"
 #include "session.h"
 #include "substream/uuestream.h"

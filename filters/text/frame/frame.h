@@ -24,35 +24,6 @@ void GetData(void *saved, const TextProc *proc);
 void SetData(const void *saved, TextProc *proc);
 int16_t GetInfo(void *buffer, uint32_t infoId);
 
-// The constant tables of vsd_text.cpp, by slice.
-namespace geninit {
-constexpr size_t kUudecode = 0;
-constexpr size_t kXxdecode = 128;
-constexpr size_t kBase64 = 256;
-constexpr size_t kUtf8Masks = 384;
-constexpr size_t kUtf8Lengths = 392;  // for the bytes 0x80..0xFF
-constexpr size_t kKeywords = 520;     // eight records of 32 bytes
-constexpr size_t kKeywordRecord = 32;
-enum Keyword {
-    kMimeVersion = 0,
-    kContentType = 1,
-    kContentTransferEncoding = 2,
-    kContentDisposition = 3,
-    kName = 4,
-    kBoundary = 5,
-    kBase64Word = 6,
-    kQuotedPrintable = 7
-};
-inline const uint8_t *UudecodeTable() { return GenInit + kUudecode; }
-inline const uint8_t *XxdecodeTable() { return GenInit + kXxdecode; }
-inline const uint8_t *Base64Table() { return GenInit + kBase64; }
-// Keyword record k: its length and its zero-terminated lower-case text.
-inline uint8_t KeywordLength(Keyword k) { return GenInit[kKeywords + k * kKeywordRecord]; }
-inline const char *KeywordText(Keyword k) {
-    return reinterpret_cast<const char *>(GenInit + kKeywords + k * kKeywordRecord + 1);
-}
-}  // namespace geninit
-
 }  // namespace vstext
 
 #endif

@@ -7,7 +7,7 @@
  */
 #include <cstring>
 
-#include "frame/alloc.h"
+#include "charinput/alloc.h"
 #include "frame/frame.h"
 #include "vs_text/vs_text_api.h"
 

@@ -16,7 +16,7 @@
 #include <type_traits>
 
 #include "charinput/charstream.h"
-#include "readers/lines.h"
+#include "scan/lines.h"
 #include "vs_text/vs_text_api.h"
 
 namespace vstext {

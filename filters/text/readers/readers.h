@@ -12,7 +12,7 @@
 #include <cstdint>
 
 #include "frame/textproc.h"
-#include "readers/lines.h"
+#include "scan/lines.h"
 
 namespace vstext {
 

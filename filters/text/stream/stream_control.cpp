@@ -5,7 +5,7 @@
  * record and restore the input position in TextSave; section announces the
  * single section; close releases what the open allocated.
  */
-#include "frame/alloc.h"
+#include "charinput/alloc.h"
 #include "frame/output.h"
 #include "readers/readers.h"
 #include "stream/stream.h"

@@ -28,7 +28,7 @@
 
 #include "charinput/charstream.h"
 #include "frame/textproc.h"
-#include "readers/lines.h"
+#include "scan/lines.h"
 #include "vs_text/vs_text_api.h"
 
 namespace vstext {
@@ -107,6 +107,15 @@ inline size_t UueNameLength(const char *name) {
     while (n < kUueNameSize && name[n] != 0) ++n;
     return n;
 }
+
+// The record's invariants: it is its own allocation; the block-start table
+// holds at most its capacity; a loaded block is one whose start is recorded,
+// in an allocated buffer; the input is the host's while the host file is
+// read (currentFile 0) and otherwise the part file being read, which is
+// listed; the line offset lies within the line; and the inputs are sound
+// CharStreams.  Checked on entry to and exit from the IoObject routines in
+// builds with VS_TEXT_CHECK_INVARIANTS (invariants.h); a no-op elsewhere.
+void CheckUueStream(const UueStream *uue);
 
 /* Decoded block cache (block_cache.cpp) */
 // The block that holds position, with blockOffset set; null when there is no

@@ -1,7 +1,7 @@
 /*
  * alloc.cpp - heap calls of the filter, with the test build's fault seam.
  */
-#include "frame/alloc.h"
+#include "charinput/alloc.h"
 
 #include <cstdlib>
 

@@ -18,10 +18,11 @@
  */
 #include <cstring>
 
-#include "frame/frame.h"
-#include "mail/mail.h"
-#include "readers/lines.h"
-#include "substream/decoders.h"
+#include "scan/data_lines.h"
+#include "scan/decoders.h"
+#include "scan/gen_tables.h"
+#include "scan/lines.h"
+#include "scan/mime_headers.h"
 
 namespace vstext {
 
@@ -29,10 +30,6 @@ namespace {
 
 constexpr int kLineFeed = 10;
 constexpr int kCarriageReturn = 13;
-
-constexpr int16_t kLineEnded = 1;
-constexpr int16_t kInputEnded = 2;
-constexpr int16_t kLineCut = 11;
 
 // The keyword test of a plain line needs a lower-case copy of only as many
 // bytes as the longest keyword it looks for has ("content-transfer-encoding:").
@@ -51,7 +48,7 @@ static_assert(kDecodeTableSize + 2 <= kLineTextSize);
 // open no table lookahead of their own, which bounds the nesting.
 enum class TableLookahead : bool { kNone, kAllowed };
 
-int16_t ScanLine(LineRecord *line, ScanState *scan, TableLookahead tables);
+ScanResult ScanLine(LineRecord *line, ScanState *scan, TableLookahead tables);
 
 const char *AsChars(const uint8_t *text) { return reinterpret_cast<const char *>(text); }
 
@@ -89,16 +86,16 @@ uint16_t TakeTextRun(CharStream *in, uint8_t *text, uint16_t len) {
 }
 
 // Cuts one line into line->text, followed by two zero bytes.
-int16_t CutLine(LineRecord *line, CharStream *in) {
+ScanResult CutLine(LineRecord *line, CharStream *in) {
     line->lineFlags = 0;
     line->pos = VwCharTell(in);
     uint8_t *const text = line->text;
     uint16_t len = 0;
-    int16_t result = kLineEnded;
+    ScanResult result = ScanResult::kLineEnded;
     for (;;) {
         len = TakeTextRun(in, text, len);
         if (len == kMaxLineBytes) {
-            result = kLineCut;
+            result = ScanResult::kLineCut;
             break;
         }
         // The byte that ended the run: a line end, the end of input, a zero
@@ -109,14 +106,14 @@ int16_t CutLine(LineRecord *line, CharStream *in) {
             break;
         }
         if (c < 0) {
-            result = kInputEnded;
+            result = ScanResult::kInputEnded;
             line->lineFlags = len > 0 ? LINE_LAST : LINE_EOF;
             break;
         }
         if (c == 0) continue;
         text[len++] = static_cast<uint8_t>(c);
         if (len == kMaxLineBytes) {
-            result = kLineCut;
+            result = ScanResult::kLineCut;
             break;
         }
     }
@@ -132,12 +129,6 @@ bool TextIs(const LineRecord *line, const char *word, uint16_t wordLen) {
 
 bool TextBeginsWith(const LineRecord *line, const char *word, uint16_t wordLen) {
     return line->len >= wordLen && std::memcmp(line->text, word, wordLen) == 0;
-}
-
-// A stored delimiter, compared over its length but never past its field.
-bool BeginsWithDelimiter(const LineRecord *line, const MimeText &delimiter) {
-    const uint16_t n = delimiter.length < kMimeTextMax ? delimiter.length : kMimeTextMax;
-    return strcmpn(delimiter.text, AsChars(line->text), n) == 0;
 }
 
 /* ------------------------------------------------------------ encoded data */
@@ -232,10 +223,6 @@ void LookAheadForBegin(LineRecord *line, ScanState *scan) {
 
 /* -------------------------------------------------------------- plain text */
 
-bool BeginsWithKeyword(const char *lower, geninit::Keyword k) {
-    return strcmpn(geninit::KeywordText(k), lower, geninit::KeywordLength(k)) == 0;
-}
-
 // A keyword line switches to MIME header mode.
 void OpenMimeHeaderMode(ScanState *scan) {
     scan->mimeState = MIME_PART;
@@ -276,7 +263,28 @@ void ClassifyPlainLine(LineRecord *line, ScanState *scan, TableLookahead tables)
     if (TextBeginsWith(line, "begin ", 6)) LookAheadForBegin(line, scan);
 }
 
-void ClassifyLine(LineRecord *line, ScanState *scan, TableLookahead tables) {
+// The next line begins with two hyphens, as every delimiter does.  The two
+// bytes are given back.
+bool NextLineBeginsWithHyphens(CharStream *in) {
+    const int first = VwCharGet(in);
+    const int second = VwCharGet(in);
+    GiveBack(in, 2);
+    return first == '-' && second == '-';
+}
+
+// A quoted-printable line that ends in a lone '=' (a soft line break) goes
+// on in the next line: true when the line was such a line and was decoded.
+// Before a delimiter line the text ends instead: the delimiter is no text.
+bool ShowQuotedLine(LineRecord *line, ScanState *scan) {
+    const bool soft = line->len > 0 && line->text[line->len - 1] == '=';
+    vstext::CheckQuotedData(line, scan);
+    return soft && (line->lineFlags & LINE_DECODED) != 0 &&
+           !NextLineBeginsWithHyphens(scan->input);
+}
+
+// Classifies the line; true when the text goes on in the next line although
+// the line had a line end.
+bool ClassifyLine(LineRecord *line, ScanState *scan, TableLookahead tables) {
     if (scan->scanFlags & SCAN_IN_DATA) {
         if (scan->mimeState & MIME_PART) {
             ClassifyMimeDataLine(line, scan);
@@ -284,25 +292,24 @@ void ClassifyLine(LineRecord *line, ScanState *scan, TableLookahead tables) {
             ClassifyUuDataLine(line, scan);
         }
     } else if (scan->mimeState & MIME_PART) {
-        if (scan->scanFlags & SCAN_QUOTED) {
-            vstext::CheckQuotedData(line, scan);
-        } else {
-            vstext::LookForMimeHeaders(line, scan);
-        }
+        if (scan->scanFlags & SCAN_QUOTED) return ShowQuotedLine(line, scan);
+        vstext::LookForMimeHeaders(line, scan);
     } else {
         ClassifyPlainLine(line, scan, tables);
     }
+    return false;
 }
 
-int16_t ScanLine(LineRecord *line, ScanState *scan, TableLookahead tables) {
-    const int16_t result = CutLine(line, scan->input);
-    ClassifyLine(line, scan, tables);
-    return result;
+ScanResult ScanLine(LineRecord *line, ScanState *scan, TableLookahead tables) {
+    const ScanResult result = CutLine(line, scan->input);
+    const bool goesOn = ClassifyLine(line, scan, tables);
+    // After a soft line break the break is a cut: the line goes on.
+    return goesOn && result == ScanResult::kLineEnded ? ScanResult::kLineCut : result;
 }
 
 }  // namespace
 
-int16_t ReadTextLine(LineRecord *line, ScanState *scan) {
+ScanResult ReadTextLine(LineRecord *line, ScanState *scan) {
     return ScanLine(line, scan, TableLookahead::kAllowed);
 }
 

@@ -7,30 +7,18 @@
  * the host hands back to VwDoSpecial to open the block as a sub-stream.
  * EndUueBlock leaves the data again.  These two are the only ways into and
  * out of encoded data in the main stream; the state they change is the
- * ScanState and the block fields of TextSave.  GetUueFilename takes the name
- * from a begin line, here and for the sub-stream open.
+ * ScanState and the block fields of TextSave.
  */
-#include <algorithm>
 #include <cstring>
 
 #include "frame/output.h"
-#include "mail/mail.h"
+#include "readers/mail_lines.h"
 #include "readers/readers.h"
+#include "scan/begin_line.h"
 
 namespace vstext {
 
 namespace {
-
-constexpr size_t kMaxNameChars = kNameBufferSize - 1;
-// A begin line needs more than "begin " to carry a name.
-constexpr size_t kShortestNamedLine = 6;
-
-// Copies at most kMaxNameChars bytes of [from, to) and terminates the name.
-void StoreName(char *name, const uint8_t *from, const uint8_t *to) {
-    const size_t n = std::min<size_t>(static_cast<size_t>(to - from), kMaxNameChars);
-    std::memcpy(name, from, n);
-    name[n] = 0;
-}
 
 // The name a MIME part gave its file: its text up to the zero, within the field.
 void StoreMimeName(char *name, const MimeText &mimeName) {
@@ -45,27 +33,6 @@ uint32_t FlagsWord(const ScanState &scan) {
 }
 
 }  // namespace
-
-void GetUueFilename(char *name, const LineRecord *line) {
-    name[0] = 0;
-    const size_t len = std::min<size_t>(line->len, kLineTextSize);
-    if (len < kShortestNamedLine) return;
-    const uint8_t *text = line->text;
-    const uint8_t *end = text + len;
-    // Fields are separated by single spaces: "begin", the mode, the name.
-    const uint8_t *fieldStart[3] = {text, nullptr, nullptr};
-    const uint8_t *fieldEnd[3] = {end, end, end};
-    int fields = 1;
-    for (const uint8_t *p = text; p < end; ++p) {
-        if (*p != ' ') continue;
-        fieldEnd[fields - 1] = p;
-        if (fields == 3) break;
-        fieldStart[fields++] = p + 1;
-    }
-    if (fields < 2) return;
-    const int nameField = fields >= 3 ? 2 : 1;
-    StoreName(name, fieldStart[nameField], fieldEnd[nameField]);
-}
 
 void StartUueBlock(const LineRecord *line, TextProc *proc) {
     TextSave &save = proc->save;

@@ -1,0 +1,163 @@
+/*
+ * lines.h - the line record and the scan state of line-oriented reading.
+ *
+ * LineRecord is one line as the line scanner delivers it, with the flags that
+ * classify it.  ScanState is what the scanner, the readers, the MIME
+ * recogniser, the block markers and the sub-stream keep from one line to the
+ * next; the main stream's copy lies inside TextSave, so it travels with every
+ * saved copy, and each UueStream holds one of its own.
+ */
+#ifndef VS_TEXT_LINES_H
+#define VS_TEXT_LINES_H
+
+#include <cstddef>
+#include <cstdint>
+#include <type_traits>
+
+#include "charinput/charstream.h"
+#include "vs_text/vs_text_api.h"
+
+namespace vstext {
+
+// The scanner cuts lines at this many bytes.
+constexpr uint16_t kMaxLineBytes = 1022;
+// text holds the scanner's 1022 bytes, the byte the 8-bit reader may add to
+// complete a split double-byte pair, and the two zero bytes after them; the
+// decoders read up to two bytes past len into those zeros.
+constexpr size_t kLineTextSize = 1026;
+
+/* lineFlags bits */
+constexpr uint16_t LINE_DATA_BEGIN = 0x01;  // encoded data begins after this line
+constexpr uint16_t LINE_DATA_END = 0x02;    // end line or MIME delimiter inside data
+constexpr uint16_t LINE_TABLE = 0x04;       // table header: text is a 128-byte table
+constexpr uint16_t LINE_DATA = 0x08;        // a data line of the data being scanned
+constexpr uint16_t LINE_DECODED = 0x10;     // text holds the decoded bytes
+constexpr uint16_t LINE_LAST = 0x20;        // input ended after this line's text
+constexpr uint16_t LINE_EOF = 0x40;         // input ended before any text
+
+}  // namespace vstext
+
+// One scanned line.  Global, like TextProc: the exported MIME helpers take it.
+struct LineRecord {
+    uint32_t pos;      // input position of the line's first byte
+    uint16_t len;      // bytes in text
+    uint8_t text[vstext::kLineTextSize];
+    uint16_t lineFlags;
+};
+
+namespace vstext {
+
+// Every reader of a line's text reads at most LineTextLength(line) bytes:
+// len, but never more than text holds in front of its two terminating
+// zeros, so that a record with any len is read within its text.
+constexpr uint16_t kMaxTextBytes = kLineTextSize - 2;
+inline uint16_t LineTextLength(const LineRecord *line) {
+    return line->len < kMaxTextBytes ? line->len : kMaxTextBytes;
+}
+
+/*
+ * The scanner's modes, read from the bits of the scan state:
+ *
+ *   PLAIN    neither MIME_PART nor SCAN_IN_DATA: keyword, begin and table
+ *            lines are looked for
+ *   HEADERS  MIME_PART, neither SCAN_QUOTED nor SCAN_IN_DATA: every line
+ *            goes to LookForMimeHeaders
+ *   QUOTED   MIME_PART and SCAN_QUOTED: every line goes to CheckQuotedData
+ *   DATA     SCAN_IN_DATA: MIME data while MIME_PART, else uuencoded,
+ *            xxencoded or table-encoded data; lines are tested as data
+ *
+ * and the lines that move between them (the line is classified in the
+ * mode it leaves):
+ *
+ *   PLAIN -> HEADERS    "MIME-Version:"; in a mail file also "Content-Type:"
+ *                       or "Content-Transfer-Encoding:"
+ *       HEADERS -> DATA     the blank line after the headers of a base64
+ *                           part (LINE_DATA_BEGIN; StartUueBlock, or the
+ *                           sub-stream open, sets SCAN_IN_DATA)
+ *           DATA -> HEADERS     a delimiter (LINE_DATA_END; EndUueBlock);
+ *                               the closing one also sets MIME_CLOSED
+ *       HEADERS -> QUOTED   the blank line after the headers of a
+ *                           quoted-printable part
+ *           QUOTED -> HEADERS   a delimiter
+ *           QUOTED -> PLAIN     the closing delimiter
+ *   PLAIN -> DATA       "begin " with two data lines after it
+ *                       (LINE_DATA_BEGIN; StartUueBlock sets SCAN_IN_DATA)
+ *       DATA -> PLAIN       "end" (LINE_DATA_END; EndUueBlock)
+ *   PLAIN -> PLAIN      "table" and the two lines of its alphabet
+ *                       (LINE_TABLE): the next block is decoded by it
+ *
+ * The scanner itself only marks the lines; the moves into and out of DATA
+ * are made by its callers, so that the main stream's read loop can send a
+ * block marker where the data begins.
+ */
+
+/* scanFlags bits */
+constexpr uint16_t SCAN_IN_DATA = 0x0001;       // inside encoded data (mode DATA)
+constexpr uint16_t SCAN_TABLE_LOADED = 0x0002;  // decodeTable holds the data's table
+constexpr uint16_t SCAN_INPUT_END = 0x0008;     // the read loop met the end of input
+constexpr uint16_t SCAN_DECODE = 0x0020;        // data lines are decoded in place (sub-stream)
+constexpr uint16_t SCAN_QUOTED = 0x0040;        // inside a quoted-printable body (mode QUOTED)
+constexpr uint16_t SCAN_MAIL_FILE = 0x0080;     // a mail file type: Content-* lines open HEADERS
+
+/* mimeState bits */
+constexpr uint16_t MIME_PART = 0x0100;      // inside a MIME message (HEADERS, QUOTED or its DATA)
+constexpr uint16_t MIME_BOUNDARY = 0x0200;  // boundary and closeBoundary are set
+constexpr uint16_t MIME_PREAMBLE = 0x1000;  // between the headers and the first delimiter
+constexpr uint16_t MIME_IN_PARTS = 0x4000;  // the first delimiter has been met
+constexpr uint16_t MIME_CLOSED = 0x8000;    // the closing delimiter has been met
+
+/* encoding codes */
+constexpr uint16_t ENC_NONE = 1;
+constexpr uint16_t ENC_UUENCODE = 2;
+constexpr uint16_t ENC_XXENCODE = 3;
+constexpr uint16_t ENC_TABLE = 4;
+constexpr uint16_t ENC_TABLE_LONG = 5;  // table data, lines one character longer
+constexpr uint16_t ENC_BASE64 = 6;
+constexpr uint16_t ENC_QUOTED = 7;
+constexpr uint16_t ENC_MIME_UNKNOWN = 8;
+
+// A MIME text field: a length byte, then at most 80 characters and a zero.
+constexpr size_t kMimeTextMax = 80;
+struct MimeText {
+    uint8_t length;
+    char text[kMimeTextMax + 1];
+};
+
+constexpr size_t kDecodeTableSize = 128;
+
+}  // namespace vstext
+
+// The scanner's state from one line to the next.
+struct ScanState {
+    uint16_t scanFlags;
+    vstext::CharStream *input;  // the input the scanner reads
+    uint16_t encoding;          // ENC_* of the data being scanned
+    uint16_t mimeState;         // MIME_* bits
+    vstext::MimeText mimeName;  // value of the last name= parameter
+    vstext::MimeText boundary;  // "--" and the boundary
+    vstext::MimeText closeBoundary;  // boundary and "--"; at most 80 characters
+    uint8_t decodeTable[vstext::kDecodeTableSize];  // char -> 6-bit value, 255 outside
+    uint16_t contentTypeCont;   // 1 while the line after Content-Type is searched
+};
+
+static_assert(std::is_standard_layout_v<LineRecord> && std::is_trivially_copyable_v<LineRecord>);
+static_assert(std::is_standard_layout_v<ScanState> && std::is_trivially_copyable_v<ScanState>);
+
+namespace vstext {
+
+// How the line ReadTextLine cut came to its end.  Each value is the type of
+// the break the read loop sends after the line.
+enum class ScanResult : int16_t {
+    kLineEnded = VW_BREAK_LINE,           // LF, CR or one of their pairs ended it
+    // cut at kMaxLineBytes, or a quoted-printable line that ended in a soft
+    // line break: its text goes on in the next line
+    kLineCut = VW_BREAK_CUT,
+    kInputEnded = VW_BREAK_END_OF_INPUT,  // the input ended (LINE_LAST or LINE_EOF set)
+};
+
+// Cuts the next line from scan->input into line and classifies it.
+ScanResult ReadTextLine(LineRecord *line, ScanState *scan);
+
+}  // namespace vstext
+
+#endif

@@ -34,11 +34,7 @@ Session OpenSession(const std::string &argument, const TypeRequest &request, con
     Session session{OpenInput(argument), {}, nullptr, nullptr};
     try {
         session.type = ChooseType(request, *session.input.file, library);
-        IoObject *io = session.input.file->io();
-        if (session.type.littleEndianWithoutMark) {
-            session.marked = std::make_unique<vs_text::hostkit::PrefixedIo>(io, "\xFF\xFE");
-            io = session.marked->io();
-        }
+        IoObject *io = StreamInput(session.type, session.input.file->io(), session.marked);
         session.document = std::make_unique<Document>(library, io, session.type.fileId,
                                                       session.input.filterName, handler);
     } catch (const DocumentError &e) {

@@ -57,4 +57,10 @@ TypeChoice ChooseType(const TypeRequest &request, const vs_text::hostkit::FileIo
     return choice;
 }
 
+IoObject *StreamInput(const TypeChoice &choice, IoObject *io, std::unique_ptr<vs_text::hostkit::PrefixedIo> &holder) {
+    if (!choice.littleEndianWithoutMark) return io;
+    holder = std::make_unique<vs_text::hostkit::PrefixedIo>(io, "\xFF\xFE");
+    return holder->io();
+}
+
 }  // namespace vstext_cli

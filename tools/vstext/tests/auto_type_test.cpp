@@ -88,8 +88,12 @@ TEST_P(AutoType, ChoosesTheTypeAndReadsTheText) {
     ASSERT_EQ(info.exitCode, 0) << info.err;
     EXPECT_NE(info.out.find(c.typeLine), std::string::npos) << info.out;
     size_t runnerUp = info.out.find("runner-up:");
-    if (c.runnerUp.empty()) EXPECT_EQ(runnerUp, std::string::npos) << info.out;
-    else EXPECT_EQ(info.out.substr(runnerUp, c.runnerUp.size()), c.runnerUp) << info.out;
+    if (c.runnerUp.empty()) {
+        EXPECT_EQ(runnerUp, std::string::npos) << info.out;
+    } else {
+        ASSERT_NE(runnerUp, std::string::npos) << info.out;
+        EXPECT_EQ(info.out.substr(runnerUp, c.runnerUp.size()), c.runnerUp) << info.out;
+    }
     RunResult text = RunVstext({"text", dir / "input"});
     EXPECT_EQ(text.exitCode, 0) << text.err;
     EXPECT_EQ(text.out, c.text);

@@ -316,7 +316,8 @@ TEST(DetectionTable, ReadsGenuineTextRight) {
     for (const std::string &m : misses) std::printf("miss: %s\n", m.c_str());
     EXPECT_GE(large.ours * 100, large.total * 95) << "overall at 2 KB and up";
     for (const auto &[key, t] : byFamily) {
-        if (key.find("2 KB and up") != std::string::npos) EXPECT_GE(t.ours * 100, t.total * 85) << key;
+        if (key.find("2 KB and up") == std::string::npos) continue;
+        EXPECT_GE(t.ours * 100, t.total * 85) << key;
     }
 }
 

@@ -135,6 +135,7 @@ struct Stream {
     std::unique_ptr<vs_text::hostkit::FileWindow> window;
     IoObject *io = nullptr;
     std::string filterName;  // for the names of part files; "" for a window
+    std::unique_ptr<vs_text::hostkit::PrefixedIo> marked{};  // UTF-16 found little-endian without a mark
 };
 
 struct Reader {
@@ -158,6 +159,7 @@ struct Reader {
             stream.filterName.clear();
             record.limit = "max-size";
         }
+        stream.io = StreamInput(record.type, stream.io, stream.marked);
         return stream;
     }
 

@@ -113,7 +113,7 @@ protected:
     void TearDown() override {
         for (IoObject *io : open) io->close(io);
         open.clear();
-        vstext::fault::FailAllocationAfter(-1);
+        vs_text::fault::FailAllocationAfter(-1);
     }
     const MemoryIo *Object(const std::string &name, int nth = 0) const {
         for (const auto &o : folder.objects())
@@ -301,8 +301,8 @@ TEST_F(SubStreamTest, FreshRecordHasTheRoutinesAndNothingDecoded) {
     EXPECT_EQ(uue->blockBuffer, nullptr);
     EXPECT_EQ(uue->loadedBlock, 0xFFFF);
     EXPECT_EQ(uue->blockCount, 1);
-    EXPECT_EQ(uue->scan.scanFlags & (vstext::SCAN_IN_DATA | vstext::SCAN_TABLE_LOADED),
-              vstext::SCAN_IN_DATA | vstext::SCAN_TABLE_LOADED);
+    EXPECT_EQ(uue->scan.scanFlags & (vs_text::SCAN_IN_DATA | vs_text::SCAN_TABLE_LOADED),
+              vs_text::SCAN_IN_DATA | vs_text::SCAN_TABLE_LOADED);
     EXPECT_EQ(uue->scan.encoding, 2);
     EXPECT_EQ(std::memcmp(uue->scan.decodeTable, GenInit, 128), 0);
     ReadN(io, 1);
@@ -738,7 +738,7 @@ TEST_F(SubStreamTest, RecordThatCannotBeAllocatedBailsOut) {
     session->host.Clear();
     auto *sentinel = reinterpret_cast<IoObject *>(0x1234);
     IoObject *io = sentinel;
-    vstext::fault::FailAllocationAfter(0);
+    vs_text::fault::FailAllocationAfter(0);
     VwDoSpecial(0, m.pos, &io, m.flags, 0, 0, session->proc);
     EXPECT_EQ(io, sentinel);
     EXPECT_EQ(session->host.Render(), "BAIL(0)");
@@ -765,19 +765,19 @@ TEST_F(SubStreamTest, HostStreamWithoutInputGivesNoInput) {
 class PartFileAllocations : public PartFiles {
 protected:
     IoObject *OpenFailing(long after) {
-        vstext::fault::FailAllocationAfter(after);
+        vs_text::fault::FailAllocationAfter(after);
         return OpenMarker();
     }
 };
 
 TEST_F(PartFileAllocations, OpenAllocatesThreeTimes) {
-    vstext::fault::ResetAllocationCount();
+    vs_text::fault::ResetAllocationCount();
     IoObject *io = OpenMarker();
-    EXPECT_EQ(vstext::fault::AllocationCount(), 3);
+    EXPECT_EQ(vs_text::fault::AllocationCount(), 3);
     ReadN(io, 1);
-    EXPECT_EQ(vstext::fault::AllocationCount(), 4);
+    EXPECT_EQ(vs_text::fault::AllocationCount(), 4);
     ReadN(io, 10000);
-    EXPECT_EQ(vstext::fault::AllocationCount(), 6);
+    EXPECT_EQ(vs_text::fault::AllocationCount(), 6);
 }
 
 TEST_F(PartFileAllocations, FileNamesAtOpenMeansNoPartFiles) {
@@ -798,7 +798,7 @@ TEST_F(PartFileAllocations, FirstBlockStartAtOpenMeansEmpty) {
 
 TEST_F(PartFileAllocations, BlockBufferMeansNoData) {
     IoObject *io = OpenMarker();
-    vstext::fault::FailAllocationAfter(0);
+    vs_text::fault::FailAllocationAfter(0);
     EXPECT_EQ(ReadRest(io), "");
     EXPECT_EQ(Record(io)->blockBuffer, nullptr);
     EXPECT_EQ(Seek(io, 0, 0), VW_UUE_NO_INPUT);
@@ -808,7 +808,7 @@ TEST_F(PartFileAllocations, BlockBufferMeansNoData) {
 TEST_F(PartFileAllocations, PartCharStreamEndsTheDataWithTheHostFile) {
     IoObject *io = OpenMarker();
     ReadN(io, 1);
-    vstext::fault::FailAllocationAfter(0);
+    vs_text::fault::FailAllocationAfter(0);
     EXPECT_EQ(ReadRest(io), data.substr(1, 8999));
     EXPECT_EQ(folder.OpenObjects(), 0);  // the opened file02 was closed again
     EXPECT_EQ(Record(io)->fileCount, 1);
@@ -817,7 +817,7 @@ TEST_F(PartFileAllocations, PartCharStreamEndsTheDataWithTheHostFile) {
 TEST_F(PartFileAllocations, PartFileNameEntryEndsTheDataWithTheHostFile) {
     IoObject *io = OpenMarker();
     ReadN(io, 1);
-    vstext::fault::FailAllocationAfter(1);
+    vs_text::fault::FailAllocationAfter(1);
     EXPECT_EQ(ReadRest(io), data.substr(1, 8999));
     EXPECT_EQ(folder.OpenObjects(), 0);
     EXPECT_EQ(Record(io)->fileCount, 1);
@@ -828,7 +828,7 @@ TEST_F(SubStreamTest, BlockStartsThatCannotGrowEndTheDataAtTheFullBlocks) {
     Host("mail.txt", EncodedMail(Wrapping::Base64Single, data, "a.bin").text);
     IoObject *io = OpenMarker();
     ReadN(io, 15 * kBlock);
-    vstext::fault::FailAllocationAfter(0);  // the 17th start
+    vs_text::fault::FailAllocationAfter(0);  // the 17th start
     EXPECT_EQ(ReadRest(io), data.substr(15 * kBlock, kBlock));
     EXPECT_EQ(Record(io)->lastIndex, static_cast<int32_t>(16 * kBlock - 1));
     ASSERT_EQ(Seek(io, 2, 0), 0);
@@ -846,10 +846,10 @@ TEST_F(PartFileAllocations, EveryAllocationFailingInTurn) {
         Close(io);
     };
     const Marker m = Markers()[0];
-    vstext::fault::ResetAllocationCount();
+    vs_text::fault::ResetAllocationCount();
     std::string first, second;
     scenario(Open(m.pos, m.flags), &first, &second);
-    const long total = vstext::fault::AllocationCount();
+    const long total = vs_text::fault::AllocationCount();
     ASSERT_EQ(first, data);
     ASSERT_EQ(second, data);
     ASSERT_GE(total, 8);
@@ -857,7 +857,7 @@ TEST_F(PartFileAllocations, EveryAllocationFailingInTurn) {
     for (long k = 0; k < total; ++k) {
         SCOPED_TRACE(k);
         session->host.Clear();
-        vstext::fault::FailAllocationAfter(k);
+        vs_text::fault::FailAllocationAfter(k);
         IoObject *io = Open(m.pos, m.flags);
         if (k == 0) {
             EXPECT_EQ(io, nullptr);
@@ -871,7 +871,7 @@ TEST_F(PartFileAllocations, EveryAllocationFailingInTurn) {
         EXPECT_LT(std::min(first.size(), second.size()), data.size());
         EXPECT_EQ(folder.OpenObjects(), 0);
         EXPECT_FALSE(session->io->closed);
-        vstext::fault::FailAllocationAfter(-1);
+        vs_text::fault::FailAllocationAfter(-1);
     }
 }
 

@@ -57,6 +57,10 @@ public:
     // True once the handler cannot take more (its output failed): the
     // document then ends the read at the next break and reads no further.
     virtual bool wantsStop() const { return false; }
+    // True when the handler needs the read to end at the next break so that
+    // it can work between reads (open an embedded file); the next read goes
+    // on from there.
+    virtual bool wantsPause() const { return false; }
 };
 
 struct ReadPolicy {

@@ -83,7 +83,7 @@ std::unique_ptr<char[]> TakeString(FuzzInput &in, size_t max, std::string *text)
 }
 
 void CheckDecoded(const LineRecord &before, const LineRecord &after, const vsmodel::Decoded &want,
-                  int result, const char *routine) {
+                  bool result, const char *routine) {
     const std::string name(routine);
     Require(result == want.result, name + " gave the wrong result");
     Require(after.pos == before.pos, name + " changed the line's position");
@@ -106,7 +106,7 @@ void FuzzDecodeLine(FuzzInput &in) {
     const ScanState scan = TakeScan(in);
     LineRecord line = TakeLine(in);
     const LineRecord before = line;
-    const int r = DecodeLine(&line, &scan);
+    const bool r = DecodeLine(&line, &scan);
     CheckDecoded(before, line, vsmodel::DecodeLine(before, scan), r, "DecodeLine");
 }
 
@@ -131,7 +131,7 @@ void FuzzDecodeMimeLine(FuzzInput &in) {
     const ScanState scan = TakeScan(in);
     LineRecord line = TakeLine(in);
     const LineRecord before = line;
-    const int r = DecodeMimeLine(&line, &scan);
+    const bool r = DecodeMimeLine(&line, &scan);
     CheckDecoded(before, line, vsmodel::DecodeMimeLine(before, scan), r, "DecodeMimeLine");
 }
 
@@ -187,7 +187,7 @@ void FuzzDataLine(FuzzInput &in) {
     const ScanState scanBefore = scan;
     const std::string text = vsmodel::TrustedText(line);
     Require(ValidUueData(&line, &scan) == vsmodel::ValidUueData(text, scan), "ValidUueData disagrees");
-    Require(ValidateData(&line, scan.decodeTable) == (vsmodel::ValidateData(text, scan.decodeTable) ? 1 : 0),
+    Require(ValidateData(&line, scan.decodeTable) == vsmodel::ValidateData(text, scan.decodeTable),
             "ValidateData disagrees");
     const uint16_t count = in.U16();
     const bool padded = in.Byte() & 1;
@@ -285,22 +285,22 @@ void FuzzLineCutting(FuzzInput &in) {
     for (const vsmodel::CutLine &want : vsmodel::CutLines(bytes)) {
         LineRecord line;
         std::memset(&line, 0x5A, sizeof line);
-        const int16_t result = ReadTextLine(&line, &scan);
+        const ScanResult result = ReadTextLine(&line, &scan);
         const std::string where = " (line at " + std::to_string(want.pos) + ")";
-        Require(result == want.result, "ReadTextLine gave result " + std::to_string(result) + where);
+        Require(result == want.result, "ReadTextLine gave result " + std::to_string(static_cast<int>(result)) + where);
         Require(line.pos == want.pos, "ReadTextLine gave the position " + std::to_string(line.pos) + where);
         Require(line.len == want.text.size() && std::memcmp(line.text, want.text.data(), line.len) == 0,
                 "ReadTextLine cut other text" + where);
         Require(line.text[line.len] == 0 && line.text[line.len + 1] == 0, "no two zeros after the text" + where);
         uint16_t flags = 0;
-        if (result == 2) flags = want.text.empty() ? LINE_EOF : LINE_LAST;
+        if (result == ScanResult::kInputEnded) flags = want.text.empty() ? LINE_EOF : LINE_LAST;
         if (want.text == "end") {
             flags |= LINE_DATA_END;
         } else if (vsmodel::ValidUueData(want.text, scan) != 0) {
             flags |= LINE_DATA;
         }
         Require(line.lineFlags == flags, "ReadTextLine gave the flags " + std::to_string(line.lineFlags) + where);
-        if (result != 2)
+        if (result != ScanResult::kInputEnded)
             Require(VwCharTell(cs) == want.after, "the input stands elsewhere after the line" + where);
         Require(std::memcmp(&scan, &scanBefore, sizeof scan) == 0, "cutting a data line changed the scan state" + where);
     }

@@ -13,7 +13,7 @@ namespace {
 
 using namespace vstext;
 
-constexpr size_t kTrusted = kLineTextSize - 2;
+constexpr size_t kTrusted = kMaxTextBytes;
 constexpr uint8_t kMarker = 0xFD;
 constexpr size_t kNameMax = 255;
 constexpr size_t kDigitsMax = 16;
@@ -121,7 +121,7 @@ Decoded DecodeLine(const LineRecord &line, const ScanState &scan) {
         for (size_t k = 0; k < 4; ++k) v[k] = Value(scan.decodeTable, At(text, in + k));
         Group(v, &out);
     }
-    d.result = 1;
+    d.result = true;
     d.changed = true;
     d.bytes = out.substr(0, count);
     return d;
@@ -185,14 +185,13 @@ Decoded DecodeMimeLine(const LineRecord &line, const ScanState &scan) {
         d.changed = true;
         d.bytes = text;
     }
-    d.result = 1;
+    d.result = true;
     return d;
 }
 
 std::string UueFilename(const LineRecord &line) {
-    const size_t len = line.len < kLineTextSize ? line.len : kLineTextSize;
-    if (len < 6) return "";
-    const std::string text(reinterpret_cast<const char *>(line.text), len);
+    const std::string text = TrustedText(line);
+    if (text.size() < 6) return "";
     std::vector<std::string> fields;
     size_t from = 0;
     for (;;) {
@@ -230,19 +229,19 @@ std::vector<CutLine> CutLines(const std::string &bytes) {
                 break;
             }
             if (c < 0) {
-                line.result = 2;
+                line.result = ScanResult::kInputEnded;
                 break;
             }
             if (c == 0) continue;
             line.text += static_cast<char>(c);
             if (line.text.size() == 1022) {
-                line.result = 11;
+                line.result = ScanResult::kLineCut;
                 break;
             }
         }
         line.after = static_cast<uint32_t>(at);
         lines.push_back(line);
-        if (line.result == 2) return lines;
+        if (line.result == ScanResult::kInputEnded) return lines;
     }
 }
 

@@ -37,7 +37,7 @@ uint16_t ValidUueData(const std::string &text, const ScanState &scan);
 
 // The decoded bytes, or nothing when the routine leaves the line alone.
 struct Decoded {
-    int result = 0;         // DecodeLine and DecodeMimeLine
+    bool result = false;    // DecodeLine and DecodeMimeLine
     bool changed = false;   // text and len replaced, LINE_DECODED set
     bool emptied = false;   // len set to 0, nothing else
     std::string bytes;
@@ -50,12 +50,12 @@ Decoded DecodeMimeLine(const LineRecord &line, const ScanState &scan);
 std::string UueFilename(const LineRecord &line);
 
 // The lines the line scanner cuts from bytes, until the first that meets the
-// end of input: where each begins, its text, its result (1 line end, 11 cut
-// at the limit, 2 end of input) and where the input stands after it.
+// end of input: where each begins, its text, how it ended and where the
+// input stands after it.
 struct CutLine {
     uint32_t pos = 0;
     std::string text;
-    int16_t result = 1;
+    vstext::ScanResult result = vstext::ScanResult::kLineEnded;
     uint32_t after = 0;
 };
 std::vector<CutLine> CutLines(const std::string &bytes);

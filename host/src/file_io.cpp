@@ -8,6 +8,8 @@
  */
 #include "vs_text/hostkit/file_io.h"
 
+#include "descriptor_io.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -24,8 +26,6 @@ namespace {
 constexpr int32_t kOk = 0;
 constexpr int32_t kFailed = -1;
 
-std::string ErrorText(int error) { return std::strerror(error); }
-
 // The part of a path up to and including its last '/', or "" for a bare name.
 std::string DirectoryPart(const std::string &path) {
     size_t slash = path.rfind('/');
@@ -34,54 +34,6 @@ std::string DirectoryPart(const std::string &path) {
 
 int OpenDirectory(const std::string &dirPart) {
     return ::open(dirPart.empty() ? "." : dirPart.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-}
-
-ssize_t PreadFully(int fd, void *buffer, size_t count, uint64_t offset) {
-    size_t done = 0;
-    while (done < count) {
-        ssize_t n = ::pread(fd, static_cast<char *>(buffer) + done, count - done,
-                            static_cast<off_t>(offset + done));
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return done > 0 ? static_cast<ssize_t>(done) : -1;
-        if (n == 0) break;
-        done += static_cast<size_t>(n);
-    }
-    return static_cast<ssize_t>(done);
-}
-
-// An unnamed file in $TMPDIR (or /tmp) that disappears with its descriptor.
-int CreateUnnamedFile() {
-    const char *dir = std::getenv("TMPDIR");
-    std::string folder = dir && *dir ? dir : "/tmp";
-    int fd = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_EXCL | O_CLOEXEC, 0600);
-    if (fd >= 0 || (errno != EOPNOTSUPP && errno != EISDIR && errno != ENOENT)) return fd;
-    std::string pattern = folder + "/vs_text-XXXXXX";
-    fd = ::mkostemp(pattern.data(), O_CLOEXEC);
-    if (fd >= 0) ::unlink(pattern.c_str());
-    return fd;
-}
-
-// Copies a stream to an unnamed file; returns its descriptor.
-int Spool(int source, const std::string &displayName) {
-    int fd = CreateUnnamedFile();
-    if (fd < 0) throw FileError(displayName, errno, "cannot create a temporary file: " + ErrorText(errno));
-    std::unique_ptr<char[]> chunk(new char[1 << 20]);
-    uint64_t total = 0;
-    for (;;) {
-        ssize_t n = ::read(source, chunk.get(), 1 << 20);
-        if (n < 0 && errno == EINTR) continue;
-        int error = errno;
-        if (n < 0 || (n > 0 && !WriteFully(fd, chunk.get(), static_cast<size_t>(n)))) {
-            ::close(fd);
-            throw FileError(displayName, n < 0 ? error : errno, ErrorText(n < 0 ? error : errno));
-        }
-        if (n == 0) return fd;
-        total += static_cast<uint64_t>(n);
-        if (total > FileIo::kMaxSize) {
-            ::close(fd);
-            throw FileError(displayName, EFBIG, "too large: the filter reads at most 4 GiB");
-        }
-    }
 }
 
 // A sibling name is acceptable when it names an entry of the host file's own
@@ -182,7 +134,7 @@ std::unique_ptr<FileIo> FileIo::FromDescriptor(int source, const std::string &di
         fd = ::fcntl(source, F_DUPFD_CLOEXEC, 0);
         if (fd < 0) throw FileError(displayName, errno, ErrorText(errno));
     } else {
-        fd = Spool(source, displayName);
+        fd = Spool(source, displayName, kMaxSize);
     }
     if (::fstat(fd, &st) != 0 || static_cast<uint64_t>(st.st_size) > kMaxSize) {
         ::close(fd);

@@ -115,13 +115,13 @@ TEST(ValidateData, EveryCharacterButTheLastInTheAlphabet) {
     const uint8_t *uu = vstext::geninit::UudecodeTable();
     const struct {
         std::string text;
-        int expected;
+        bool expected;
     } cases[] = {
-        {"", 1}, {"\xFF", 1}, {"a", 1},  // 0 or 1 characters pass
-        {"Ma", 1},                       // last not looked at
-        {"aM", 0},                       // first is
-        {"M\x80M", 0}, {"M\xFFM", 0}, {"M\xC1M", 0},
-        {kUuFull, 1},
+        {"", true}, {"\xFF", true}, {"a", true},  // 0 or 1 characters pass
+        {"Ma", true},                              // last not looked at
+        {"aM", false},                             // first is
+        {"M\x80M", false}, {"M\xFFM", false}, {"M\xC1M", false},
+        {kUuFull, true},
     };
     for (const auto &c : cases) {
         const LineRecord line = MakeLine(c.text);

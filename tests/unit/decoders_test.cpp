@@ -75,7 +75,7 @@ TEST_P(DecodeLineTest, DecodesTheBytesTheLengthCharacterGives) {
     const LengthLineCase &c = GetParam();
     LineRecord line = MakeLine(c.line);
     const ScanState scan = MakeScan(c.table);
-    EXPECT_EQ(vstext::DecodeLine(&line, &scan), 1);
+    EXPECT_TRUE(vstext::DecodeLine(&line, &scan));
     EXPECT_EQ(TextOf(line), c.decoded);
     EXPECT_EQ(line.lineFlags, LINE_DECODED);
     EXPECT_EQ(line.text[line.len], 0);
@@ -111,14 +111,14 @@ TEST(DecodeLine, WithoutALoadedTableLeavesTheLine) {
     const ScanState scan = MakeScan(Table::kNone);
     LineRecord before;
     std::memcpy(&before, &line, sizeof line);
-    EXPECT_EQ(vstext::DecodeLine(&line, &scan), 0);
+    EXPECT_FALSE(vstext::DecodeLine(&line, &scan));
     EXPECT_EQ(std::memcmp(&line, &before, sizeof line), 0);
 }
 
 TEST(DecodeLine, EmptyLineGivesZero) {
     LineRecord line = MakeLine("");
     const ScanState scan = MakeScan(Table::kUu);
-    EXPECT_EQ(vstext::DecodeLine(&line, &scan), 0);
+    EXPECT_FALSE(vstext::DecodeLine(&line, &scan));
     EXPECT_EQ(line.len, 0);
     EXPECT_EQ(line.lineFlags, 0);
 }
@@ -131,7 +131,7 @@ TEST(DecodeLine, LengthCharacterWithoutValueCarriesNothing) {
                                     std::string("\x7F")}) {
         LineRecord line = MakeLine(text);
         const ScanState scan = MakeScan(Table::kUu);
-        EXPECT_EQ(vstext::DecodeLine(&line, &scan), 0) << text;
+        EXPECT_FALSE(vstext::DecodeLine(&line, &scan)) << text;
         EXPECT_EQ(line.len, 0);
         EXPECT_EQ(line.text[0], 0);
         EXPECT_EQ(line.lineFlags, 0);
@@ -143,7 +143,7 @@ TEST(DecodeLine, TableValueAbove63IsNoCount) {
     LineRecord line = MakeLine("#0V%T");
     ScanState scan = MakeScan(Table::kUu);
     scan.decodeTable['#'] = 200;
-    EXPECT_EQ(vstext::DecodeLine(&line, &scan), 0);
+    EXPECT_FALSE(vstext::DecodeLine(&line, &scan));
     EXPECT_EQ(line.len, 0);
 }
 
@@ -284,7 +284,7 @@ TEST(DecodeMimeLine, DispatchesByEncoding) {
     for (const Case &c : cases) {
         LineRecord line = MakeLine(c.text);
         const ScanState scan = MakeScan(Table::kBase64, c.encoding);
-        EXPECT_EQ(vstext::DecodeMimeLine(&line, &scan), 1) << c.encoding;
+        EXPECT_TRUE(vstext::DecodeMimeLine(&line, &scan)) << c.encoding;
         EXPECT_EQ(TextOf(line), c.decoded) << c.encoding;
         EXPECT_EQ(line.lineFlags, LINE_DECODED) << c.encoding;
     }
@@ -295,14 +295,14 @@ TEST(DecodeMimeLine, WithoutALoadedTableLeavesTheLine) {
     const ScanState scan = MakeScan(Table::kNone, vstext::ENC_BASE64);
     LineRecord before;
     std::memcpy(&before, &line, sizeof line);
-    EXPECT_EQ(vstext::DecodeMimeLine(&line, &scan), 0);
+    EXPECT_FALSE(vstext::DecodeMimeLine(&line, &scan));
     EXPECT_EQ(std::memcmp(&line, &before, sizeof line), 0);
 }
 
 TEST(DecodeMimeLine, EmptyLineGivesZero) {
     LineRecord line = MakeLine("");
     const ScanState scan = MakeScan(Table::kBase64, vstext::ENC_BASE64);
-    EXPECT_EQ(vstext::DecodeMimeLine(&line, &scan), 0);
+    EXPECT_FALSE(vstext::DecodeMimeLine(&line, &scan));
     EXPECT_EQ(line.len, 0);
     EXPECT_EQ(line.lineFlags, 0);
 }

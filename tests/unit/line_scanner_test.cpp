@@ -35,21 +35,21 @@ public:
     Scanner(const Scanner &) = delete;
     Scanner &operator=(const Scanner &) = delete;
 
-    int16_t Next() { return ReadTextLine(&line, &scan); }
+    ScanResult Next() { return ReadTextLine(&line, &scan); }
     uint32_t Tell() const { return VwCharTell(cs_); }
-    // Every line up to and including the one with result 2, rendered.
+    // Every line up to and including the one that meets the end of input, rendered.
     std::string All(size_t limit = 100000) {
         std::string out;
         for (size_t i = 0; i < limit; ++i) {
-            const int16_t r = Next();
+            const ScanResult r = Next();
             out += (out.empty() ? "" : " ") + Render(r);
-            if (r == 2) break;
+            if (r == ScanResult::kInputEnded) break;
         }
         return out;
     }
     // text@pos/result, then the flags as letters: B begin, X data end,
     // T table, D data, L last, E end of input.
-    std::string Render(int16_t result) const {
+    std::string Render(ScanResult result) const {
         std::string out;
         for (uint16_t i = 0; i < line.len; ++i) {
             const uint8_t c = line.text[i];
@@ -61,7 +61,7 @@ public:
                 out += hex;
             }
         }
-        out += "@" + std::to_string(line.pos) + "/" + std::to_string(result);
+        out += "@" + std::to_string(line.pos) + "/" + std::to_string(static_cast<int>(result));
         const struct { uint16_t bit; char letter; } names[] = {
             {LINE_DATA_BEGIN, 'B'}, {LINE_DATA_END, 'X'}, {LINE_TABLE, 'T'},
             {LINE_DATA, 'D'},       {LINE_LAST, 'L'},     {LINE_EOF, 'E'}};
@@ -106,7 +106,7 @@ TEST_P(LineEnds, CutsAtEveryFormOfLineEnd) {
         Scanner s(GetParam().input, maxRead);
         EXPECT_EQ(s.All(), GetParam().lines) << "maxRead " << maxRead;
         // After the end every call is an empty line at the end of input.
-        EXPECT_EQ(s.Next(), 2);
+        EXPECT_EQ(s.Next(), ScanResult::kInputEnded);
         EXPECT_EQ(s.line.len, 0);
         EXPECT_EQ(s.line.lineFlags, LINE_EOF);
     }
@@ -145,7 +145,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(ScannerLimit, LineOfExactly1022BytesIsCutThenEndsEmpty) {
     Scanner s(std::string(1022, 'a') + "\nz");
-    EXPECT_EQ(s.Next(), 11);
+    EXPECT_EQ(s.Next(), ScanResult::kLineCut);
     EXPECT_EQ(s.line.len, 1022);
     EXPECT_EQ(s.line.lineFlags, 0);
     EXPECT_EQ(s.line.text[1022], 0);
@@ -156,20 +156,22 @@ TEST(ScannerLimit, LineOfExactly1022BytesIsCutThenEndsEmpty) {
 
 TEST(ScannerLimit, LongLineComesInPiecesOf1022) {
     Scanner s(std::string(3000, 'q') + "\n");
-    std::vector<std::pair<int16_t, uint16_t>> pieces;
-    for (int16_t r = 0; r != 2;) {
+    std::vector<std::pair<ScanResult, uint16_t>> pieces;
+    for (ScanResult r = ScanResult::kLineEnded; r != ScanResult::kInputEnded;) {
         r = s.Next();
         pieces.emplace_back(r, s.line.len);
     }
-    const std::vector<std::pair<int16_t, uint16_t>> expected = {
-        {11, 1022}, {11, 1022}, {1, 956}, {2, 0}};
+    const std::vector<std::pair<ScanResult, uint16_t>> expected = {{ScanResult::kLineCut, 1022},
+                                                                   {ScanResult::kLineCut, 1022},
+                                                                   {ScanResult::kLineEnded, 956},
+                                                                   {ScanResult::kInputEnded, 0}};
     EXPECT_EQ(pieces, expected);
 }
 
 TEST(ScannerLimit, ZeroBytesDoNotCountTowardsTheLimit) {
     std::string in = std::string(1021, 'a') + std::string(5, '\0') + "b" + "c\n";
     Scanner s(in);
-    EXPECT_EQ(s.Next(), 11);
+    EXPECT_EQ(s.Next(), ScanResult::kLineCut);
     EXPECT_EQ(s.line.len, 1022);
     EXPECT_EQ(s.line.text[1021], 'b');
     EXPECT_EQ(s.Tell(), 1027u);  // the five zeros were consumed
@@ -178,7 +180,7 @@ TEST(ScannerLimit, ZeroBytesDoNotCountTowardsTheLimit) {
 
 TEST(ScannerLimit, CutLineAtEndOfInputThenEndsWithEof) {
     Scanner s(std::string(1022, 'a'));
-    EXPECT_EQ(s.Next(), 11);
+    EXPECT_EQ(s.Next(), ScanResult::kLineCut);
     EXPECT_EQ(s.All(), "@1022/2E");
 }
 
@@ -190,7 +192,7 @@ TEST(ScannerKeywords, MimeVersionOpensMimeHeaderModeAndResetsTheState) {
     s.scan.mimeName.length = 3;
     std::memcpy(s.scan.mimeName.text, "a.b", 4);
     s.scan.contentTypeCont = 1;
-    EXPECT_EQ(s.Next(), 1);
+    EXPECT_EQ(s.Next(), ScanResult::kLineEnded);
     EXPECT_EQ(s.line.lineFlags, 0);
     EXPECT_EQ(s.line.len, 17);
     EXPECT_EQ(s.scan.mimeState, MIME_PART);
@@ -240,7 +242,7 @@ TEST(ScannerKeywords, ContentTypeInMailFileIsAlsoReadForItsParameters) {
     Scanner s("Content-Type: multipart/mixed; boundary=\"XyZ\"\nMIME-Version: 1.0\n");
     s.scan.scanFlags |= SCAN_MAIL_FILE;
     s.scan.contentTypeCont = 1;  // a keyword line starts it afresh
-    EXPECT_EQ(s.Next(), 1);
+    EXPECT_EQ(s.Next(), ScanResult::kLineEnded);
     EXPECT_EQ(s.line.lineFlags, 0);
     EXPECT_EQ(s.scan.mimeState, MIME_PART | MIME_BOUNDARY);
     EXPECT_EQ(std::string(s.scan.boundary.text), "--XyZ");
@@ -260,7 +262,7 @@ TEST(ScannerKeywords, InMimeHeaderModeNoLookaheadIsOpened) {
     Scanner s("begin 644 a\nM!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!\n"
               "#!!!!\n");
     s.scan.mimeState = MIME_PART;
-    EXPECT_EQ(s.Next(), 1);
+    EXPECT_EQ(s.Next(), ScanResult::kLineEnded);
     EXPECT_EQ(s.line.lineFlags, 0);
     EXPECT_EQ(s.scan.encoding, ENC_NONE);
 }
@@ -273,14 +275,14 @@ const std::string kXxFull = "h" + std::string(60, '+');   // 45 bytes, xxencode
 
 TEST(ScannerBegin, TwoDataLinesConfirmTheBeginLineAndTheInputGoesBack) {
     Scanner s("begin 644 a.txt\n" + kUuFull + "\n" + kUuLast + "\n`\nend\n");
-    EXPECT_EQ(s.Next(), 1);
+    EXPECT_EQ(s.Next(), ScanResult::kLineEnded);
     EXPECT_EQ(s.line.lineFlags, LINE_DATA_BEGIN);
     EXPECT_EQ(s.scan.encoding, ENC_UUENCODE);
     EXPECT_EQ(s.scan.scanFlags & SCAN_IN_DATA, 0);
     EXPECT_EQ(s.Tell(), 16u);
     // Without a block start (the readers' business) the lines come again as
     // plain lines.
-    EXPECT_EQ(s.Next(), 1);
+    EXPECT_EQ(s.Next(), ScanResult::kLineEnded);
     EXPECT_EQ(std::string(reinterpret_cast<char *>(s.line.text), s.line.len), kUuFull);
 }
 
@@ -302,13 +304,13 @@ class BeginNotConfirmed : public ::testing::TestWithParam<BeginCase> {};
 
 TEST_P(BeginNotConfirmed, LeavesAPlainLineAndTheInputAfterIt) {
     Scanner s(GetParam().input);
-    const int16_t r = s.Next();
+    const ScanResult r = s.Next();
     EXPECT_EQ(s.line.lineFlags & LINE_DATA_BEGIN, 0);
     EXPECT_EQ(s.scan.encoding, ENC_NONE);
     EXPECT_EQ(s.scan.scanFlags, 0);
     const std::string first = GetParam().input.substr(0, GetParam().input.find('\n'));
     EXPECT_EQ(std::string(reinterpret_cast<char *>(s.line.text), s.line.len), first);
-    if (r == 1) {
+    if (r == ScanResult::kLineEnded) {
         EXPECT_EQ(s.Tell(), first.size() + 1);
     }
 }
@@ -339,7 +341,7 @@ const std::string kTable2 = Chars(0x40, 0x5F);
 TEST(ScannerTable, HeaderAndTwoLinesOf32CharactersMakeATable) {
     const std::string in = "table\n" + kTable1 + "\n" + kTable2 + "\nnext\n";
     Scanner s(in);
-    EXPECT_EQ(s.Next(), 1);
+    EXPECT_EQ(s.Next(), ScanResult::kLineEnded);
     EXPECT_EQ(s.line.lineFlags, LINE_TABLE);
     EXPECT_EQ(s.line.len, 128);
     EXPECT_EQ(s.line.pos, 0u);
@@ -372,7 +374,7 @@ class TableNotStanding : public ::testing::TestWithParam<TableCase> {};
 
 TEST_P(TableNotStanding, LeavesAPlainLineAndTheInputAfterIt) {
     Scanner s(GetParam().input);
-    EXPECT_EQ(s.Next(), 1);
+    EXPECT_EQ(s.Next(), ScanResult::kLineEnded);
     EXPECT_EQ(s.line.lineFlags, 0);
     const std::string first = GetParam().input.substr(0, GetParam().input.find('\n'));
     EXPECT_EQ(std::string(reinterpret_cast<char *>(s.line.text), s.line.len), first);
@@ -422,11 +424,11 @@ TEST(ScannerTable, LookaheadLinesDoNotNest) {
 // lines it looked at are read again exactly as if never looked at.
 TEST(ScannerTable, HeaderThatDoesNotStandLeavesTheStateAlone) {
     Scanner s("table\nMIME-Version: 1.0\nContent-Type: text/plain; name=\"a.txt\"\n");
-    EXPECT_EQ(s.Next(), 1);
+    EXPECT_EQ(s.Next(), ScanResult::kLineEnded);
     EXPECT_EQ(s.line.lineFlags, 0);
     EXPECT_EQ(s.scan.mimeState, 0);
     EXPECT_EQ(s.scan.encoding, ENC_NONE);
-    EXPECT_EQ(s.Next(), 1);
+    EXPECT_EQ(s.Next(), ScanResult::kLineEnded);
     EXPECT_EQ(s.scan.mimeState, MIME_PART);  // the keyword line, read afresh
     EXPECT_EQ(s.scan.contentTypeCont, 0);
     EXPECT_EQ(s.scan.mimeName.text[0], 0);
@@ -447,18 +449,13 @@ TEST(ScannerData, MimeDelimitersEndTheData) {
     s.scan.mimeState = MIME_PART | MIME_BOUNDARY;
     s.scan.encoding = ENC_BASE64;
     SetDelimiters(s.scan, "b");
-    EXPECT_EQ(s.Next(), 1);
-    EXPECT_EQ(s.Render(1), "QUJD@0/1D");
-    s.Next();
-    EXPECT_EQ(s.Render(1), "@5/1");
-    s.Next();
-    EXPECT_EQ(s.Render(1), "--b@6/1X");
+    EXPECT_EQ(s.Render(s.Next()), "QUJD@0/1D");
+    EXPECT_EQ(s.Render(s.Next()), "@5/1");
+    EXPECT_EQ(s.Render(s.Next()), "--b@6/1X");
     EXPECT_EQ(s.scan.mimeState & MIME_CLOSED, 0);
-    s.Next();
-    EXPECT_EQ(s.Render(1), "--b--@10/1X");
+    EXPECT_EQ(s.Render(s.Next()), "--b--@10/1X");
     EXPECT_EQ(s.scan.mimeState & MIME_CLOSED, MIME_CLOSED);
-    s.Next();
-    EXPECT_EQ(s.Render(1), "--bx@16/1X");  // begins with the delimiter
+    EXPECT_EQ(s.Render(s.Next()), "--bx@16/1X");  // begins with the delimiter
 }
 
 TEST(ScannerData, MimeDataWithoutDelimitersRunsOn) {
@@ -466,8 +463,7 @@ TEST(ScannerData, MimeDataWithoutDelimitersRunsOn) {
     s.scan.scanFlags = SCAN_IN_DATA;
     s.scan.mimeState = MIME_PART;
     SetDelimiters(s.scan, "b");
-    s.Next();
-    EXPECT_EQ(s.Render(1), "--b@0/1D");
+    EXPECT_EQ(s.Render(s.Next()), "--b@0/1D");
 }
 
 TEST(ScannerData, DecodeModeDecodesDataLinesInPlace) {
@@ -475,7 +471,7 @@ TEST(ScannerData, DecodeModeDecodesDataLinesInPlace) {
     s.scan.scanFlags = SCAN_IN_DATA | SCAN_DECODE | SCAN_TABLE_LOADED;
     s.scan.encoding = ENC_UUENCODE;
     std::memcpy(s.scan.decodeTable, geninit::UudecodeTable(), kDecodeTableSize);
-    EXPECT_EQ(s.Next(), 1);
+    EXPECT_EQ(s.Next(), ScanResult::kLineEnded);
     EXPECT_EQ(s.line.lineFlags, LINE_DATA | LINE_DECODED);
     EXPECT_EQ(std::string(reinterpret_cast<char *>(s.line.text), s.line.len), "abc");
 

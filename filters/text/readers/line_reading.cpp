@@ -12,12 +12,11 @@
  */
 #include "readers/line_reading.h"
 
-#include <cstring>
 
 #include "frame/output.h"
 #include "readers/mail_lines.h"
 #include "readers/readers.h"
-#include "scan/gen_tables.h"
+#include "scan/decode_table.h"
 
 namespace vstext {
 
@@ -25,7 +24,6 @@ namespace {
 
 constexpr int kLineFeed = 10;
 constexpr int kCarriageReturn = 13;
-constexpr int16_t kInputEnded = 2;
 
 // A cut line, the byte added to complete a pair and two zero bytes fit text.
 static_assert(kMaxLineBytes + 1 + 2 <= kLineTextSize);
@@ -56,39 +54,8 @@ void CompleteSplitPair(LineRecord *line, const TextProc *proc) {
 
 bool Has(const LineRecord *line, uint16_t flags) { return (line->lineFlags & flags) != 0; }
 
-const uint8_t *StandardTable(uint16_t encoding) {
-    if (encoding == ENC_BASE64) return geninit::Base64Table();
-    if (encoding == ENC_XXENCODE) return geninit::XxdecodeTable();
-    return geninit::UudecodeTable();
-}
-
-bool TableEquals(const uint8_t *a, const uint8_t *b) {
-    return std::memcmp(a, b, kDecodeTableSize) == 0;
-}
-
-// A table header: the encoding follows from the table in use when that is a
-// standard one; otherwise the header's own table becomes the table in use.
-void SettleTableHeader(const LineRecord *line, ScanState *scan) {
-    const uint8_t *inUse = scan->decodeTable;
-    if (TableEquals(inUse, geninit::Base64Table())) {
-        scan->encoding = ENC_BASE64;
-    } else if (TableEquals(inUse, geninit::UudecodeTable())) {
-        scan->encoding = ENC_UUENCODE;
-    } else if (TableEquals(inUse, geninit::XxdecodeTable())) {
-        scan->encoding = ENC_XXENCODE;
-    } else {
-        std::memcpy(scan->decodeTable, line->text, kDecodeTableSize);
-        scan->scanFlags |= SCAN_TABLE_LOADED;
-        scan->encoding = ENC_TABLE;
-    }
-}
-
 void BeginBlock(const LineRecord *line, TextProc *proc) {
-    ScanState &scan = proc->save.scan;
-    if ((scan.scanFlags & SCAN_TABLE_LOADED) == 0) {
-        std::memcpy(scan.decodeTable, StandardTable(scan.encoding), kDecodeTableSize);
-        scan.scanFlags |= SCAN_TABLE_LOADED;
-    }
+    ReadyDecodeTable(&proc->save.scan);
     proc->save.blockLinePos = line->pos;
     StartUueBlock(line, proc);
 }
@@ -149,11 +116,11 @@ int16_t ReadLines(TextProc *proc, const LineReading &reading) {
     }
     LineRecord line;
     for (;;) {
-        const int16_t result = ReadTextLine(&line, &scan);
+        const ScanResult result = ReadTextLine(&line, &scan);
         if (reading.completesSplitPairs) CompleteSplitPair(&line, proc);
         if ((proc->save.flags & FLAG_HEADER_END) == 0) CheckUsenetHeader(&line, proc);
         const bool suppressBreak = ShowLine(&line, proc, reading);
-        if (result == kInputEnded) break;
+        if (result == ScanResult::kInputEnded) break;
         if (suppressBreak) continue;
         if (OutBreak(proc, static_cast<uint32_t>(result)) == 1) return 0;
     }

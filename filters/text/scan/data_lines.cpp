@@ -30,7 +30,7 @@ uint16_t CodedLenOf(uint8_t lengthChar, const uint8_t *table, uint16_t padded) {
 
 // Length n fits under table, padded or not, and the alphabet test passes.
 bool Fits(const LineRecord *line, const uint8_t *table, uint16_t padded, uint16_t n) {
-    return CodedLenOf(line->text[0], table, padded) == n && ValidateData(line, table) == 1;
+    return CodedLenOf(line->text[0], table, padded) == n && ValidateData(line, table);
 }
 
 uint16_t FitStandardTables(const LineRecord *line, uint16_t n) {
@@ -40,7 +40,7 @@ uint16_t FitStandardTables(const LineRecord *line, uint16_t n) {
     const uint16_t uuPadded = CodedLenOf(c, uu, kPadded);
     // A full line (length character M) may carry one character more.
     const bool uuPaddedFits = uuPadded == n || (c == 'M' && uuPadded == n - 1);
-    if (uuPaddedFits && ValidateData(line, uu) == 1) return ENC_UUENCODE;
+    if (uuPaddedFits && ValidateData(line, uu)) return ENC_UUENCODE;
     if (Fits(line, xx, kPadded, n)) return ENC_XXENCODE;
     if (Fits(line, uu, kUnpadded, n)) return ENC_UUENCODE;
     if (Fits(line, xx, kUnpadded, n)) return ENC_XXENCODE;
@@ -51,9 +51,9 @@ uint16_t FitLoadedTable(const LineRecord *line, const ScanState *scan, uint16_t 
     const uint8_t *table = scan->decodeTable;
     const uint8_t c = line->text[0];
     const uint16_t padded = CodedLenOf(c, table, kPadded);
-    if (padded == n) return ValidateData(line, table) == 1 ? ENC_TABLE : 0;
+    if (padded == n) return ValidateData(line, table) ? ENC_TABLE : 0;
     if ((scan->encoding == ENC_TABLE_LONG || c == 'M') && padded == n - 1) {
-        return ValidateData(line, table) == 1 ? ENC_TABLE_LONG : 0;
+        return ValidateData(line, table) ? ENC_TABLE_LONG : 0;
     }
     return Fits(line, table, kUnpadded, n) ? ENC_TABLE : 0;
 }
@@ -67,13 +67,13 @@ uint16_t CalcCodedLen(uint16_t count, uint16_t padded) {
     return length > kLongestDataLine ? 0 : static_cast<uint16_t>(length);
 }
 
-int ValidateData(const LineRecord *line, const uint8_t *table) {
+bool ValidateData(const LineRecord *line, const uint8_t *table) {
     const uint16_t n = LineTextLength(line);
     // The last character is not looked at.
     for (uint16_t i = 0; i + 1 < n; ++i) {
-        if (TableValue(table, line->text[i]) == 255) return 0;
+        if (TableValue(table, line->text[i]) == 255) return false;
     }
-    return 1;
+    return true;
 }
 
 uint16_t ValidUueData(const LineRecord *line, const ScanState *scan) {

@@ -19,8 +19,8 @@ uint16_t ValidUueData(const LineRecord *line, const ScanState *scan);
 // Characters of a line carrying count bytes (length character included), or
 // 0 when above 88.
 uint16_t CalcCodedLen(uint16_t count, uint16_t padded);
-// 1 when the line's characters (all but the last) are in the table's alphabet.
-int ValidateData(const LineRecord *line, const uint8_t *table);
+// True when the line's characters (all but the last) are in the table's alphabet.
+bool ValidateData(const LineRecord *line, const uint8_t *table);
 
 }  // namespace vstext
 

@@ -80,15 +80,15 @@ int16_t strcmpn(const char *a, const char *b, uint16_t n) {
     return 0;
 }
 
-int DecodeLine(LineRecord *line, const ScanState *scan) {
-    if ((scan->scanFlags & SCAN_TABLE_LOADED) == 0) return 0;
+bool DecodeLine(LineRecord *line, const ScanState *scan) {
+    if ((scan->scanFlags & SCAN_TABLE_LOADED) == 0) return false;
     const uint8_t first = LineByte(line, 0);
     const uint8_t count = TableValue(scan->decodeTable, first);
     // An empty line, or a length character without a value (255, or anything
     // a table could hold above 63): the line carries no bytes.
     if (first == 0 || count > kMaxLineCount) {
         MakeEmpty(line);
-        return 0;
+        return false;
     }
     uint8_t work[kLengthLineWork];
     uint16_t in = 1;
@@ -100,7 +100,7 @@ int DecodeLine(LineRecord *line, const ScanState *scan) {
         PutGroup(v, work + out);
     }
     StoreDecoded(line, work, count);
-    return 1;
+    return true;
 }
 
 void DecodeBase64(LineRecord *line, const ScanState *scan) {
@@ -150,11 +150,11 @@ void DecodeQuoted(LineRecord *line) {
     StoreDecoded(line, work, out);
 }
 
-int DecodeMimeLine(LineRecord *line, const ScanState *scan) {
-    if ((scan->scanFlags & SCAN_TABLE_LOADED) == 0) return 0;
+bool DecodeMimeLine(LineRecord *line, const ScanState *scan) {
+    if ((scan->scanFlags & SCAN_TABLE_LOADED) == 0) return false;
     if (LineByte(line, 0) == 0) {
         MakeEmpty(line);
-        return 0;
+        return false;
     }
     if (scan->encoding == ENC_BASE64) {
         DecodeBase64(line, scan);
@@ -163,7 +163,7 @@ int DecodeMimeLine(LineRecord *line, const ScanState *scan) {
     }
     // Any other encoding: the text is the data as it stands.
     line->lineFlags |= LINE_DECODED;
-    return 1;
+    return true;
 }
 
 }  // namespace vstext

@@ -31,10 +31,6 @@ namespace {
 constexpr int kLineFeed = 10;
 constexpr int kCarriageReturn = 13;
 
-constexpr int16_t kLineEnded = 1;
-constexpr int16_t kInputEnded = 2;
-constexpr int16_t kLineCut = 11;
-
 // The keyword test of a plain line needs a lower-case copy of only as many
 // bytes as the longest keyword it looks for has ("content-transfer-encoding:").
 constexpr uint16_t kKeywordPrefix = 26;
@@ -52,7 +48,7 @@ static_assert(kDecodeTableSize + 2 <= kLineTextSize);
 // open no table lookahead of their own, which bounds the nesting.
 enum class TableLookahead : bool { kNone, kAllowed };
 
-int16_t ScanLine(LineRecord *line, ScanState *scan, TableLookahead tables);
+ScanResult ScanLine(LineRecord *line, ScanState *scan, TableLookahead tables);
 
 const char *AsChars(const uint8_t *text) { return reinterpret_cast<const char *>(text); }
 
@@ -90,16 +86,16 @@ uint16_t TakeTextRun(CharStream *in, uint8_t *text, uint16_t len) {
 }
 
 // Cuts one line into line->text, followed by two zero bytes.
-int16_t CutLine(LineRecord *line, CharStream *in) {
+ScanResult CutLine(LineRecord *line, CharStream *in) {
     line->lineFlags = 0;
     line->pos = VwCharTell(in);
     uint8_t *const text = line->text;
     uint16_t len = 0;
-    int16_t result = kLineEnded;
+    ScanResult result = ScanResult::kLineEnded;
     for (;;) {
         len = TakeTextRun(in, text, len);
         if (len == kMaxLineBytes) {
-            result = kLineCut;
+            result = ScanResult::kLineCut;
             break;
         }
         // The byte that ended the run: a line end, the end of input, a zero
@@ -110,14 +106,14 @@ int16_t CutLine(LineRecord *line, CharStream *in) {
             break;
         }
         if (c < 0) {
-            result = kInputEnded;
+            result = ScanResult::kInputEnded;
             line->lineFlags = len > 0 ? LINE_LAST : LINE_EOF;
             break;
         }
         if (c == 0) continue;
         text[len++] = static_cast<uint8_t>(c);
         if (len == kMaxLineBytes) {
-            result = kLineCut;
+            result = ScanResult::kLineCut;
             break;
         }
     }
@@ -133,12 +129,6 @@ bool TextIs(const LineRecord *line, const char *word, uint16_t wordLen) {
 
 bool TextBeginsWith(const LineRecord *line, const char *word, uint16_t wordLen) {
     return line->len >= wordLen && std::memcmp(line->text, word, wordLen) == 0;
-}
-
-// A stored delimiter, compared over its length but never past its field.
-bool BeginsWithDelimiter(const LineRecord *line, const MimeText &delimiter) {
-    const uint16_t n = delimiter.length < kMimeTextMax ? delimiter.length : kMimeTextMax;
-    return strcmpn(delimiter.text, AsChars(line->text), n) == 0;
 }
 
 /* ------------------------------------------------------------ encoded data */
@@ -233,10 +223,6 @@ void LookAheadForBegin(LineRecord *line, ScanState *scan) {
 
 /* -------------------------------------------------------------- plain text */
 
-bool BeginsWithKeyword(const char *lower, geninit::Keyword k) {
-    return strcmpn(geninit::KeywordText(k), lower, geninit::KeywordLength(k)) == 0;
-}
-
 // A keyword line switches to MIME header mode.
 void OpenMimeHeaderMode(ScanState *scan) {
     scan->mimeState = MIME_PART;
@@ -295,15 +281,15 @@ void ClassifyLine(LineRecord *line, ScanState *scan, TableLookahead tables) {
     }
 }
 
-int16_t ScanLine(LineRecord *line, ScanState *scan, TableLookahead tables) {
-    const int16_t result = CutLine(line, scan->input);
+ScanResult ScanLine(LineRecord *line, ScanState *scan, TableLookahead tables) {
+    const ScanResult result = CutLine(line, scan->input);
     ClassifyLine(line, scan, tables);
     return result;
 }
 
 }  // namespace
 
-int16_t ReadTextLine(LineRecord *line, ScanState *scan) {
+ScanResult ReadTextLine(LineRecord *line, ScanState *scan) {
     return ScanLine(line, scan, TableLookahead::kAllowed);
 }
 

@@ -12,8 +12,8 @@ namespace vstext {
 
 // File types whose files are first tested for a Unicode signature.
 bool IsSignatureTestedType(uint16_t fileId);
-// Looks for FE FF, FF FE or EF BB BF at position 0; 1 when found.
-int IsUnicodeHeader(FilterInfo *info, TextProc *proc);
+// Looks for FE FF, FF FE or EF BB BF at position 0; true when found.
+bool IsUnicodeHeader(FilterInfo *info, TextProc *proc);
 
 int16_t StreamOpen(IoObject *io, int32_t fileId, const char *fileName, FilterInfo *info,
                    TextProc *proc);

@@ -43,7 +43,7 @@ bool IsDoubleByteCharSet(uint32_t charSet) {
 
 void SettleCharSet(FilterInfo *info, uint16_t fileId, TextProc *proc) {
     TextSave &save = proc->save;
-    if (!IsSignatureTestedType(fileId) || IsUnicodeHeader(info, proc) == 0)
+    if (!IsSignatureTestedType(fileId) || !IsUnicodeHeader(info, proc))
         info->charSet = UTCharSetFromFileID(static_cast<int16_t>(fileId));
     const uint32_t cs = info->charSet;
     if (IsDoubleByteCharSet(cs)) {

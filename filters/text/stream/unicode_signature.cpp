@@ -27,7 +27,7 @@ bool IsSignatureTestedType(uint16_t fileId) {
     }
 }
 
-int IsUnicodeHeader(FilterInfo *info, TextProc *proc) {
+bool IsUnicodeHeader(FilterInfo *info, TextProc *proc) {
     CharStream *cs = proc->charStream;
     uint16_t &flags = proc->save.flags;
     VwCharSeek(cs, 0, 0);
@@ -36,20 +36,20 @@ int IsUnicodeHeader(FilterInfo *info, TextProc *proc) {
     if (c1 == 0xFE && c2 == 0xFF) {
         info->charSet = VW_CS_UNICODE;
         flags |= FLAG_UTF16 | FLAG_BIG_ENDIAN;
-        return 1;
+        return true;
     }
     if (c1 == 0xFF && c2 == 0xFE) {
         info->charSet = VW_CS_UNICODE;
         flags = static_cast<uint16_t>((flags | FLAG_UTF16) & ~FLAG_BIG_ENDIAN);
-        return 1;
+        return true;
     }
     if (c1 == 0xEF && c2 == 0xBB && VwCharGet(cs) == 0xBF) {
         info->charSet = VW_CS_UNICODE;
         flags |= FLAG_UTF8;
-        return 1;
+        return true;
     }
     VwCharSeek(cs, 0, 0);
-    return 0;
+    return false;
 }
 
 }  // namespace vstext

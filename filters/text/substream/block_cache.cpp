@@ -93,7 +93,7 @@ void EndOfDataLine(UueStream *uue) {
 
 // Decoded bytes of the current line still to be taken, within its text.
 uint32_t BytesLeftInLine(const UueStream *uue) {
-    const uint32_t len = std::min<uint32_t>(uue->line.len, kLineTextSize);
+    const uint32_t len = LineTextLength(&uue->line);
     return uue->lineOffset < len ? len - uue->lineOffset : 0;
 }
 

@@ -20,7 +20,7 @@
 #include "charinput/alloc.h"
 #include "frame/output.h"
 #include "scan/begin_line.h"
-#include "scan/gen_tables.h"
+#include "scan/decode_table.h"
 #include "substream/uuestream.h"
 
 namespace vstext {
@@ -44,33 +44,6 @@ void InitRecord(UueStream *uue, CharStream *host) {
     uue->self = uue;
 }
 
-const uint8_t *StandardTable(uint16_t encoding) {
-    if (encoding == ENC_BASE64) return geninit::Base64Table();
-    if (encoding == ENC_XXENCODE) return geninit::XxdecodeTable();
-    return geninit::UudecodeTable();
-}
-
-bool TableEquals(const ScanState &scan, const uint8_t *table) {
-    return std::memcmp(scan.decodeTable, table, kDecodeTableSize) == 0;
-}
-
-// A table header met before the data.  As in the main stream's readers, the
-// table in use is compared with the standard ones; the header's own table is
-// taken only when it equals none of them.
-void SettleTableHeader(ScanState *scan, const LineRecord &line) {
-    if (TableEquals(*scan, geninit::Base64Table())) {
-        scan->encoding = ENC_BASE64;
-    } else if (TableEquals(*scan, geninit::UudecodeTable())) {
-        scan->encoding = ENC_UUENCODE;
-    } else if (TableEquals(*scan, geninit::XxdecodeTable())) {
-        scan->encoding = ENC_XXENCODE;
-    } else {
-        std::memcpy(scan->decodeTable, line.text, kDecodeTableSize);
-        scan->scanFlags |= SCAN_TABLE_LOADED;
-        scan->encoding = ENC_TABLE;
-    }
-}
-
 bool IsTableEncoding(uint16_t encoding) {
     return encoding == ENC_TABLE || encoding == ENC_TABLE_LONG;
 }
@@ -85,10 +58,10 @@ void LoadTableBefore(UueStream *uue, uint32_t start, uint16_t encoding) {
     probe.mimeState = 0;
     VwCharSeek(probe.input, 0, 0);
     while (VwCharTell(probe.input) < start) {
-        const int16_t result = ReadTextLine(&uue->line, &probe);
+        const ScanResult result = ReadTextLine(&uue->line, &probe);
         if ((uue->line.lineFlags & LINE_TABLE) && uue->line.pos < start)
-            SettleTableHeader(&probe, uue->line);
-        if (result == 2) break;
+            SettleTableHeader(&uue->line, &probe);
+        if (result == ScanResult::kInputEnded) break;
     }
     if (!(probe.scanFlags & SCAN_TABLE_LOADED)) return;
     std::memcpy(uue->scan.decodeTable, probe.decodeTable, kDecodeTableSize);
@@ -99,12 +72,8 @@ void LoadTableBefore(UueStream *uue, uint32_t start, uint16_t encoding) {
 // The line read last opens the data: ready the decode table and take the
 // embedded file's name from it.
 void EnterData(UueStream *uue) {
-    ScanState &scan = uue->scan;
-    if (!(scan.scanFlags & SCAN_TABLE_LOADED)) {
-        std::memcpy(scan.decodeTable, StandardTable(scan.encoding), kDecodeTableSize);
-        scan.scanFlags |= SCAN_TABLE_LOADED;
-    }
-    scan.scanFlags |= SCAN_IN_DATA;
+    ReadyDecodeTable(&uue->scan);
+    uue->scan.scanFlags |= SCAN_IN_DATA;
     GetUueFilename(uue->embeddedName, &uue->line);
 }
 
@@ -112,15 +81,15 @@ void EnterData(UueStream *uue) {
 // when the input ends first.
 bool FindDataStart(UueStream *uue) {
     for (;;) {
-        const int16_t result = ReadTextLine(&uue->line, &uue->scan);
+        const ScanResult result = ReadTextLine(&uue->line, &uue->scan);
         const uint16_t flags = uue->line.lineFlags;
         if (flags & LINE_TABLE) {
-            SettleTableHeader(&uue->scan, uue->line);
+            SettleTableHeader(&uue->line, &uue->scan);
         } else if (flags & LINE_DATA_BEGIN) {
             EnterData(uue);
             return true;
         }
-        if (result == 2 || (flags & (LINE_LAST | LINE_EOF))) return false;
+        if (result == ScanResult::kInputEnded || (flags & (LINE_LAST | LINE_EOF))) return false;
     }
 }
 

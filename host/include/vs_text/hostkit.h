@@ -4,6 +4,7 @@
  *
  *   FilterLibrary   finds and loads libvs_text.so, binds its entry points
  *   FileIo          the IoObject over an ordinary file (and part files beside it)
+ *   FileWindow      the IoObject over a byte range of a file of any size
  *   Document        one filter instance: output routines, reads, break answers
  *   EmbeddedFile    an attachment's decoded bytes, through VwDoSpecial
  *   CharSetDecoder  the stream's character codes to UTF-8
@@ -26,6 +27,7 @@
 #include "vs_text/hostkit/charset.h"
 #include "vs_text/hostkit/document.h"
 #include "vs_text/hostkit/file_io.h"
+#include "vs_text/hostkit/file_window.h"
 #include "vs_text/hostkit/library.h"
 #include "vs_text/hostkit/mailbox.h"
 #include "vs_text/hostkit/text_collector.h"

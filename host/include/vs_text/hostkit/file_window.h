@@ -1,0 +1,155 @@
+/*
+ * file_window.h - the IoObject over a byte range of a file of any size.
+ *
+ * The filter's positions are 32 bits wide, so one stream reads at most
+ * 4 GiB.  A file may be much larger: a mailbox of 40 GB, a log, a mainframe
+ * dump.  A FileWindow shows the filter one range [start, start + length) of
+ * such a file, with its positions counted from the range's start: position 0
+ * is byte `start` of the file, the end of input is the end of the range, and
+ * no seek leaves the range.  Every stream the filter sees is then under
+ * 4 GiB while the file is not; a mailbox is read as one window per message,
+ * a large plain file as one window per piece.
+ *
+ * Many windows can share one source (a LargeFile: one descriptor, read with
+ * pread), each on its own thread; a window itself belongs to one thread.  A
+ * window reads its range through a buffer of its own (kBufferSize bytes, one
+ * source read per buffer), so memory does not grow with the file.
+ *
+ * A window opens no files beside it (IoOpen is refused): the numbered part
+ * files of a split attachment are named after a whole file, not a range.
+ * Every failure is a status to the filter, never an exception or a crash.
+ */
+#ifndef VS_TEXT_HOSTKIT_FILE_WINDOW_H
+#define VS_TEXT_HOSTKIT_FILE_WINDOW_H
+
+#include <sys/types.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "vs_text/hostkit/file_io.h"
+#include "vs_text/vs_text_api.h"
+
+namespace vs_text::hostkit {
+
+// Bytes that can be read at any offset, from several threads at once.
+class ByteSource {
+public:
+    virtual ~ByteSource() = default;
+
+    // Reads up to count bytes at offset into buffer.  Returns the number read,
+    // fewer than count only at the end of the source, or -1 with errno set.
+    virtual ssize_t readAt(uint64_t offset, void *buffer, size_t count) const = 0;
+
+    // The number of bytes in the source.
+    virtual uint64_t size() const = 0;
+
+    // The name errors about this source give (a path, "standard input").
+    virtual const std::string &name() const = 0;
+};
+
+// An ordinary file of any size, opened once and read with pread.
+class LargeFile final : public ByteSource {
+public:
+    // Opens an ordinary file.  Throws FileError (a folder, a device, a
+    // missing or unreadable file); the size is not limited.
+    static std::shared_ptr<LargeFile> Open(const std::string &path);
+
+    // Serves the bytes of an open descriptor (standard input, a pipe): an
+    // ordinary file at offset 0 is read in place, anything else is first
+    // copied to an unnamed temporary file.  Throws FileError.
+    static std::shared_ptr<LargeFile> FromDescriptor(int fd, const std::string &displayName);
+
+    ~LargeFile() override;
+    LargeFile(const LargeFile &) = delete;
+    LargeFile &operator=(const LargeFile &) = delete;
+
+    // Reads with pread, going on after interrupted and short reads.
+    ssize_t readAt(uint64_t offset, void *buffer, size_t count) const override;
+
+    // The size the file had when it was opened.
+    uint64_t size() const override { return size_; }
+
+    // The path as given, or the display name of a descriptor.
+    const std::string &name() const override { return name_; }
+
+    // Reads exactly count bytes at offset for the host's own use (not
+    // fewer unless the file ends).  Returns the number read; throws FileError
+    // on a read error.
+    size_t readOrThrow(uint64_t offset, void *buffer, size_t count) const;
+
+private:
+    LargeFile(int fd, std::string name, uint64_t size) : fd_(fd), name_(std::move(name)), size_(size) {}
+
+    int fd_;
+    std::string name_;
+    uint64_t size_;
+};
+
+// How the filter used a window; for tests and benchmarks.
+struct FileWindowStats {
+    uint64_t readCalls = 0;      // IoRead calls from the filter
+    uint64_t sourceReads = 0;    // ByteSource::readAt calls made to serve them
+    uint64_t seeksRefused = 0;   // IoSeek calls that would have left the range
+};
+
+class FileWindow {
+public:
+    // The longest range a window shows: the filter's positions are 32 bits.
+    static constexpr uint64_t kMaxLength = 0xFFFFFFFFu;
+    static constexpr size_t kBufferSize = 256 * 1024;
+
+    // A window on [start, start + length) of source.  Throws FileError,
+    // naming the source, when the range does not lie inside the source
+    // (ERANGE) or is longer than kMaxLength (EFBIG).
+    FileWindow(std::shared_ptr<const ByteSource> source, uint64_t start, uint64_t length);
+
+    FileWindow(const FileWindow &) = delete;
+    FileWindow &operator=(const FileWindow &) = delete;
+
+    // The object to hand to VwStreamOpen.  It stays owned by this window; the
+    // filter never closes it.
+    IoObject *io() { return &record_.routines; }
+
+    // Where the range starts in the source, and how long it is.
+    uint64_t start() const { return start_; }
+    uint64_t length() const { return length_; }
+
+    // The offset in the whole source of a position the filter reported in
+    // this window (an attachment's position, a piece's line end).
+    uint64_t sourceOffset(uint64_t position) const { return start_ + position; }
+
+    const ByteSource &source() const { return *source_; }
+    const std::shared_ptr<const ByteSource> &sharedSource() const { return source_; }
+    const FileWindowStats &stats() const { return stats_; }
+
+    // The FileWindow behind an IoObject of this kind, or null for any other.
+    static FileWindow *From(IoObject *io);
+
+private:
+    struct Record {
+        IoObject routines;  // first: the filter passes &routines back to us
+        FileWindow *owner;
+    };
+    friend struct FileWindowRoutines;
+
+    int32_t read(void *buffer, uint32_t count, uint32_t *got);
+    int32_t seek(uint16_t whence, uint32_t offset);
+    bool refill();
+
+    Record record_;
+    std::shared_ptr<const ByteSource> source_;
+    uint64_t start_;
+    uint64_t length_;
+    uint64_t pos_ = 0;  // the filter's position, from start_; never past length_
+    std::unique_ptr<unsigned char[]> buffer_;
+    uint64_t bufferStart_ = 0;  // window position of buffer_[0]
+    size_t bufferLength_ = 0;
+    FileWindowStats stats_;
+};
+
+}  // namespace vs_text::hostkit
+
+#endif

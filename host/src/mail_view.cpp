@@ -133,6 +133,7 @@ void MailView::onSpecialChar(uint32_t code) {
     default: return;
     }
     if (route_ == Route::Text) line_.push_back(c);
+    if (route_ == Route::MarkerName) markerName_.push_back(c);
 }
 
 void MailView::onBreak(uint32_t type, uint32_t, int32_t) {
@@ -397,6 +398,7 @@ void MailView::endBody(bool atDelimiter) {
     }
     // A delimiter owns the line end before it; the end of the file does not.
     if (collecting_ && collectedLine_ && !atDelimiter) attachments_[*collecting_].bytes += options_.lineEnd;
+    if (collecting_) attachments_[*collecting_].size = attachments_[*collecting_].bytes.size();
     collecting_.reset();
     body_ = BodyKind::Container;
 }

@@ -59,25 +59,28 @@ void ReplaceWithFffd(const void *, UConverterToUnicodeArgs *args, const char *, 
 
 }  // namespace
 
+// The name people know a converter by: its MIME name, else its IANA name,
+// else ICU's own.  Each is an alias ICU opens.
+std::string StandardName(const char *converter) {
+    for (const char *standard : {"MIME", "IANA"}) {
+        UErrorCode err = U_ZERO_ERROR;
+        const char *name = ucnv_getStandardName(converter, standard, &err);
+        if (U_SUCCESS(err) && name) return name;
+    }
+    return converter;
+}
+
 std::string ResolveCharsetLabel(std::string_view label) {
     std::string lower = Lower(Trim(label));
     if (lower.empty() || lower.size() > 64) return {};
     for (const Mislabel &m : kMislabels)
         if (lower == m.label) return m.icuName;
     UErrorCode err = U_ZERO_ERROR;
-    const char *canonical = ucnv_getCanonicalName(lower.c_str(), "MIME", &err);
-    if (U_FAILURE(err) || !canonical) {
-        err = U_ZERO_ERROR;
-        canonical = ucnv_getCanonicalName(lower.c_str(), "IANA", &err);
-    }
-    if (U_SUCCESS(err) && canonical) return canonical;
-    // Any other alias ICU knows (windows-1251, cp1251, koi8-r, ...).
+    const char *converter = ucnv_getAlias(lower.c_str(), 0, &err);
+    if (U_FAILURE(err) || !converter) return {};
     err = U_ZERO_ERROR;
-    UConverter *probe = ucnv_open(lower.c_str(), &err);
-    if (U_FAILURE(err) || !probe) return {};
-    std::string name = ucnv_getName(probe, &err);
-    ucnv_close(probe);
-    return U_SUCCESS(err) ? name : std::string();
+    const char *canonical = ucnv_getCanonicalName(converter, "", &err);
+    return StandardName(U_SUCCESS(err) && canonical ? canonical : converter);
 }
 
 std::string ResolveWordCharset(std::string_view label) {

@@ -49,6 +49,9 @@ bool DetectSignature(std::string_view head, Detection &out) {
 // Header fields that only mail and news put at the top of a file.
 constexpr std::array<std::string_view, 8> kMailFields = {
     "received", "from", "message-id", "mime-version", "return-path", "delivered-to", "newsgroups", "path"};
+// A MIME entity saved alone (a part, a multipart body) has only these; they
+// are the evidence when no mail field is there.
+constexpr std::array<std::string_view, 2> kMimeFields = {"content-type", "content-transfer-encoding"};
 
 // The field name of a header line ("Name: value"), or "" when it is none.
 std::string HeaderName(std::string_view line) {
@@ -166,7 +169,7 @@ bool IsValidUtf8WithHighBytes(const FileIo &file) {
 
 std::string MailHeaderEvidence(std::string_view head) {
     std::vector<std::string_view> lines = SplitLines(head);
-    std::vector<std::string> evidence;
+    std::vector<std::string> evidence, mime;
     size_t i = 0;
     if (!lines.empty() && StartsWith(lines[0], "From ")) {
         evidence.emplace_back("a From line");
@@ -182,8 +185,10 @@ std::string MailHeaderEvidence(std::string_view head) {
         bool mailField = std::find(kMailFields.begin(), kMailFields.end(), name) != kMailFields.end();
         if (mailField && std::find(evidence.begin(), evidence.end(), shown) == evidence.end())
             evidence.push_back(shown);
+        if (std::find(kMimeFields.begin(), kMimeFields.end(), name) != kMimeFields.end()) mime.push_back(shown);
     }
     if (headers == 0) return {};
+    if (evidence.empty()) evidence = mime;
     std::string joined;
     for (const std::string &e : evidence) joined += (joined.empty() ? "" : ", ") + e;
     return joined;
@@ -193,9 +198,11 @@ Detection DetectType(const FileIo &file) {
     std::string head = ReadHead(file);
     Detection found{};
     if (DetectSignature(head, found)) return found;
-    if (IsValidUtf8WithHighBytes(file)) return {VW_TYPE_UTF8, "valid UTF-8 with non-ASCII characters"};
+    // Before the UTF-8 rule: a mail in UTF-8 is still a mail, whose parts and
+    // their character sets only the mail reading follows.
     std::string evidence = MailHeaderEvidence(head);
     if (!evidence.empty()) return {VW_TYPE_TEXT_MAIL, "mail header block (" + evidence + ")"};
+    if (IsValidUtf8WithHighBytes(file)) return {VW_TYPE_UTF8, "valid UTF-8 with non-ASCII characters"};
     return AskIcu(head);
 }
 

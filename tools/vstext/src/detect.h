@@ -4,8 +4,10 @@
  * The rules, first that applies:
  *   1. a byte-order signature: FF FE or FE FF give Unicode (4003), EF BB BF
  *      gives UTF-8 encoded Unicode (4025);
- *   2. the whole file is valid UTF-8 with at least one byte above 0x7F: 4025;
- *   3. a mail or news header block at the start: Text Mail (1132);
+ *   2. a mail or news header block at the start (a MIME entity's header
+ *      block with Content-Type or Content-Transfer-Encoding too): Text Mail
+ *      (1132);
+ *   3. the whole file is valid UTF-8 with at least one byte above 0x7F: 4025;
  *   4. ICU's character-set detector on the first 64 KiB, its answer mapped
  *      to the nearest of the 36 types; ANSI 8 bit (4005) when it finds
  *      nothing, is unsure, or names a set no type reads.

@@ -48,7 +48,7 @@ std::string Printable(std::string text) {
 }
 
 std::string Where(const MailAttachment &a) {
-    if (!a.embedded) return std::to_string(a.bytes.size()) + " bytes in the part's lines";
+    if (!a.embedded) return std::to_string(a.size) + " bytes in the part's lines";
     return "block at byte " + std::to_string(a.position) + " (flags " + Hex(a.flags) + ")";
 }
 
@@ -109,7 +109,7 @@ std::string JsonMessage(const MessageFacts &m) {
         if (a.embedded)
             out += ",\"position\":" + std::to_string(a.position) + ",\"flags\":" + std::to_string(a.flags) + "}";
         else
-            out += ",\"size\":" + std::to_string(a.bytes.size()) + "}";
+            out += ",\"size\":" + std::to_string(a.size) + "}";
     }
     return out + "]";
 }
@@ -157,6 +157,7 @@ FileFacts Gather(const InfoOptions &options, const vs_text::hostkit::FilterLibra
                      facts.charSet = document.charSet();
                      facts.mailbox = message.number > 0;
                      facts.messages.push_back(message);
+                     for (MailAttachment &a : facts.messages.back().attachments) std::string().swap(a.bytes);
                  });
         return facts;
     }

@@ -78,6 +78,7 @@ struct MailAttachment {
     uint32_t position = 0;        // embedded: where the block starts, for VwDoSpecial
     uint32_t flags = 0;           // embedded: the flags word, for VwDoSpecial
     std::string bytes;            // not embedded: the decoded bytes
+    uint64_t size = 0;            // not embedded: their number, kept when bytes are let go
 };
 
 class MailView : public OutputHandler {

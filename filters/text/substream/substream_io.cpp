@@ -195,6 +195,7 @@ void DoSpecial(uint32_t start, IoObject **ioOut, uint32_t flags, TextProc *proc)
     uue->line.text[0] = 0;
     // An open that finds no data yields an empty file.
     if (!found || UUEAddOffset(uue) == kNotAdded) UUEEndData(uue, 0, 0);
+    CheckUueStream(uue);
 }
 
 int32_t SubStreamClose(IoObject *io) {
@@ -214,6 +215,7 @@ int32_t SubStreamClose(IoObject *io) {
 
 int32_t SubStreamRead(IoObject *io, void *buffer, uint32_t count, uint32_t *gotOut) {
     UueStream *uue = UueFromIo(io);
+    CheckUueStream(uue);
     if (uue->scan.input == nullptr || gotOut == nullptr) return kNoInput;
     *gotOut = 0;
     if (buffer == nullptr) return count == 0 ? 0 : kNoInput;
@@ -230,11 +232,13 @@ int32_t SubStreamRead(IoObject *io, void *buffer, uint32_t count, uint32_t *gotO
         uue->position += n;
     }
     *gotOut = delivered;
+    CheckUueStream(uue);
     return 0;
 }
 
 int32_t SubStreamSeek(IoObject *io, uint16_t whence, uint32_t offset) {
     UueStream *uue = UueFromIo(io);
+    CheckUueStream(uue);
     if (uue->scan.input == nullptr) return kNoInput;
     const int64_t signedOffset = static_cast<int32_t>(offset);
     int64_t target;
@@ -242,12 +246,14 @@ int32_t SubStreamSeek(IoObject *io, uint16_t whence, uint32_t offset) {
         target = static_cast<int64_t>(uue->position) + signedOffset;
     } else if (whence == 2) {
         DecodeToEnd(uue);
+        CheckUueStream(uue);
         if (!uue->endFound) return kNoInput;
         target = static_cast<int64_t>(uue->lastIndex) - signedOffset;
     } else {
         target = signedOffset;
     }
     DecodeThrough(uue, target);
+    CheckUueStream(uue);
     if (!IsReached(uue, target)) return kNoInput;
     uue->position = static_cast<uint32_t>(target);
     return 0;

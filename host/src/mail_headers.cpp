@@ -169,6 +169,7 @@ std::string Value(const char *text) { return text ? std::string(text) : std::str
 }  // namespace
 
 std::string DecodeHeaderText(std::string_view raw) {
+    if (raw.find("=?") == std::string_view::npos) return RawText(raw);
     std::string out;
     std::string pending;  // the bytes of adjacent words in one charset, not yet converted
     const Word *run = nullptr;

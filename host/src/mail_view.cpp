@@ -67,6 +67,9 @@ std::string_view TrimSpace(std::string_view text) {
 
 // Every byte the view writes is valid UTF-8: a library's answer is checked.
 std::string ValidUtf8(std::string_view text) {
+    bool ascii = true;
+    for (char c : text) ascii = ascii && static_cast<unsigned char>(c) < 0x80;
+    if (ascii) return std::string(text);
     std::string out;
     out.reserve(text.size());
     size_t i = 0;
@@ -103,26 +106,55 @@ struct MailView::PendingBody {
 };
 
 MailView::MailView(TextSink *sink, MailViewOptions options)
-    : sink_(sink), options_(std::move(options)), stream_(std::make_unique<CharSetDecoder>(VW_CS_UNKNOWN)) {}
+    : sink_(sink), options_(std::move(options)), stream_(std::make_unique<CharSetDecoder>(VW_CS_UNKNOWN)),
+      byteCopier_(CharSetDecoder::ByteCopier()),
+      chars_(new char[kDirectSize + CharSetDecoder::kMaxBytesPerCode]) {
+    direct_.decoder = byteCopier_.get();
+    direct_.end = chars_.get();
+    direct_.limit = chars_.get() + kDirectSize;
+}
+
+DirectChars *MailView::directChars() { return route_ == Route::Text ? &direct_ : nullptr; }
+
+void MailView::drainDirectChars() {
+    line_.append(chars_.get(), static_cast<size_t>(direct_.end - chars_.get()));
+    direct_.end = chars_.get();
+}
 
 MailView::~MailView() = default;
 
 void MailView::start(uint32_t charSet) {
     charSet_ = charSet;
     stream_ = std::make_unique<CharSetDecoder>(charSet);
+    streamCharset_ = detail::ResolveCharsetLabel(stream_->description().name);
+}
+
+std::unique_ptr<PartDecoder> MailView::decoderFor(const std::string &label) const {
+    std::string icuName = detail::ResolveCharsetLabel(label);
+    if (icuName.empty() || icuName == streamCharset_) return nullptr;  // the stream's own set is faster
+    return PartDecoder::Open(icuName);
+}
+
+std::string MailView::readWith(const PartDecoder *decoder) const {
+    return decoder ? decoder->name() : stream_->description().name;
 }
 
 // ---- the stream's calls ----
 
 void MailView::onChar(uint32_t code) {
     if (route_ == Route::Text) {
-        line_.push_back(code <= 0xFF ? static_cast<char>(code) : '?');
+        drainDirectChars();
+        if (lineUtf8_)
+            stream_->put(code, line_);
+        else
+            line_.push_back(code <= 0xFF ? static_cast<char>(code) : '?');
     } else if (route_ == Route::MarkerName) {
         markerName_.push_back(code <= 0xFF ? static_cast<char>(code) : '?');
     }
 }
 
 void MailView::onSpecialChar(uint32_t code) {
+    drainDirectChars();
     char c;
     switch (code) {
     case VW_SPECIAL_TAB: c = '\t'; break;
@@ -137,6 +169,7 @@ void MailView::onSpecialChar(uint32_t code) {
 }
 
 void MailView::onBreak(uint32_t type, uint32_t, int32_t) {
+    drainDirectChars();
     switch (type & 0xFFFF) {
     case VW_BREAK_LINE: endLine(); break;
     case VW_BREAK_END_OF_INPUT:
@@ -150,6 +183,7 @@ void MailView::onBreak(uint32_t type, uint32_t, int32_t) {
 }
 
 void MailView::onTagBegin(uint32_t tagType, uint32_t tagId, const void *data) {
+    drainDirectChars();
     if (tagType == VW_TAG_MAIL_FIELD && TagValue(data) != VW_MAIL_DATA_PREAMBLE && tagId <= VW_MAIL_TAG_DATE) {
         route_ = Route::Field;  // the value is in the header line too
     } else if (tagType == VW_TAG_ENCODED_FILE) {
@@ -178,15 +212,36 @@ void MailView::endLine() {
     if (markerPending_) {
         markerPending_ = false;
         onMarker();
-        if (line_.empty()) return;  // the marker's own break
+        if (line_.empty()) {  // the marker's own break
+            chooseLineMode();
+            return;
+        }
     }
     onLine(line_);
     line_.clear();
+    chooseLineMode();
+}
+
+// The lines of a text part in the stream's own set are converted to UTF-8
+// by the document as they come (the decoder of direct_ is looked up for
+// every character), not copied as bytes and converted again.
+void MailView::chooseLineMode() {
+    lineUtf8_ = zone_ == Zone::Body && body_ == BodyKind::Text && !decoder_ && !pendingBody_ &&
+                stream_->kind() == CharSetKind::SingleByte;
+    direct_.decoder = lineUtf8_ ? stream_.get() : byteCopier_.get();
 }
 
 // ---- lines ----
 
 void MailView::onLine(std::string_view line) {
+    if (lineUtf8_) {
+        // A text line in UTF-8 already; a delimiter is ASCII either way.
+        if (!delimiter(line)) {
+            emitUtf8(line);
+            emitUtf8("\n");
+        }
+        return;
+    }
     bool first = firstLine_;
     firstLine_ = false;
     if (zone_ == Zone::Headers) {
@@ -324,10 +379,8 @@ void MailView::endHeaders() {
         return;
     }
     body_ = BodyKind::Text;
-    std::string icuName = detail::ResolveCharsetLabel(part_.charset);
-    decoder_ = PartDecoder::Open(icuName);
-    textParts_.push_back({static_cast<unsigned>(textParts_.size() + 1), type, part_.charset,
-                          decoder_ ? decoder_->name() : stream_->description().name,
+    decoder_ = decoderFor(part_.charset);
+    textParts_.push_back({static_cast<unsigned>(textParts_.size() + 1), type, part_.charset, readWith(decoder_.get()),
                           part_.encoding.empty() ? "7bit" : part_.encoding});
 }
 
@@ -335,10 +388,12 @@ void MailView::bodyLine(std::string_view line) {
     switch (body_) {
     case BodyKind::Text:
         if (decoder_) {
-            std::string utf8;
-            decoder_->put(line, utf8);
-            decoder_->put("\n", utf8);
-            emitUtf8(utf8);
+            decoder_->put(line, out_);
+            if (decoder_->stateless())
+                out_.push_back('\n');
+            else
+                decoder_->put("\n", out_);
+            if (out_.size() >= kFlushSize) finish();
             return;
         }
         break;
@@ -413,15 +468,13 @@ void MailView::onMarker() {
         zone_ = Zone::AfterBlock;
         body_ = BodyKind::Container;
         if (!isAttachment()) {
-            std::string icuName = detail::ResolveCharsetLabel(part_.charset);
             auto pending = std::make_unique<PendingBody>();
             pending->position = blockPosition_;
             pending->flags = blockFlags_;
-            pending->decoder = PartDecoder::Open(icuName);
+            pending->decoder = decoderFor(part_.charset);
             pending->name = markerName_;
             textParts_.push_back({static_cast<unsigned>(textParts_.size() + 1), typeOf(), part_.charset,
-                                  pending->decoder ? pending->decoder->name() : stream_->description().name,
-                                  "base64"});
+                                  readWith(pending->decoder.get()), "base64"});
             pendingBody_ = std::move(pending);
             return;
         }
@@ -506,13 +559,17 @@ void MailView::decodePendingBody(Document &document) {
 // ---- output ----
 
 void MailView::emitStream(std::string_view bytes) {
-    char buffer[CharSetDecoder::kMaxBytesPerCode];
-    for (char c : bytes) {
-        char *end = stream_->put(static_cast<unsigned char>(c), buffer);
-        out_.append(buffer, static_cast<size_t>(end - buffer));
-    }
-    char *end = stream_->endLine(buffer);
-    out_.append(buffer, static_cast<size_t>(end - buffer));
+    // Room for every code's bytes: a single-byte set writes at most eight
+    // (its glyph, padded), any other set at most kMaxBytesPerCode.
+    size_t perCode = stream_->kind() == CharSetKind::SingleByte || stream_->kind() == CharSetKind::Unknown
+                         ? 8
+                         : CharSetDecoder::kMaxBytesPerCode;
+    size_t at = out_.size();
+    out_.resize(at + (bytes.size() + 1) * perCode);
+    char *p = out_.data() + at;
+    for (char c : bytes) p = stream_->put(static_cast<unsigned char>(c), p);
+    p = stream_->endLine(p);
+    out_.resize(static_cast<size_t>(p - out_.data()));
     if (out_.size() >= kFlushSize) finish();
 }
 

@@ -13,6 +13,9 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstring>
+#include <map>
+#include <mutex>
 
 namespace vs_text::hostkit::detail {
 
@@ -99,20 +102,82 @@ struct PartDecoder::Converter {
     }
 };
 
-PartDecoder::PartDecoder(std::unique_ptr<Converter> converter, std::string name)
-    : converter_(std::move(converter)), name_(std::move(name)) {}
+struct PartDecoder::Table {
+    struct Glyph {
+        char bytes[4];
+        uint8_t len;
+    };
+    Glyph glyphs[256];
+    bool asciiSame;  // the bytes 0 to 0x7F are ASCII
+};
+
+namespace {
+
+UConverter *OpenConverter(const std::string &icuName) {
+    UErrorCode err = U_ZERO_ERROR;
+    UConverter *cnv = ucnv_open(icuName.c_str(), &err);
+    if (U_FAILURE(err) || !cnv) return nullptr;
+    ucnv_setToUCallBack(cnv, ReplaceWithFffd, nullptr, nullptr, nullptr, &err);
+    if (U_FAILURE(err)) {
+        ucnv_close(cnv);
+        return nullptr;
+    }
+    return cnv;
+}
+
+}  // namespace
+
+PartDecoder::PartDecoder(std::string name) : name_(std::move(name)) {}
 
 PartDecoder::~PartDecoder() = default;
 
 std::unique_ptr<PartDecoder> PartDecoder::Open(const std::string &icuName) {
     if (icuName.empty()) return nullptr;
-    UErrorCode err = U_ZERO_ERROR;
-    auto converter = std::make_unique<Converter>();
-    converter->cnv = ucnv_open(icuName.c_str(), &err);
-    if (U_FAILURE(err) || !converter->cnv) return nullptr;
-    ucnv_setToUCallBack(converter->cnv, ReplaceWithFffd, nullptr, nullptr, nullptr, &err);
-    if (U_FAILURE(err)) return nullptr;
-    return std::unique_ptr<PartDecoder>(new PartDecoder(std::move(converter), icuName));
+    std::unique_ptr<PartDecoder> decoder(new PartDecoder(icuName));
+    if (icuName == "UTF-8") {
+        decoder->mode_ = Mode::Utf8;
+        return decoder;
+    }
+    // The tables of single-byte sets, made on first use and kept.
+    static std::mutex mutex;
+    static std::map<std::string, std::unique_ptr<Table>> tables;
+    std::lock_guard<std::mutex> lock(mutex);
+    auto found = tables.find(icuName);
+    if (found != tables.end() && found->second) {
+        decoder->mode_ = Mode::Table;
+        decoder->table_ = found->second.get();
+        return decoder;
+    }
+    UConverter *cnv = OpenConverter(icuName);
+    if (!cnv) return nullptr;
+    decoder->converter_ = std::make_unique<Converter>();
+    decoder->converter_->cnv = cnv;
+    if (found == tables.end()) {
+        std::unique_ptr<Table> table;
+        if (ucnv_getMaxCharSize(cnv) == 1 && ucnv_getType(cnv) == UCNV_SBCS) {
+            table = std::make_unique<Table>();
+            for (unsigned byte = 0; byte < 256; ++byte) {
+                char in = static_cast<char>(byte);
+                std::string utf8;
+                decoder->convert(std::string_view(&in, 1), true, utf8);
+                ucnv_reset(cnv);
+                Table::Glyph &g = table->glyphs[byte];
+                g.len = static_cast<uint8_t>(std::min<size_t>(utf8.size(), sizeof g.bytes));
+                std::memcpy(g.bytes, utf8.data(), g.len);
+            }
+            table->asciiSame = true;
+            for (unsigned byte = 0; byte < 0x80; ++byte)
+                if (table->glyphs[byte].len != 1 || table->glyphs[byte].bytes[0] != static_cast<char>(byte))
+                    table->asciiSame = false;
+        }
+        found = tables.emplace(icuName, std::move(table)).first;
+    }
+    if (found->second) {
+        decoder->mode_ = Mode::Table;
+        decoder->table_ = found->second.get();
+        decoder->converter_.reset();
+    }
+    return decoder;
 }
 
 void PartDecoder::convert(std::string_view bytes, bool flush, std::string &out) {
@@ -135,11 +200,102 @@ void PartDecoder::convert(std::string_view bytes, bool flush, std::string &out) 
     }
 }
 
-void PartDecoder::put(std::string_view bytes, std::string &out) { convert(bytes, false, out); }
+// The length of the UTF-8 sequence at the start of text, 0 when it is not
+// one; -1 when text ends inside a sequence that may still be good.
+static int SequenceLength(std::string_view text) {
+    unsigned char c = static_cast<unsigned char>(text[0]);
+    int length = c < 0xC2 ? 0 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : c < 0xF5 ? 4 : 0;
+    if (length == 0) return 0;
+    for (int k = 1; k < length; ++k) {
+        if (static_cast<size_t>(k) >= text.size()) return -1;
+        unsigned char t = static_cast<unsigned char>(text[k]);
+        unsigned char low = 0x80, high = 0xBF;
+        if (k == 1 && c == 0xE0) low = 0xA0;
+        if (k == 1 && c == 0xED) high = 0x9F;
+        if (k == 1 && c == 0xF0) low = 0x90;
+        if (k == 1 && c == 0xF4) high = 0x8F;
+        if (t < low || t > high) return 0;
+    }
+    return length;
+}
+
+void PartDecoder::putUtf8(std::string_view bytes, std::string &out) {
+    std::string joined;
+    if (!pending_.empty()) {
+        joined = pending_ + std::string(bytes);
+        pending_.clear();
+        bytes = joined;
+    }
+    size_t i = 0, copied = 0;
+    while (i < bytes.size()) {
+        // ASCII eight bytes at a time: most mail text is.
+        uint64_t word;
+        if (i + 8 <= bytes.size() && (std::memcpy(&word, bytes.data() + i, 8), (word & 0x8080808080808080ull) == 0)) {
+            i += 8;
+            continue;
+        }
+        if (static_cast<unsigned char>(bytes[i]) < 0x80) {
+            ++i;
+            continue;
+        }
+        int length = SequenceLength(bytes.substr(i));
+        if (length > 0) {
+            i += static_cast<size_t>(length);
+            continue;
+        }
+        out.append(bytes.substr(copied, i - copied));
+        if (length < 0) {  // cut at the end of the piece: the next completes it
+            pending_.assign(bytes.substr(i));
+            return;
+        }
+        out.append("\xEF\xBF\xBD");
+        copied = ++i;
+    }
+    out.append(bytes.substr(copied));
+}
+
+void PartDecoder::put(std::string_view bytes, std::string &out) {
+    switch (mode_) {
+    case Mode::Utf8: putUtf8(bytes, out); return;
+    case Mode::Table: {
+        char buffer[4 * 1024];
+        size_t i = 0;
+        while (i < bytes.size()) {
+            char *p = buffer;
+            size_t end = std::min(bytes.size(), i + 1024);
+            while (i < end) {
+                uint64_t word;
+                if (table_->asciiSame && i + 8 <= end &&
+                    (std::memcpy(&word, bytes.data() + i, 8), (word & 0x8080808080808080ull) == 0)) {
+                    std::memcpy(p, &word, 8);
+                    p += 8;
+                    i += 8;
+                    continue;
+                }
+                const Table::Glyph &g = table_->glyphs[static_cast<unsigned char>(bytes[i++])];
+                std::memcpy(p, g.bytes, 4);
+                p += g.len;
+            }
+            out.append(buffer, static_cast<size_t>(p - buffer));
+        }
+        return;
+    }
+    case Mode::Icu: convert(bytes, false, out); return;
+    }
+}
 
 void PartDecoder::finish(std::string &out) {
-    convert({}, true, out);
-    ucnv_reset(converter_->cnv);
+    switch (mode_) {
+    case Mode::Utf8:
+        if (!pending_.empty()) out.append("\xEF\xBF\xBD");
+        pending_.clear();
+        return;
+    case Mode::Table: return;
+    case Mode::Icu:
+        convert({}, true, out);
+        ucnv_reset(converter_->cnv);
+        return;
+    }
 }
 
 }  // namespace vs_text::hostkit::detail

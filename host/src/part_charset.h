@@ -42,12 +42,25 @@ public:
     void finish(std::string &out);
     const std::string &name() const { return name_; }
 
-private:
-    struct Converter;
-    PartDecoder(std::unique_ptr<Converter> converter, std::string name);
-    void convert(std::string_view bytes, bool flush, std::string &out);
+    // True when a line end needs no passing through put() (the set keeps
+    // no shift state across lines).
+    bool stateless() const { return mode_ != Mode::Icu; }
 
+private:
+    // How the bytes are converted: UTF-8 is checked and copied; a
+    // single-byte set goes through a table of its 256 values made once per
+    // process; anything else through the ICU converter.
+    enum class Mode { Utf8, Table, Icu };
+    struct Converter;
+    struct Table;
+    PartDecoder(std::string name);
+    void convert(std::string_view bytes, bool flush, std::string &out);
+    void putUtf8(std::string_view bytes, std::string &out);
+
+    Mode mode_ = Mode::Icu;
     std::unique_ptr<Converter> converter_;
+    const Table *table_ = nullptr;
+    std::string pending_;  // UTF-8: the start of a sequence cut at the end of the last piece
     std::string name_;
 };
 

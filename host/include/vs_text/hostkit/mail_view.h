@@ -107,6 +107,8 @@ public:
     void onControl(uint32_t kind, uint32_t a, uint32_t b, uint32_t c) override;
     bool wantsStop() const override { return failed_; }
     bool wantsPause() const override { return pendingBody_ != nullptr; }
+    DirectChars *directChars() override;
+    void drainDirectChars() override;
 
 private:
     // Where the lines of the stream stand.
@@ -134,6 +136,7 @@ private:
     struct PendingBody;
 
     void endLine();
+    void chooseLineMode();
     void onLine(std::string_view line);
     void onMarker();
     void headerLine(std::string_view line);
@@ -149,6 +152,8 @@ private:
     std::string partName() const;
     std::string typeOf() const;
 
+    std::unique_ptr<detail::PartDecoder> decoderFor(const std::string &label) const;
+    std::string readWith(const detail::PartDecoder *decoder) const;
     void emitStream(std::string_view bytes);
     void emitUtf8(std::string_view utf8);
     void emitLine(std::string_view utf8) {
@@ -161,12 +166,19 @@ private:
     MailViewOptions options_;
     uint32_t charSet_ = 0;
     std::unique_ptr<CharSetDecoder> stream_;  // the stream's own set
+    std::string streamCharset_;               // its name as a part's charset resolves
     std::string out_;                         // text not yet given to the sink
     bool failed_ = false;
 
-    // The line being received.
+    // The line being received: the bytes the document wrote into chars_
+    // (direct_) are moved to line_ before anything else is done with it.
+    static constexpr size_t kDirectSize = 4096;
     Route route_ = Route::Text;
+    std::unique_ptr<CharSetDecoder> byteCopier_;
+    std::unique_ptr<char[]> chars_;
+    DirectChars direct_;
     std::string line_;
+    bool lineUtf8_ = false;  // line_ is UTF-8 (a text line in the stream's set), not bytes
     std::string markerName_;
     bool markerPending_ = false;
     uint32_t blockPosition_ = 0, blockFlags_ = 0;

@@ -138,7 +138,7 @@ int RunAttachments(const AttachmentOptions &options) {
             return status;
         }
         vs_text::hostkit::TextCollector collector(nullptr);
-        session.document = OpenDocument(session, session.input.file->io(), *library, collector);
+        session.document = OpenDocument(session, WholeFileInput(session), *library, collector);
         collector.start(session.document->charSet());
         session.document->readToEnd(PolicyOf(options));
         for (const AttachmentMarker &marker : collector.markers()) extract(*session.document, FromMarker(marker));

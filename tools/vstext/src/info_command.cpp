@@ -77,6 +77,9 @@ std::string PlainMessage(const MessageFacts &m, const std::string &indent) {
 std::string PlainReport(const FileFacts &f) {
     std::string out = "file:           " + Printable(f.file) + "\n";
     out += "type:           " + std::to_string(f.type.fileId) + " " + f.type.name + " (" + f.type.reason + ")\n";
+    if (f.type.runnerUpId != 0)
+        out += "runner-up:      " + std::to_string(f.type.runnerUpId) + " " + f.type.runnerUpName + " (" +
+               f.type.runnerUpReason + ")\n";
     out += "character set:  " + vs_text::hostkit::DescribeCharSet(f.charSet).name + " (" + Hex(f.charSet) + ")\n";
     if (!f.mailbox) return out + PlainMessage(f.messages.front(), "");
     out += "messages:       " + std::to_string(f.messages.size()) + "\n";
@@ -117,7 +120,12 @@ std::string JsonMessage(const MessageFacts &m) {
 std::string JsonReport(const FileFacts &f) {
     std::string out = "{\"file\":" + JsonString(f.file);
     out += ",\"type\":{\"id\":" + std::to_string(f.type.fileId) + ",\"name\":" + JsonString(f.type.name) +
-           ",\"reason\":" + JsonString(f.type.reason) + "}";
+           ",\"reason\":" + JsonString(f.type.reason) + ",\"runnerUp\":" +
+           (f.type.runnerUpId == 0 ? std::string("null")
+                                   : "{\"id\":" + std::to_string(f.type.runnerUpId) + ",\"name\":" +
+                                         JsonString(f.type.runnerUpName) + ",\"reason\":" +
+                                         JsonString(f.type.runnerUpReason) + "}") +
+           "}";
     out += ",\"charSet\":{\"id\":" + std::to_string(f.charSet) +
            ",\"name\":" + JsonString(vs_text::hostkit::DescribeCharSet(f.charSet).name) + "}";
     if (!f.mailbox) return out + "," + JsonMessage(f.messages.front()) + "}\n";
@@ -162,7 +170,7 @@ FileFacts Gather(const InfoOptions &options, const vs_text::hostkit::FilterLibra
         return facts;
     }
     TextCollector collector(nullptr);
-    session.document = OpenDocument(session, session.input.file->io(), library, collector);
+    session.document = OpenDocument(session, WholeFileInput(session), library, collector);
     collector.start(session.document->charSet());
     session.document->readToEnd(PolicyOf(options));
     facts.charSet = session.document->charSet();

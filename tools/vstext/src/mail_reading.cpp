@@ -107,7 +107,7 @@ bool ReadMail(Session &session, const vs_text::hostkit::FilterLibrary &library, 
             MailViewOptions settings = options;
             settings.lineEnd = LineEndAt(file, message.start);
             if (!splitter.isMailbox())
-                return ReadMessage(session, library, session.input.file->io(), settings, sink, policy, done, 0, 0, {});
+                return ReadMessage(session, library, WholeFileInput(session), settings, sink, policy, done, 0, 0, {});
             vs_text::hostkit::FileWindow window(source, message.start, message.end - message.start);
             if (!ReadMessage(session, library, window.io(), settings, sink, policy, done, message.number,
                              message.separator, SeparatorLine(file, message)))

@@ -30,13 +30,17 @@ vs_text::hostkit::ReadPolicy PolicyOf(const CommonOptions &options) {
 }
 
 Session OpenInputSession(const std::string &argument, const TypeRequest &request, const FilterLibrary &library) {
-    Session session{OpenInput(argument), {}, nullptr};
+    Session session{OpenInput(argument), {}, nullptr, nullptr};
     try {
         session.type = ChooseType(request, *session.input.file, library);
     } catch (const vs_text::hostkit::FileError &e) {
         throw CommandError("cannot read " + Quote(session.input.displayName) + ": " + e.what());
     }
     return session;
+}
+
+IoObject *WholeFileInput(Session &session) {
+    return StreamInput(session.type, session.input.file->io(), session.marked);
 }
 
 std::unique_ptr<Document> OpenDocument(const Session &session, IoObject *io, const FilterLibrary &library,
@@ -51,7 +55,7 @@ std::unique_ptr<Document> OpenDocument(const Session &session, IoObject *io, con
 Session OpenSession(const std::string &argument, const TypeRequest &request, const FilterLibrary &library,
                     vs_text::hostkit::OutputHandler &handler) {
     Session session = OpenInputSession(argument, request, library);
-    session.document = OpenDocument(session, session.input.file->io(), library, handler);
+    session.document = OpenDocument(session, WholeFileInput(session), library, handler);
     return session;
 }
 

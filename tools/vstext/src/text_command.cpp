@@ -43,7 +43,7 @@ bool WriteText(const std::string &file, const TypeRequest &request, const vs_tex
         return ReadMail(session, library, view, &sink, PolicyOf(options), nullptr);
     }
     TextCollector collector(&sink);
-    session.document = OpenDocument(session, session.input.file->io(), library, collector);
+    session.document = OpenDocument(session, WholeFileInput(session), library, collector);
     collector.start(session.document->charSet());
     session.document->readToEnd(PolicyOf(options));
     return collector.finish();

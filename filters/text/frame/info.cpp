@@ -5,7 +5,7 @@
 
 #include "frame/frame.h"
 
-namespace vstext {
+namespace vs_text {
 
 namespace {
 
@@ -45,4 +45,4 @@ int16_t GetInfo(void *buffer, uint32_t infoId) {
     return 1;
 }
 
-}  // namespace vstext
+}  // namespace vs_text

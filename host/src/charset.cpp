@@ -41,13 +41,6 @@ void ReplaceWithFffd(const void *, UConverterToUnicodeArgs *args, const char *, 
     ucnv_cbToUWriteUChars(args, &kFffd, 1, 0, err);
 }
 
-// SI 960, the 7-bit Hebrew set: ASCII with the 27 Hebrew letters, alef to
-// tav with the final forms in their alphabetical places, at 0x60 to 0x7A.
-char32_t Si960ToUnicode(unsigned byte) {
-    if (byte >= 0x60 && byte <= 0x7A) return 0x05D0 + (byte - 0x60);
-    return byte < 0x80 ? byte : kReplacement;
-}
-
 char32_t AsciiOnly(unsigned byte) { return byte < 0x80 ? byte : kReplacement; }
 
 char *WriteUtf16(const UChar *units, int count, char *out) {
@@ -62,6 +55,13 @@ char *WriteUtf16(const UChar *units, int count, char *out) {
 char *WriteFffd(char *out) { return out + detail::EncodeUtf8(kReplacement, out); }
 
 }  // namespace
+
+// SI 960: the 27 Hebrew letters, alef to tav with the final forms in their
+// alphabetical places, at 0x60 to 0x7A.
+char32_t Si960ToUnicode(unsigned byte) {
+    if (byte >= 0x60 && byte <= 0x7A) return 0x05D0 + (byte - 0x60);
+    return byte < 0x80 ? byte : kReplacement;
+}
 
 struct CharSetDecoder::Converter {
     UConverter *cnv = nullptr;
@@ -164,6 +164,21 @@ CharSetDecoder::CharSetDecoder(uint32_t charSetId) : description_(DescribeCharSe
 }
 
 CharSetDecoder::~CharSetDecoder() = default;
+
+std::unique_ptr<CharSetDecoder> CharSetDecoder::ByteCopier() {
+    static const std::array<Glyph, 256> kIdentity = [] {
+        std::array<Glyph, 256> table{};
+        for (unsigned i = 0; i < 256; ++i) {
+            table[i].bytes[0] = static_cast<char>(i);
+            table[i].len = 1;
+        }
+        return table;
+    }();
+    auto decoder = std::make_unique<CharSetDecoder>(VW_CS_UNKNOWN);
+    decoder->kind_ = CharSetKind::SingleByte;
+    decoder->bytes_ = kIdentity.data();
+    return decoder;
+}
 
 bool CharSetDecoder::openConverter() {
     if (converter_) return converter_->cnv != nullptr;

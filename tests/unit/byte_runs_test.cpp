@@ -12,8 +12,8 @@
 
 namespace {
 
-using vstext::RunAbove;
-using vstext::RunOfAsciiGraphics;
+using vs_text::RunAbove;
+using vs_text::RunOfAsciiGraphics;
 
 struct StopCase {
     const char *label;

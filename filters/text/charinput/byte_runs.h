@@ -18,7 +18,7 @@
 #include <emmintrin.h>
 #endif
 
-namespace vstext {
+namespace vs_text {
 
 // How many of the n bytes at p, from the first, are above floor.
 inline size_t RunAbove(const uint8_t *p, size_t n, uint8_t floor) {
@@ -57,6 +57,6 @@ inline size_t RunOfAsciiGraphics(const uint8_t *p, size_t n) {
     return i;
 }
 
-}  // namespace vstext
+}  // namespace vs_text
 
 #endif

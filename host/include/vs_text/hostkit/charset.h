@@ -42,6 +42,10 @@ struct CharSetDescription {
 
 CharSetDescription DescribeCharSet(uint32_t charSetId);
 
+// A byte of SI 960, the 7-bit Hebrew set (ASCII with the Hebrew letters in
+// place of the small letters), as a character; U+FFFD above 0x7F.
+char32_t Si960ToUnicode(unsigned byte);
+
 // Converts the codes of one stream to UTF-8.  Not thread-safe; one per stream
 // (decoders of one set on many threads share its tables safely).
 //
@@ -53,6 +57,11 @@ public:
     static constexpr size_t kMaxBytesPerCode = 32;
 
     explicit CharSetDecoder(uint32_t charSetId);
+    // A decoder that gives each code 0 to 0xFF back as that one byte, not
+    // as UTF-8: for a host that reads a single-byte stream's bytes itself
+    // (the mail view, which learns their charset from the mail) through
+    // the document's direct character routine.
+    static std::unique_ptr<CharSetDecoder> ByteCopier();
     ~CharSetDecoder();
     CharSetDecoder(const CharSetDecoder &) = delete;
     CharSetDecoder &operator=(const CharSetDecoder &) = delete;

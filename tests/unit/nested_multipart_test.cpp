@@ -163,7 +163,7 @@ TEST(NestedMultipart, TwoHyphensEndBase64DataInsideAMultipart) {
 
 TEST(NestedMultipart, SaveAreaHoldsTheLevelsAndReportsItsSize) {
     static_assert(sizeof(ScanState::enclosing) / sizeof(ScanState::enclosing[0]) + 1 >= 8);
-    EXPECT_EQ(Session::SaveSize(), sizeof(vstext::TextSave));
+    EXPECT_EQ(Session::SaveSize(), sizeof(vs_text::TextSave));
 }
 
 }  // namespace

@@ -23,7 +23,7 @@
 #include "scan/mime_headers.h"
 #include "scan/mime_levels.h"
 
-namespace vstext {
+namespace vs_text {
 
 namespace {
 
@@ -253,4 +253,4 @@ bool BeginsWithKeyword(const char *lower, geninit::Keyword k) {
     return strcmpn(geninit::KeywordText(k), lower, geninit::KeywordLength(k)) == 0;
 }
 
-}  // namespace vstext
+}  // namespace vs_text

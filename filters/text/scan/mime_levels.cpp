@@ -15,7 +15,7 @@
 
 #include "scan/mime_headers.h"
 
-namespace vstext {
+namespace vs_text {
 
 namespace {
 
@@ -143,4 +143,4 @@ bool BeginsWithHyphens(const LineRecord *line) {
     return LineTextLength(line) >= 2 && line->text[0] == '-' && line->text[1] == '-';
 }
 
-}  // namespace vstext
+}  // namespace vs_text

@@ -18,7 +18,7 @@
 
 #include "scan/lines.h"
 
-namespace vstext {
+namespace vs_text {
 
 // What a line is among the delimiters of the open levels.
 struct DelimiterMatch {
@@ -64,6 +64,6 @@ void ClearLevels(ScanState *scan);
 // of base64 data.
 bool BeginsWithHyphens(const LineRecord *line);
 
-}  // namespace vstext
+}  // namespace vs_text
 
 #endif

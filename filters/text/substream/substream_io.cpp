@@ -24,7 +24,7 @@
 #include "scan/mime_levels.h"
 #include "substream/uuestream.h"
 
-namespace vstext {
+namespace vs_text {
 
 namespace {
 
@@ -292,4 +292,4 @@ int32_t SubStreamGetInfo(IoObject *io, uint32_t infoId, void *buffer) {
     }
 }
 
-}  // namespace vstext
+}  // namespace vs_text

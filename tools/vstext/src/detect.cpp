@@ -67,6 +67,9 @@ std::optional<Detection> DetectMark(std::string_view head) {
 }
 
 // Header fields that only mail and news put at the top of a file.
+// A MIME entity saved alone (a part, a multipart body) has only these two;
+// they are the evidence when no mail field is there.
+constexpr std::array<std::string_view, 2> kMimeFields = {"content-type", "content-transfer-encoding"};
 constexpr std::array<std::string_view, 8> kMailFields = {
     "received", "from", "message-id", "mime-version", "return-path", "delivered-to", "newsgroups", "path"};
 
@@ -548,7 +551,7 @@ bool IsValidUtf8WithHighBytes(std::string_view head, bool wholeFile) {
 
 std::string MailHeaderEvidence(std::string_view head) {
     std::vector<std::string_view> lines = SplitLines(head);
-    std::vector<std::string> evidence;
+    std::vector<std::string> evidence, mime;
     size_t i = 0;
     if (!lines.empty() && StartsWith(lines[0], "From ")) {
         evidence.emplace_back("a From line");
@@ -564,8 +567,10 @@ std::string MailHeaderEvidence(std::string_view head) {
         bool mailField = std::find(kMailFields.begin(), kMailFields.end(), name) != kMailFields.end();
         if (mailField && std::find(evidence.begin(), evidence.end(), shown) == evidence.end())
             evidence.push_back(shown);
+        if (std::find(kMimeFields.begin(), kMimeFields.end(), name) != kMimeFields.end()) mime.push_back(shown);
     }
     if (headers == 0) return {};
+    if (evidence.empty()) evidence = mime;
     std::string joined;
     for (const std::string &e : evidence) joined += (joined.empty() ? "" : ", ") + e;
     return joined;
@@ -573,9 +578,11 @@ std::string MailHeaderEvidence(std::string_view head) {
 
 Detection DetectHead(std::string_view head, bool wholeFile) {
     if (std::optional<Detection> mark = DetectMark(head)) return *mark;
-    if (IsValidUtf8WithHighBytes(head, wholeFile)) return Decided(VW_TYPE_UTF8, "valid UTF-8 with non-ASCII characters");
+    // A mail before UTF-8: a mail in UTF-8 is still a mail, whose parts and
+    // their character sets only the mail reading follows.
     std::string evidence = MailHeaderEvidence(head);
     if (!evidence.empty()) return Decided(VW_TYPE_TEXT_MAIL, "mail header block (" + evidence + ")");
+    if (IsValidUtf8WithHighBytes(head, wholeFile)) return Decided(VW_TYPE_UTF8, "valid UTF-8 with non-ASCII characters");
     if (std::optional<Detection> wide = DetectWide(head, wholeFile)) return *wide;
     if (std::optional<Detection> ebcdic = DetectEbcdic(head, wholeFile)) return *ebcdic;
     if (head.empty()) return Decided(VW_TYPE_ANSI_8BIT, "an empty file; ANSI 8 bit");

@@ -25,7 +25,7 @@
 #include "charinput/invariants.h"
 #include "substream/uuestream.h"
 
-namespace vstext {
+namespace vs_text {
 
 namespace {
 
@@ -270,4 +270,4 @@ uint16_t UUEAddFile(const char *name, UueStream *uue) {
     return uue->fileCount++;
 }
 
-}  // namespace vstext
+}  // namespace vs_text

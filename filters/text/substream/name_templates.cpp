@@ -16,7 +16,7 @@
 
 #include "substream/uuestream.h"
 
-namespace vstext {
+namespace vs_text {
 
 namespace {
 
@@ -144,4 +144,4 @@ int ValidateFile(const char *name, const UueStream *uue) {
     return 1;
 }
 
-}  // namespace vstext
+}  // namespace vs_text

@@ -31,7 +31,7 @@
 #include "scan/lines.h"
 #include "vs_text/vs_text_api.h"
 
-namespace vstext {
+namespace vs_text {
 
 // Decoded bytes are produced and cached in blocks of this size.
 constexpr uint32_t kUueBlockSize = 4096;
@@ -58,37 +58,37 @@ struct BlockStart {
 
 using UueFileName = char[kUueNameSize];
 
-}  // namespace vstext
+}  // namespace vs_text
 
 // Global like TextProc: the public header declares it as an opaque record.
 struct UueStream {
     IoObject routines;              // UueClose, UueRead, -, UueSeek, UueTell, UueGetInfo, -
     ScanState scan;                 // input: the file being read now
-    vstext::CharStream *hostInput;  // the host stream's input; not owned
+    vs_text::CharStream *hostInput;  // the host stream's input; not owned
     LineRecord line;                // the line read last, decoded in place
     uint16_t lineOffset;            // next decoded byte to take from line.text
-    char embeddedName[vstext::kUueNameSize];  // from the begin line; empty for MIME
-    char nameTemplate[vstext::kUueNameSize];  // host name with part digits marked
+    char embeddedName[vs_text::kUueNameSize];  // from the begin line; empty for MIME
+    char nameTemplate[vs_text::kUueNameSize];  // host name with part digits marked
     uint16_t partNumber;                      // number of the last part file found
-    vstext::UueFileName *fileNames;           // part files by index; 0 is the host file
+    vs_text::UueFileName *fileNames;           // part files by index; 0 is the host file
     uint16_t fileCount;
     uint32_t position;   // read position in the decoded data
     uint32_t highWater;  // last byte of the block decoded last
     int32_t lastIndex;   // last decoded byte once endFound (-1: none)
     uint16_t endFound;   // 1 once the end of the data is known
-    vstext::BlockStart *blockStarts;
+    vs_text::BlockStart *blockStarts;
     uint16_t blockCount;
     uint16_t blockCapacity;
     uint8_t *blockBuffer;                     // kUueBlockSize bytes
     uint16_t loadedBlock;                     // block in blockBuffer, kNoLoadedBlock when none
     uint16_t currentFile;                     // index in fileNames of the file scan reads
     uint16_t fileEnded;                       // it ended right after the data line taken last
-    char lastFileName[vstext::kUueNameSize];  // the name added last to fileNames
+    char lastFileName[vs_text::kUueNameSize];  // the name added last to fileNames
     uint32_t blockOffset;                     // offset in blockBuffer of the byte at position
     void *self;                               // this record's allocation, freed by UueClose
 };
 
-namespace vstext {
+namespace vs_text {
 
 static_assert(std::is_standard_layout_v<UueStream>, "the host sees an IoObject at its start");
 static_assert(std::is_trivially_copyable_v<UueStream>, "the open fills it from raw memory");
@@ -160,6 +160,6 @@ int32_t SubStreamSeek(IoObject *io, uint16_t whence, uint32_t offset);
 int32_t SubStreamTell(IoObject *io, uint32_t *posOut);
 int32_t SubStreamGetInfo(IoObject *io, uint32_t infoId, void *buffer);
 
-}  // namespace vstext
+}  // namespace vs_text
 
 #endif

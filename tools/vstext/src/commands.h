@@ -19,6 +19,7 @@ struct CommonOptions {
 struct TextOptions : CommonOptions {
     std::vector<std::string> files;
     std::string output;  // -o FILE, empty for standard output
+    bool rawHeaders = false;  // --raw-headers: mail header lines as they stand
 };
 
 struct InfoOptions : CommonOptions {

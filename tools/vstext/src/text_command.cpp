@@ -9,6 +9,7 @@
 
 #include "commands.h"
 #include "fd_sink.h"
+#include "mail_reading.h"
 #include "messages.h"
 #include "session.h"
 #include "vs_text/hostkit/text_collector.h"
@@ -35,8 +36,14 @@ void RefuseOutputOverInput(const TextOptions &options) {
 // Reads one file into the sink; false when the sink failed (no use going on).
 bool WriteText(const std::string &file, const TypeRequest &request, const vs_text::hostkit::FilterLibrary &library,
                const TextOptions &options, FdSink &sink) {
+    Session session = OpenInputSession(file, request, library);
+    if (ReadsAsMail(session.type)) {
+        vs_text::hostkit::MailViewOptions view;
+        view.rawHeaders = options.rawHeaders;
+        return ReadMail(session, library, view, &sink, PolicyOf(options), nullptr);
+    }
     TextCollector collector(&sink);
-    Session session = OpenSession(file, request, library, collector);
+    session.document = OpenDocument(session, WholeFileInput(session), library, collector);
     collector.start(session.document->charSet());
     session.document->readToEnd(PolicyOf(options));
     return collector.finish();

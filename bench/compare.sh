@@ -1,83 +1,103 @@
 #!/bin/sh
-# Times vstext side by side with the usual tools on large generated inputs:
-#   vstext text --type 4005  against  iconv -f CP1252 -t UTF-8   (a 100 MB windows-1252 text)
-#   vstext attachments       against  munpack                    (a mail with a 30 MB base64 attachment)
-# Each command runs three times; the best time counts.  Prints the times, the
-# ratio vstext/peer (below 1: vstext is faster), the peak memory of vstext
-# when /usr/bin/time is there, and whether the outputs agree.
-# usage: bench/compare.sh [BUILD_DIR]     (not part of the tests)
+# vstext side by side with the usual tools, in one run, on generated inputs
+# (bench/make_inputs.sh; kept under BUILD_DIR/bench-data between runs):
+#   vstext text --type 4005  against  iconv -f CP1252     (windows-1252 prose)
+#   vstext text --type 4025  against  iconv -f UTF-8      (the same prose, UTF-8)
+#   vstext text --type 4003  against  iconv -f UTF-16     (the same prose, UTF-16LE)
+#   vstext text --type 4009  against  iconv -f SHIFT_JIS  (Japanese prose)
+#   vstext text --type 1132 on 10,000 mails of 4 KB in one call, and with
+#   --type auto, against iconv -f CP1252 over the same files in one call
+#   vstext attachments       against  munpack             (a 30 MB base64 attachment)
+# Every pair runs RUNS times, alternating, and the best time counts (other
+# work on the machine only ever makes a run slower).  Prints both times, the
+# ratio vstext/peer (below 1: vstext is faster) and whether the outputs are
+# identical (cmp).
+# usage: bench/compare.sh [BUILD_DIR]
+# environment: MEGABYTES (100), MAILS (10000), RUNS (5); VSTEXT, a vstext
+# to time instead of building BUILD_DIR's (another build, for a before/after).
+# (not part of the tests; the instruction-count gate in tests/perf is)
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
-build=${1:-"$root/build"}
+build=$(mkdir -p "${1:-"$root/build"}" && cd "${1:-"$root/build"}" && pwd)
+megabytes=${MEGABYTES:-100}
+mails=${MAILS:-10000}
+runs=${RUNS:-5}
 "$root/scripts/bootstrap.sh"
 command -v munpack >/dev/null 2>&1 || "$root/scripts/bootstrap.sh" --extra
-cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$build" -j "$(nproc 2>/dev/null || echo 2)" --target vstext >/dev/null
-vstext="$build/tools/vstext/vstext"
+if [ -n "${VSTEXT:-}" ]; then
+  vstext=$(cd "$(dirname "$VSTEXT")" && pwd)/$(basename "$VSTEXT")
+else
+  cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
+  cmake --build "$build" -j "$(nproc 2>/dev/null || echo 2)" --target vstext >/dev/null
+  vstext="$build/tools/vstext/vstext"
+fi
 
+data="$build/bench-data/$megabytes-$mails"
+echo "inputs in $data (generated on the first run) ..."
+"$root/bench/make_inputs.sh" "$data" "$megabytes" "$mails"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT INT TERM
 
-echo "generating inputs in $work ..."
-# 100 MB of windows-1252 text: words with accents, the euro sign, curly quotes.
-awk 'BEGIN {
-  line = "Caf\351 cr\350me br\373l\351e, na\357ve fa\347ade \200 12,50 \223quoted\224 \226 \274 done.";
-  n = int(100 * 1024 * 1024 / (length(line) + 1));
-  for (i = 0; i < n; i++) print line;
-}' > "$work/text-1252.txt"
-# A mail with a 30 MB base64 attachment.
-head -c $((30 * 1024 * 1024)) /dev/urandom > "$work/payload.bin"
-{
-  printf 'From: Bench <bench@example.org>\nSubject: big attachment\nMIME-Version: 1.0\n'
-  printf 'Content-Type: multipart/mixed; boundary="b0undary"\n\n--b0undary\n'
-  printf 'Content-Type: text/plain\n\nSee the attachment.\n--b0undary\n'
-  printf 'Content-Type: application/octet-stream; name="payload.bin"\n'
-  printf 'Content-Transfer-Encoding: base64\n\n'
-  base64 -w 76 "$work/payload.bin"
-  printf -- '--b0undary--\n'
-} > "$work/mail.eml"
+# now: the time in seconds.
+now() { date +%s.%N; }
 
-# best_of CMD...: the shortest wall time of three runs, in seconds.
-best_of() {
-  best=""
-  for _ in 1 2 3; do
-    start=$(date +%s.%N)
-    "$@" >/dev/null 2>&1
-    end=$(date +%s.%N)
-    best=$(echo "$start $end ${best:-999999}" | awk '{ t = $2 - $1; print (t < $3 ? t : $3) }')
+# pair NAME PEER 'OURS' 'THEIRS' EXPECTED: runs both shell commands RUNS
+# times, alternating, each writing its output to $work/ours or $work/theirs;
+# prints the best times, their ratio, and whether both outputs equal EXPECTED.
+pair() {
+  best_ours=999999 best_theirs=999999
+  i=0
+  while [ "$i" -lt "$runs" ]; do
+    t0=$(now); sh -c "$3" > "$work/ours"; t1=$(now)
+    sh -c "$4" > "$work/theirs"; t2=$(now)
+    best_ours=$(echo "$t0 $t1 $best_ours" | awk '{ t = $2 - $1; print (t < $3 ? t : $3) }')
+    best_theirs=$(echo "$t1 $t2 $best_theirs" | awk '{ t = $2 - $1; print (t < $3 ? t : $3) }')
+    i=$((i + 1))
   done
-  echo "$best"
+  same=identical
+  cmp -s "$work/ours" "$5" || same="DIFFERS (vstext)"
+  cmp -s "$work/theirs" "$5" || same="$same, DIFFERS ($2)"
+  awk -v name="$1" -v ours="$best_ours" -v peer="$2" -v theirs="$best_theirs" -v same="$same" 'BEGIN {
+    printf "| %-34s | %8.3f s | %-8s %8.3f s | %5.2f | %s |\n", name, ours, peer, theirs, ours / theirs, same }'
 }
 
-peak_kb() {
-  if [ -x /usr/bin/time ]; then
-    /usr/bin/time -f %M "$@" 2>&1 >/dev/null | tail -1
-  else
-    echo "?"
-  fi
-}
-
-report() {  # name vstext_time peer_name peer_time
-  awk -v name="$1" -v ours="$2" -v peer="$3" -v theirs="$4" 'BEGIN {
-    printf "%-30s vstext %7.3f s   %-7s %7.3f s   ratio %.2f\n", name, ours, peer, theirs, ours / theirs }'
-}
-
-run_text() { "$vstext" text --type 4005 "$work/text-1252.txt" > "$work/vstext.txt"; }
-run_iconv() { iconv -f CP1252 -t UTF-8 "$work/text-1252.txt" > "$work/iconv.txt"; }
-run_extract() { "$vstext" attachments --force -o "$work/vstext-out" "$work/mail.eml"; }
-run_munpack() { rm -rf "$work/munpack-out"; mkdir "$work/munpack-out"; munpack -q -C "$work/munpack-out" "$work/mail.eml"; }
-
-t_vstext=$(best_of run_text)
-t_iconv=$(best_of run_iconv)
-t_extract=$(best_of run_extract)
-t_munpack=$(best_of run_munpack)
-
+export VSTEXT="$vstext" DATA="$data"
 echo
-report "100 MB windows-1252 to UTF-8" "$t_vstext" iconv "$t_iconv"
-report "30 MB base64 attachment" "$t_extract" munpack "$t_munpack"
-echo
-echo "peak memory of vstext text:        $(peak_kb "$vstext" text --type 4005 "$work/text-1252.txt") KB"
-echo "peak memory of vstext attachments: $(peak_kb "$vstext" attachments --force -o "$work/vstext-out" "$work/mail.eml") KB"
-cmp -s "$work/vstext.txt" "$work/iconv.txt" && echo "text: identical to iconv's" || echo "text: DIFFERS from iconv's"
-cmp -s "$work/vstext-out/payload.bin" "$work/payload.bin" && echo "attachment: identical to the original" \
-  || echo "attachment: DIFFERS from the original"
+echo "| input (best of $runs)                  | vstext     | peer                | ratio | outputs   |"
+echo "|------------------------------------|------------|---------------------|-------|-----------|"
+pair "$megabytes MB windows-1252 to UTF-8" iconv '"$VSTEXT" text --type 4005 "$DATA/text-1252.txt"' \
+  'iconv -f CP1252 -t UTF-8 "$DATA/text-1252.txt"' "$data/text-1252.txt.iconv"
+pair "$megabytes MB UTF-8 to UTF-8" iconv '"$VSTEXT" text --type 4025 "$DATA/text-utf8.txt"' \
+  'iconv -f UTF-8 -t UTF-8 "$DATA/text-utf8.txt"' "$data/text-utf8.txt.iconv"
+pair "$megabytes MB UTF-16LE to UTF-8" iconv '"$VSTEXT" text --type 4003 "$DATA/text-utf16.txt"' \
+  'iconv -f UTF-16 -t UTF-8 "$DATA/text-utf16.txt"' "$data/text-utf16.txt.iconv"
+pair "$megabytes MB Shift-JIS to UTF-8" iconv '"$VSTEXT" text --type 4009 "$DATA/text-sjis.txt"' \
+  'iconv -f SHIFT_JIS -t UTF-8 "$DATA/text-sjis.txt"' "$data/text-sjis.txt.iconv"
+pair "$mails mails of 4 KB, --type 1132" iconv 'cd "$DATA/mails" && xargs "$VSTEXT" text --type 1132 < list' \
+  'cd "$DATA/mails" && xargs iconv -f CP1252 -t UTF-8 < list' "$data/mails.iconv"
+pair "$mails mails of 4 KB, --type auto" iconv 'cd "$DATA/mails" && xargs "$VSTEXT" text < list' \
+  'cd "$DATA/mails" && xargs iconv -f CP1252 -t UTF-8 < list' "$data/mails.iconv"
+
+# A mail with a 30 MB base64 attachment.
+if [ ! -s "$data/mail-attachment.eml" ]; then
+  head -c $((30 * 1024 * 1024)) /dev/urandom > "$data/payload.bin"
+  {
+    printf 'From: Bench <bench@example.org>\nSubject: big attachment\nMIME-Version: 1.0\n'
+    printf 'Content-Type: multipart/mixed; boundary="b0undary"\n\n--b0undary\n'
+    printf 'Content-Type: text/plain\n\nSee the attachment.\n--b0undary\n'
+    printf 'Content-Type: application/octet-stream; name="payload.bin"\n'
+    printf 'Content-Transfer-Encoding: base64\n\n'
+    base64 -w 76 "$data/payload.bin"
+    printf -- '--b0undary--\n'
+  } > "$data/mail-attachment.eml"
+fi
+export WORK="$work"
+pair "30 MB base64 attachment" munpack \
+  '"$VSTEXT" attachments --force -o "$WORK/vstext-out" "$DATA/mail-attachment.eml" >/dev/null && cat "$WORK/vstext-out/payload.bin"' \
+  'rm -rf "$WORK/munpack-out" && mkdir "$WORK/munpack-out" && munpack -q -C "$WORK/munpack-out" "$DATA/mail-attachment.eml" >/dev/null && cat "$WORK/munpack-out/payload.bin"' \
+  "$data/payload.bin"
+
+if [ -x /usr/bin/time ]; then
+  echo
+  echo "peak memory of vstext text on $megabytes MB: $(/usr/bin/time -f %M "$vstext" text --type 4005 "$data/text-1252.txt" 2>&1 >/dev/null | tail -1) KB"
+fi

@@ -13,7 +13,7 @@ namespace {
 
 using namespace vstext;
 
-constexpr size_t kTrusted = kLineTextSize - 2;
+constexpr size_t kTrusted = kMaxTextBytes;
 constexpr uint8_t kMarker = 0xFD;
 constexpr size_t kNameMax = 255;
 constexpr size_t kDigitsMax = 16;
@@ -190,9 +190,8 @@ Decoded DecodeMimeLine(const LineRecord &line, const ScanState &scan) {
 }
 
 std::string UueFilename(const LineRecord &line) {
-    const size_t len = line.len < kLineTextSize ? line.len : kLineTextSize;
-    if (len < 6) return "";
-    const std::string text(reinterpret_cast<const char *>(line.text), len);
+    const std::string text = TrustedText(line);
+    if (text.size() < 6) return "";
     std::vector<std::string> fields;
     size_t from = 0;
     for (;;) {

@@ -1,9 +1,12 @@
 /*
  * charset.cpp - the CharSetDecoder: one stream's codes to UTF-8.
  *
- * Single-byte sets are converted once per stream into a 256-entry table of
+ * Single-byte sets are converted once per process into a 256-entry table of
  * ready UTF-8 bytes, so the common case is a table look-up.  Double-byte codes
- * are converted on first sight and kept in a 65536-entry table.  ISO-2022-JP
+ * are converted on first sight and kept in a 65536-entry table, also one per
+ * process and set: decoders on many threads fill it at once, each entry with
+ * one atomic store of the same value, so no lock is taken after the first
+ * look-up.  ISO-2022-JP
  * goes through ICU byte by byte, since its meaning depends on the escape
  * sequences before it on its line; each line starts in ASCII.  UTF-16 units are paired here.  Every ICU converter
  * is opened with a callback that writes U+FFFD for what it cannot convert.
@@ -14,7 +17,10 @@
 #include <unicode/ucnv_cb.h>
 #include <unicode/utf16.h>
 
+#include <array>
 #include <cstring>
+#include <mutex>
+#include <unordered_map>
 
 #include "utf8.h"
 #include "vs_text/vs_text_api.h"
@@ -64,47 +70,27 @@ struct CharSetDecoder::Converter {
     }
 };
 
-CharSetDecoder::CharSetDecoder(uint32_t charSetId)
-    : description_(DescribeCharSet(charSetId)), kind_(description_.kind) {
-    replacement_.len = static_cast<uint8_t>(detail::EncodeUtf8(kReplacement, replacement_.bytes));
-    if (!description_.icuName.empty()) {
-        UErrorCode err = U_ZERO_ERROR;
-        UConverter *cnv = ucnv_open(description_.icuName.c_str(), &err);
-        if (U_SUCCESS(err) && cnv) {
-            ucnv_setToUCallBack(cnv, ReplaceWithFffd, nullptr, nullptr, nullptr, &err);
-            converter_ = std::make_unique<Converter>();
-            converter_->cnv = cnv;
-        } else {
-            kind_ = CharSetKind::Unknown;  // this ICU lacks the set: ASCII only
-        }
-    }
-    if (kind_ == CharSetKind::DoubleByte) pairs_ = std::make_unique<Glyph[]>(0x10000);
-    buildByteTable();
+// The tables of one set, built on first use and kept to the end of the
+// process.  Never changed once published, but for the pairs' atomic entries.
+struct CharSetDecoder::Tables {
+    CharSetKind kind;  // Unknown when this ICU lacks the set
+    std::array<Glyph, 256> bytes{};
+    std::unique_ptr<std::atomic<uint64_t>[]> pairs;  // DoubleByte only
+};
+
+namespace {
+
+UConverter *OpenIcuConverter(const std::string &icuName) {
+    UErrorCode err = U_ZERO_ERROR;
+    UConverter *cnv = ucnv_open(icuName.c_str(), &err);
+    if (U_FAILURE(err) || !cnv) return nullptr;
+    ucnv_setToUCallBack(cnv, ReplaceWithFffd, nullptr, nullptr, nullptr, &err);
+    return cnv;
 }
 
-CharSetDecoder::~CharSetDecoder() = default;
-
-// The code 0 never stands for a character of the file: the Unicode readers
-// send it for malformed input, the others never send it.  It becomes U+FFFD.
-void CharSetDecoder::buildByteTable() {
-    for (unsigned b = 0; b < 256; ++b) {
-        Glyph &g = bytes_[b];
-        if (b == 0) {
-            g = replacement_;
-        } else if (kind_ == CharSetKind::Unknown) {
-            g.len = static_cast<uint8_t>(detail::EncodeUtf8(AsciiOnly(b), g.bytes));
-        } else if (description_.id == VW_CS_SI960) {
-            g.len = static_cast<uint8_t>(detail::EncodeUtf8(Si960ToUnicode(b), g.bytes));
-        } else if (converter_ && kind_ != CharSetKind::Iso2022Jp) {
-            char byte = static_cast<char>(b);
-            g = convertBytes(&byte, 1);
-        }
-    }
-}
-
-// Converts one complete code (one or two bytes) with the stream's converter.
-CharSetDecoder::Glyph CharSetDecoder::convertBytes(const char *bytes, int count) {
-    UConverter *cnv = converter_->cnv;
+// Converts one complete code (one or two bytes) into at most seven UTF-8
+// bytes; false when it is no character.
+bool ConvertCode(UConverter *cnv, const char *bytes, int count, char out[7], uint8_t *len) {
     ucnv_reset(cnv);
     UChar units[8];
     UChar *target = units;
@@ -112,33 +98,87 @@ CharSetDecoder::Glyph CharSetDecoder::convertBytes(const char *bytes, int count)
     UErrorCode err = U_ZERO_ERROR;
     ucnv_toUnicode(cnv, &target, units + 8, &source, bytes + count, nullptr, true, &err);
     int n = static_cast<int>(target - units);
-    if (U_FAILURE(err) || n == 0) return replacement_;
-    Glyph g;
+    if (U_FAILURE(err) || n == 0) return false;
+    *len = 0;
     for (int i = 0; i < n;) {
         UChar32 cp;
         U16_NEXT(units, i, n, cp);
         // ICU gives the bytes a set leaves undefined (0x81 in windows-1252,
         // 0x80 in code page 949) the C1 control of the same number, so that
         // they survive a round trip; in text they are no character at all.
-        if (cp >= 0x80 && cp <= 0x9F) return replacement_;
+        if (cp >= 0x80 && cp <= 0x9F) return false;
         char utf8[4];
-        int len = detail::EncodeUtf8(static_cast<char32_t>(cp), utf8);
-        if (g.len + len > static_cast<int>(sizeof g.bytes)) return replacement_;
-        std::memcpy(g.bytes + g.len, utf8, static_cast<size_t>(len));
-        g.len = static_cast<uint8_t>(g.len + len);
+        int length = detail::EncodeUtf8(static_cast<char32_t>(cp), utf8);
+        if (*len + length > 7) return false;
+        std::memcpy(out + *len, utf8, static_cast<size_t>(length));
+        *len = static_cast<uint8_t>(*len + length);
     }
-    return g;
+    return true;
+}
+
+}  // namespace
+
+// The shared tables of a set, built under the lock on first use.  The code 0
+// never stands for a character of the file: the Unicode readers send it for
+// malformed input, the others never send it.  It becomes U+FFFD.
+const CharSetDecoder::Tables &CharSetDecoder::TablesOf(const CharSetDescription &set) {
+    static std::mutex lock;
+    static std::unordered_map<uint32_t, std::unique_ptr<Tables>> built;
+    std::lock_guard<std::mutex> guard(lock);
+    std::unique_ptr<Tables> &slot = built[set.id];
+    if (slot) return *slot;
+    auto tables = std::make_unique<Tables>();
+    tables->kind = set.kind;
+    std::unique_ptr<Converter> converter;
+    if (!set.icuName.empty()) {
+        converter = std::make_unique<Converter>();
+        converter->cnv = OpenIcuConverter(set.icuName);
+        if (!converter->cnv) tables->kind = CharSetKind::Unknown;
+    }
+    for (unsigned b = 0; b < 256; ++b) {
+        Glyph &g = tables->bytes[b];
+        g = kReplacementGlyph;
+        if (b == 0) continue;
+        if (tables->kind == CharSetKind::Unknown) {
+            g.len = static_cast<uint8_t>(detail::EncodeUtf8(AsciiOnly(b), g.bytes));
+        } else if (set.id == VW_CS_SI960) {
+            g.len = static_cast<uint8_t>(detail::EncodeUtf8(Si960ToUnicode(b), g.bytes));
+        } else if (converter && tables->kind != CharSetKind::Iso2022Jp) {
+            const char byte = static_cast<char>(b);
+            Glyph converted;
+            if (ConvertCode(converter->cnv, &byte, 1, converted.bytes, &converted.len)) g = converted;
+        }
+    }
+    if (tables->kind == CharSetKind::DoubleByte) tables->pairs = std::make_unique<std::atomic<uint64_t>[]>(0x10000);
+    slot = std::move(tables);
+    return *slot;
+}
+
+CharSetDecoder::CharSetDecoder(uint32_t charSetId) : description_(DescribeCharSet(charSetId)) {
+    const Tables &tables = TablesOf(description_);
+    kind_ = tables.kind;
+    bytes_ = tables.bytes.data();
+    pairs_ = tables.pairs.get();
+    // ISO-2022-JP converts every byte with the stream's own converter.
+    if (kind_ == CharSetKind::Iso2022Jp) openConverter();
+}
+
+CharSetDecoder::~CharSetDecoder() = default;
+
+bool CharSetDecoder::openConverter() {
+    if (converter_) return converter_->cnv != nullptr;
+    converter_ = std::make_unique<Converter>();
+    converter_->cnv = OpenIcuConverter(description_.icuName);
+    return converter_->cnv != nullptr;
 }
 
 char *CharSetDecoder::putSlow(uint32_t code, char *out) {
     switch (kind_) {
     case CharSetKind::Utf16: return putUtf16(code, out);
-    case CharSetKind::DoubleByte: return putDoubleByte(code, out);
+    case CharSetKind::DoubleByte: return putPair(code, out);
     case CharSetKind::Iso2022Jp: return putIso2022(code, out);
-    default: break;
+    default: return putByte(code, out);
     }
-    std::memcpy(out, &bytes_[code & 0xFF], sizeof(Glyph));
-    return out + bytes_[code & 0xFF].len;
 }
 
 char *CharSetDecoder::putUtf16(uint32_t unit, char *out) {
@@ -156,19 +196,22 @@ char *CharSetDecoder::putUtf16(uint32_t unit, char *out) {
     return out + detail::EncodeUtf8(unit == 0 ? kReplacement : static_cast<char32_t>(unit), out);
 }
 
-char *CharSetDecoder::putDoubleByte(uint32_t code, char *out) {
-    Glyph &g = code <= 0xFF ? bytes_[code] : pairs_[code];
-    if (g.len == 0) {
-        const char pair[2] = {static_cast<char>(code >> 8), static_cast<char>(code & 0xFF)};
-        g = convertBytes(pair, 2);
-    }
-    std::memcpy(out, &g, sizeof g);
-    return out + g.len;
+// A double-byte code seen for the first time in this process.
+char *CharSetDecoder::putNewPair(uint32_t code, char *out) {
+    Glyph g = kReplacementGlyph;
+    const char pair[2] = {static_cast<char>(code >> 8), static_cast<char>(code & 0xFF)};
+    Glyph converted;
+    if (openConverter() && ConvertCode(converter_->cnv, pair, 2, converted.bytes, &converted.len))
+        g = converted;
+    uint64_t packed;
+    std::memcpy(&packed, &g, sizeof packed);
+    pairs_[code].store(packed, std::memory_order_relaxed);
+    return copy(g, out);
 }
 
 // One byte of ISO-2022-JP; the converter keeps the escape state between calls.
 char *CharSetDecoder::putIso2022(uint32_t code, char *out) {
-    if (code == 0 || code > 0xFF || !converter_) return WriteFffd(out);
+    if (code == 0 || code > 0xFF || !openConverter()) return WriteFffd(out);
     char byte = static_cast<char>(code);
     UChar units[8];
     UChar *target = units;
@@ -194,7 +237,7 @@ char *CharSetDecoder::finish(char *out) { return endLine(out); }
 // Converts what the ISO-2022-JP converter still holds (a partial escape or a
 // lone byte of a double-byte code becomes U+FFFD) and returns it to ASCII.
 char *CharSetDecoder::flushIso2022(char *out) {
-    if (!converter_) return out;
+    if (!openConverter()) return out;
     UChar units[8];
     UChar *target = units;
     const char nothing = 0;

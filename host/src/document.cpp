@@ -5,6 +5,13 @@
  * The output routines are plain functions.  The filter passes the two user
  * values back with every call; together they hold the Document's address
  * (low and high 32 bits), which is how a call finds its document.
+ *
+ * Every character of a document passes through the OutChar routine, so there
+ * are four of them: the general one, which calls the handler's onChar, and
+ * one per kind of character set (single bytes, double-byte codes, UTF-16
+ * units) that writes into the handler's DirectChars with the decoder's inline
+ * form for that kind.  Which one is installed follows the handler's answer to
+ * directChars(), asked again at every read and after every tag.
  */
 #include "vs_text/hostkit/document.h"
 
@@ -34,6 +41,22 @@ struct OutputRoutines {
         Doc(u1, u2).handler_.onChar(code);
         return 0;
     }
+    // A direct routine.  Assumes: direct_ is the handler's DirectChars and
+    // its decoder is of the kind Put serves (chooseCharRoutine installs it
+    // only then); end has kMaxBytesPerCode bytes of room before the buffer's
+    // end, since limit lies that far before it and is checked after every code.
+    template <char *(*Put)(CharSetDecoder &, uint32_t, char *)>
+    static int32_t DirectChar(uint32_t code, uint32_t u1, uint32_t u2) {
+        Document &doc = Doc(u1, u2);
+        DirectChars &d = *doc.direct_;
+        d.end = Put(*d.decoder, code, d.end);
+        if (d.end >= d.limit) [[unlikely]]
+            doc.handler_.drainDirectChars();
+        return 0;
+    }
+    static char *PutByte(CharSetDecoder &decoder, uint32_t code, char *out) { return decoder.putByte(code, out); }
+    static char *PutPair(CharSetDecoder &decoder, uint32_t code, char *out) { return decoder.putPair(code, out); }
+    static char *PutUnit(CharSetDecoder &decoder, uint32_t code, char *out) { return decoder.putUnit(code, out); }
     static int32_t SpecialChar(uint32_t code, uint32_t u1, uint32_t u2) {
         Doc(u1, u2).handler_.onSpecialChar(code);
         return 0;
@@ -50,11 +73,15 @@ struct OutputRoutines {
         return 0;
     }
     static int32_t TagBegin(uint32_t type, uint32_t id, const void *data, uint32_t u1, uint32_t u2) {
-        Doc(u1, u2).handler_.onTagBegin(type, id, data);
+        Document &doc = Doc(u1, u2);
+        doc.handler_.onTagBegin(type, id, data);
+        doc.chooseCharRoutine();
         return 0;
     }
     static int32_t TagEnd(uint32_t type, uint32_t id, uint32_t u1, uint32_t u2) {
-        Doc(u1, u2).handler_.onTagEnd(type, id);
+        Document &doc = Doc(u1, u2);
+        doc.handler_.onTagEnd(type, id);
+        doc.chooseCharRoutine();
         return 0;
     }
     static int32_t SetMode(uint32_t mode, uint32_t value, uint32_t u1, uint32_t u2) {
@@ -106,6 +133,7 @@ void Document::installRoutines() {
     auto install = [this](int id, auto routine) {
         rt_.setSoRtn(id, reinterpret_cast<VwRoutine>(routine), proc_);
     };
+    charRoutine_ = reinterpret_cast<VwRoutine>(&OutputRoutines::Char);
     install(VW_OUT_CHAR, &OutputRoutines::Char);
     install(VW_OUT_SPECIAL_CHAR, &OutputRoutines::SpecialChar);
     install(VW_OUT_BREAK, &OutputRoutines::Break);
@@ -116,6 +144,31 @@ void Document::installRoutines() {
     install(VW_OUT_SET_MODE, &OutputRoutines::SetMode);
     install(VW_OUT_GET_VALUE, &OutputRoutines::GetValue);
     install(VW_OUT_CONTROL, &OutputRoutines::Control);
+}
+
+void Document::chooseCharRoutine() {
+    DirectChars *direct = handler_.directChars();
+    VwRoutine routine = reinterpret_cast<VwRoutine>(&OutputRoutines::Char);
+    if (direct && direct->decoder) {
+        switch (direct->decoder->kind()) {
+        case CharSetKind::SingleByte:
+        case CharSetKind::Unknown:
+            routine = reinterpret_cast<VwRoutine>(&OutputRoutines::DirectChar<OutputRoutines::PutByte>);
+            break;
+        case CharSetKind::DoubleByte:
+            routine = reinterpret_cast<VwRoutine>(&OutputRoutines::DirectChar<OutputRoutines::PutPair>);
+            break;
+        case CharSetKind::Utf16:
+            routine = reinterpret_cast<VwRoutine>(&OutputRoutines::DirectChar<OutputRoutines::PutUnit>);
+            break;
+        case CharSetKind::Iso2022Jp: break;  // a converter call per byte: onChar
+        }
+    }
+    direct_ = direct;
+    if (routine != charRoutine_) {
+        rt_.setSoRtn(VW_OUT_CHAR, routine, proc_);
+        charRoutine_ = routine;
+    }
 }
 
 int32_t Document::answerBreak(uint32_t type, uint32_t arg) {
@@ -155,6 +208,7 @@ bool Document::read(const ReadPolicy &policy) {
     breaksThisRead_ = 0;
     answeredOne_ = false;
     ++reads_;
+    chooseCharRoutine();
     rt_.streamRead(nullptr, proc_);
     // A read that returns without a break we ended has nothing more to give.
     if (!answeredOne_) ended_ = true;

@@ -3,9 +3,10 @@
  *
  * State: the UTF-8 buffer not yet given to the sink, whether the text stands
  * at the start of a line, and where characters go (the text, or the tagged
- * run being received: a mail field or a marker's name).  Every character of
- * the document passes through onChar, so its common path is a table look-up
- * and a fixed-size copy into the buffer.
+ * run being received: a mail field or a marker's name).  The text's
+ * characters are written into the buffer by the document's direct routine,
+ * a table look-up and a fixed-size copy each; onChar takes them only when the
+ * decoder has no direct form (ISO-2022-JP) and during tagged runs.
  */
 #include "vs_text/hostkit/text_collector.h"
 
@@ -45,14 +46,15 @@ std::string EncodingName(uint32_t flags) {
 
 TextCollector::TextCollector(TextSink *sink)
     : sink_(sink), text_(std::make_unique<CharSetDecoder>(VW_CS_UNKNOWN)),
-      buffer_(new char[kFlushSize + CharSetDecoder::kMaxBytesPerCode]), end_(buffer_.get()),
-      flushAt_(buffer_.get() + kFlushSize) {}
+      buffer_(new char[kFlushSize + CharSetDecoder::kMaxBytesPerCode]),
+      out_{text_.get(), buffer_.get(), buffer_.get() + kFlushSize}, lineStart_(buffer_.get()) {}
 
 TextCollector::~TextCollector() = default;
 
 void TextCollector::start(uint32_t charSet) {
     charSet_ = charSet;
     text_ = std::make_unique<CharSetDecoder>(charSet);
+    out_.decoder = text_.get();
 }
 
 void TextCollector::onChar(uint32_t code) {
@@ -60,9 +62,8 @@ void TextCollector::onChar(uint32_t code) {
         onTaggedChar(code);
         return;
     }
-    end_ = text_->put(code, end_);
-    atLineStart_ = false;
-    if (end_ >= flushAt_) finish();
+    out_.end = text_->put(code, out_.end);
+    if (out_.end >= out_.limit) finish();
 }
 
 void TextCollector::onTaggedChar(uint32_t code) {
@@ -74,8 +75,8 @@ void TextCollector::onTaggedChar(uint32_t code) {
 
 void TextCollector::append(std::string_view bytes) {
     for (char c : bytes) {
-        *end_++ = c;
-        if (end_ >= flushAt_) finish();
+        *out_.end++ = c;
+        if (out_.end >= out_.limit) finish();
     }
 }
 
@@ -95,9 +96,8 @@ void TextCollector::onSpecialChar(uint32_t code) {
     } else if (c == '\n') {
         newLine();
     } else {
-        end_ = text_->endRun(end_);
+        out_.end = text_->endRun(out_.end);
         append(std::string_view(&c, 1));
-        atLineStart_ = false;
     }
 }
 
@@ -105,7 +105,7 @@ void TextCollector::onBreak(uint32_t type, uint32_t, int32_t) {
     switch (type & 0xFFFF) {
     case VW_BREAK_LINE: newLine(); break;
     case VW_BREAK_END_OF_INPUT:
-        end_ = text_->finish(end_);
+        out_.end = text_->finish(out_.end);
         finish();
         break;
     default: break;  // a line cut at the size limit goes on
@@ -113,9 +113,9 @@ void TextCollector::onBreak(uint32_t type, uint32_t, int32_t) {
 }
 
 void TextCollector::newLine() {
-    end_ = text_->endLine(end_);
+    out_.end = text_->endLine(out_.end);
     append("\n");
-    atLineStart_ = true;
+    lineStart_ = out_.end;
 }
 
 void TextCollector::onTagBegin(uint32_t tagType, uint32_t tagId, const void *data) {
@@ -126,7 +126,7 @@ void TextCollector::onTagBegin(uint32_t tagType, uint32_t tagId, const void *dat
         fieldText_.clear();
         field_ = std::make_unique<CharSetDecoder>(charSet_);
     } else if (tagType == VW_TAG_ENCODED_FILE) {
-        if (!atLineStart_) newLine();
+        if (!atLineStart()) newLine();
         route_ = Route::MarkerName;
         markerName_.clear();
     }
@@ -152,7 +152,6 @@ void TextCollector::endMarker() {
     markers_.push_back({static_cast<unsigned>(markers_.size() + 1), markerName_, pendingPosition_,
                         pendingFlags_});
     append(markerName_.empty() ? "[attachment]" : "[attachment: " + DisplayName(markerName_) + "]");
-    atLineStart_ = false;
 }
 
 void TextCollector::onControl(uint32_t kind, uint32_t a, uint32_t b, uint32_t c) {
@@ -163,8 +162,9 @@ void TextCollector::onControl(uint32_t kind, uint32_t a, uint32_t b, uint32_t c)
 }
 
 bool TextCollector::finish() {
-    size_t size = static_cast<size_t>(end_ - buffer_.get());
-    end_ = buffer_.get();
+    size_t size = static_cast<size_t>(out_.end - buffer_.get());
+    lineStart_ = out_.end == lineStart_ ? buffer_.get() : nullptr;
+    out_.end = buffer_.get();
     if (failed_) return false;
     if (sink_ && size > 0 && !sink_->write(std::string_view(buffer_.get(), size))) failed_ = true;
     return !failed_;

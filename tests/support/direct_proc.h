@@ -49,8 +49,8 @@ public:
 // the two zero bytes that follow them).
 inline LineRecord MakeLine(const std::string &bytes, uint32_t pos = 0) {
     LineRecord line{};
-    const size_t n = bytes.size() < vstext::kLineTextSize - 2 ? bytes.size()
-                                                              : vstext::kLineTextSize - 2;
+    const size_t n = bytes.size() < vstext::kMaxTextBytes ? bytes.size()
+                                                              : vstext::kMaxTextBytes;
     std::memcpy(line.text, bytes.data(), n);
     line.len = static_cast<uint16_t>(n);
     line.pos = pos;

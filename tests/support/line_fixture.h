@@ -26,7 +26,7 @@ inline LineRecord MakeLine(const std::string &text) {
     LineRecord line;
     std::memset(&line, 0, sizeof line);
     std::memset(line.text, kStaleByte, sizeof line.text);
-    const size_t n = text.size() < vstext::kLineTextSize - 2 ? text.size() : vstext::kLineTextSize - 2;
+    const size_t n = text.size() < vstext::kMaxTextBytes ? text.size() : vstext::kMaxTextBytes;
     std::memcpy(line.text, text.data(), n);
     line.text[n] = 0;
     line.text[n + 1] = 0;

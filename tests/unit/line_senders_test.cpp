@@ -175,8 +175,8 @@ TEST(Put8BitLine, LengthIsBoundedByTheTextField) {
     std::memset(line.text, 'x', sizeof line.text);
     line.len = 0xFFFF;
     vstext::Put8BitLine(&line, p.proc);
-    EXPECT_EQ(p.host.calls.size(), vstext::kLineTextSize);
-    EXPECT_EQ(p.host.Text(), std::string(vstext::kLineTextSize, 'x'));
+    EXPECT_EQ(p.host.calls.size(), vstext::kMaxTextBytes);
+    EXPECT_EQ(p.host.Text(), std::string(vstext::kMaxTextBytes, 'x'));
 }
 
 // The longest line: 1022 bytes and the byte the 8-bit reader adds to

@@ -124,7 +124,7 @@ TEST(UsenetHeaderValue, LengthIsBoundedByTheTextField) {
     ASSERT_GE(p.host.calls.size(), 2u);
     EXPECT_EQ(p.host.calls.front().routine, VW_OUT_TAG_BEGIN);
     EXPECT_EQ(p.host.calls.back().routine, VW_OUT_TAG_END);
-    EXPECT_EQ(p.host.Text(), std::string(vstext::kLineTextSize - 6, 'w'));
+    EXPECT_EQ(p.host.Text(), std::string(vstext::kMaxTextBytes - 6, 'w'));
 }
 
 }  // namespace

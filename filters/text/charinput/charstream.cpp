@@ -8,6 +8,7 @@
 #include "charinput/charstream.h"
 
 #include "charinput/alloc.h"
+#include "charinput/invariants.h"
 
 namespace vstext {
 
@@ -17,6 +18,14 @@ namespace {
 // can leave the range of its 16 bits the overshoot is moved into bufPos,
 // which keeps the position (bufPos + bufLen - count) exactly as it was.
 constexpr int16_t kCountFloor = -16384;
+
+// Bounds count within the refill, which is entered once a get-character has
+// taken count below 0: from a full buffer exactly to -1, from an empty one
+// (bufLen 0) by one more each time, down to one below the floor.
+[[maybe_unused]] bool RefillMayStart(const CharStream *cs) {
+    return cs->bufLen <= kCharBufferSize && cs->count < 0 &&
+           (cs->bufLen == 0 ? cs->count >= kCountFloor - 1 : cs->count == -1);
+}
 
 void FoldEndOvershoot(CharStream *cs) {
     if (cs->count >= kCountFloor) return;
@@ -46,6 +55,7 @@ IoObject *VwCharToBlock(CharStream *cs) {
 }
 
 int vxfilbuf(CharStream *cs) {
+    VT_INVARIANT(cs->io != nullptr && RefillMayStart(cs));
     cs->bufPos += cs->bufLen;
     IoObject *io = cs->io;
     uint32_t at = 0;
@@ -56,10 +66,12 @@ int vxfilbuf(CharStream *cs) {
     cs->bufLen = got > kCharBufferSize ? kCharBufferSize : got;
     if (cs->bufLen == 0) {
         FoldEndOvershoot(cs);
+        CheckCharStream(cs);
         return -1;
     }
     cs->count = static_cast<int16_t>(cs->bufLen - 1);
     cs->next = cs->buffer + 1;
+    CheckCharStream(cs);
     return cs->buffer[0];
 }
 
@@ -68,6 +80,7 @@ uint32_t VwCharTell(const CharStream *cs) {
 }
 
 int VwCharSeek(CharStream *cs, uint32_t offset, uint16_t whence) {
+    CheckCharStream(cs);
     uint32_t target;
     if (whence == 1) {
         target = VwCharTell(cs) + offset;
@@ -82,6 +95,7 @@ int VwCharSeek(CharStream *cs, uint32_t offset, uint16_t whence) {
         uint32_t at = target - cs->bufPos;
         cs->count = static_cast<int16_t>(cs->bufLen - at);
         cs->next = cs->buffer + at;
+        CheckCharStream(cs);
         return 0;
     }
     cs->bufLen = 0;
@@ -89,7 +103,16 @@ int VwCharSeek(CharStream *cs, uint32_t offset, uint16_t whence) {
     IoObject *io = cs->io;
     int32_t status = io->seek(io, 0, target);
     cs->bufPos = target;
+    CheckCharStream(cs);
     return status != 0 ? -1 : 0;
+}
+
+void CheckCharStream([[maybe_unused]] const CharStream *cs) {
+    VT_INVARIANT(cs != nullptr && cs->io != nullptr);
+    VT_INVARIANT(cs->bufLen <= kCharBufferSize);
+    VT_INVARIANT(cs->count >= kCountFloor - 1 && cs->count <= static_cast<int32_t>(cs->bufLen));
+    VT_INVARIANT(cs->count >= 0 || cs->bufLen == 0);
+    VT_INVARIANT(cs->count <= 0 || cs->next == cs->buffer + (cs->bufLen - static_cast<uint32_t>(cs->count)));
 }
 
 }  // namespace vstext

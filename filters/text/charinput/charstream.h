@@ -42,6 +42,13 @@ int vxfilbuf(CharStream *cs);
 int VwCharSeek(CharStream *cs, uint32_t offset, uint16_t whence);
 uint32_t VwCharTell(const CharStream *cs);
 
+// The invariants between calls: the buffer holds at most kCharBufferSize
+// bytes, count lies between the floor of the end-of-input overshoot and
+// bufLen, a negative count means the buffer is empty, and while bytes are
+// left next points at the byte of position bufPos + bufLen - count.  Checked
+// in builds with VS_TEXT_CHECK_INVARIANTS (invariants.h); a no-op elsewhere.
+void CheckCharStream(const CharStream *cs);
+
 // Get-character: the next byte (0..255), or -1 at the end of input.
 inline int VwCharGet(CharStream *cs) {
     if (--cs->count >= 0) return *cs->next++;

@@ -12,12 +12,11 @@
  */
 #include "readers/line_reading.h"
 
-#include <cstring>
 
 #include "frame/output.h"
 #include "readers/mail_lines.h"
 #include "readers/readers.h"
-#include "scan/gen_tables.h"
+#include "scan/decode_table.h"
 
 namespace vstext {
 
@@ -55,39 +54,8 @@ void CompleteSplitPair(LineRecord *line, const TextProc *proc) {
 
 bool Has(const LineRecord *line, uint16_t flags) { return (line->lineFlags & flags) != 0; }
 
-const uint8_t *StandardTable(uint16_t encoding) {
-    if (encoding == ENC_BASE64) return geninit::Base64Table();
-    if (encoding == ENC_XXENCODE) return geninit::XxdecodeTable();
-    return geninit::UudecodeTable();
-}
-
-bool TableEquals(const uint8_t *a, const uint8_t *b) {
-    return std::memcmp(a, b, kDecodeTableSize) == 0;
-}
-
-// A table header: the encoding follows from the table in use when that is a
-// standard one; otherwise the header's own table becomes the table in use.
-void SettleTableHeader(const LineRecord *line, ScanState *scan) {
-    const uint8_t *inUse = scan->decodeTable;
-    if (TableEquals(inUse, geninit::Base64Table())) {
-        scan->encoding = ENC_BASE64;
-    } else if (TableEquals(inUse, geninit::UudecodeTable())) {
-        scan->encoding = ENC_UUENCODE;
-    } else if (TableEquals(inUse, geninit::XxdecodeTable())) {
-        scan->encoding = ENC_XXENCODE;
-    } else {
-        std::memcpy(scan->decodeTable, line->text, kDecodeTableSize);
-        scan->scanFlags |= SCAN_TABLE_LOADED;
-        scan->encoding = ENC_TABLE;
-    }
-}
-
 void BeginBlock(const LineRecord *line, TextProc *proc) {
-    ScanState &scan = proc->save.scan;
-    if ((scan.scanFlags & SCAN_TABLE_LOADED) == 0) {
-        std::memcpy(scan.decodeTable, StandardTable(scan.encoding), kDecodeTableSize);
-        scan.scanFlags |= SCAN_TABLE_LOADED;
-    }
+    ReadyDecodeTable(&proc->save.scan);
     proc->save.blockLinePos = line->pos;
     StartUueBlock(line, proc);
 }

@@ -101,11 +101,6 @@ bool PairCode(uint16_t dbcsFileId, uint8_t first, uint8_t second, uint16_t *code
     }
 }
 
-// Bytes of the line that may be read: len, but never past text.
-size_t LineLength(const LineRecord *line) {
-    return std::min<size_t>(line->len, kLineTextSize);
-}
-
 }  // namespace
 
 bool IsDbcsLeadByte(uint16_t dbcsFileId, uint8_t byte) {
@@ -121,7 +116,7 @@ bool IsDbcsLeadByte(uint16_t dbcsFileId, uint8_t byte) {
 }
 
 void Put8BitLine(const LineRecord *line, TextProc *proc) {
-    const size_t len = LineLength(line);
+    const size_t len = LineTextLength(line);
     const uint16_t dbcsFileId = proc->save.dbcsFileId;
     // Printable ASCII is most of any text: its routine is looked up once per
     // line, not once per character.
@@ -160,7 +155,7 @@ void Put8BitLine(const LineRecord *line, TextProc *proc) {
 }
 
 void Put7BitLine(const LineRecord *line, TextProc *proc) {
-    const size_t len = LineLength(line);
+    const size_t len = LineTextLength(line);
     for (size_t i = 0; i < len; ++i) SendPlainByte(line->text[i], proc);
 }
 

@@ -71,7 +71,7 @@ void ShowField(const MailField &field, const uint8_t *value, size_t valueLen, Te
 void CheckUsenetHeader(const LineRecord *line, TextProc *proc) {
     uint16_t &flags = proc->save.flags;
     if (flags & FLAG_HEADER_END) return;
-    const size_t len = std::min<size_t>(line->len, kLineTextSize);
+    const size_t len = LineTextLength(line);
     if (const MailField *field = FindField(line->text, len)) {
         if (flags & field->shownFlag) return;
         const size_t nameLen = 1u + field->restLength;

@@ -29,7 +29,7 @@ void StoreName(char *name, const uint8_t *from, const uint8_t *to) {
 
 void GetUueFilename(char *name, const LineRecord *line) {
     name[0] = 0;
-    const size_t len = std::min<size_t>(line->len, kLineTextSize);
+    const size_t len = LineTextLength(line);
     if (len < kShortestNamedLine) return;
     const uint8_t *text = line->text;
     const uint8_t *end = text + len;

@@ -22,13 +22,6 @@ inline uint8_t TableValue(const uint8_t *table, uint8_t c) {
     return c < kDecodeTableSize ? table[c] : 255;
 }
 
-// The number of text bytes of a line that can be trusted: len, but never
-// more than text holds in front of its two terminating zeros.
-constexpr uint16_t kMaxTextBytes = kLineTextSize - 2;
-inline uint16_t LineTextLength(const LineRecord *line) {
-    return line->len < kMaxTextBytes ? line->len : kMaxTextBytes;
-}
-
 // Byte i of a line's text; past its end, the zero bytes that terminate it.
 inline uint8_t LineByte(const LineRecord *line, uint16_t i) {
     return i < LineTextLength(line) ? line->text[i] : 0;

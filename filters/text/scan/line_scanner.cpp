@@ -131,12 +131,6 @@ bool TextBeginsWith(const LineRecord *line, const char *word, uint16_t wordLen) 
     return line->len >= wordLen && std::memcmp(line->text, word, wordLen) == 0;
 }
 
-// A stored delimiter, compared over its length but never past its field.
-bool BeginsWithDelimiter(const LineRecord *line, const MimeText &delimiter) {
-    const uint16_t n = delimiter.length < kMimeTextMax ? delimiter.length : kMimeTextMax;
-    return strcmpn(delimiter.text, AsChars(line->text), n) == 0;
-}
-
 /* ------------------------------------------------------------ encoded data */
 
 // A line of a MIME part's data: a delimiter ends the data.
@@ -228,10 +222,6 @@ void LookAheadForBegin(LineRecord *line, ScanState *scan) {
 }
 
 /* -------------------------------------------------------------- plain text */
-
-bool BeginsWithKeyword(const char *lower, geninit::Keyword k) {
-    return strcmpn(geninit::KeywordText(k), lower, geninit::KeywordLength(k)) == 0;
-}
 
 // A keyword line switches to MIME header mode.
 void OpenMimeHeaderMode(ScanState *scan) {

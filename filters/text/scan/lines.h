@@ -47,20 +47,64 @@ struct LineRecord {
 
 namespace vstext {
 
+// Every reader of a line's text reads at most LineTextLength(line) bytes:
+// len, but never more than text holds in front of its two terminating
+// zeros, so that a record with any len is read within its text.
+constexpr uint16_t kMaxTextBytes = kLineTextSize - 2;
+inline uint16_t LineTextLength(const LineRecord *line) {
+    return line->len < kMaxTextBytes ? line->len : kMaxTextBytes;
+}
+
+/*
+ * The scanner's modes, read from the bits of the scan state:
+ *
+ *   PLAIN    neither MIME_PART nor SCAN_IN_DATA: keyword, begin and table
+ *            lines are looked for
+ *   HEADERS  MIME_PART, neither SCAN_QUOTED nor SCAN_IN_DATA: every line
+ *            goes to LookForMimeHeaders
+ *   QUOTED   MIME_PART and SCAN_QUOTED: every line goes to CheckQuotedData
+ *   DATA     SCAN_IN_DATA: MIME data while MIME_PART, else uuencoded,
+ *            xxencoded or table-encoded data; lines are tested as data
+ *
+ * and the lines that move between them (the line is classified in the
+ * mode it leaves):
+ *
+ *   PLAIN -> HEADERS    "MIME-Version:"; in a mail file also "Content-Type:"
+ *                       or "Content-Transfer-Encoding:"
+ *       HEADERS -> DATA     the blank line after the headers of a base64
+ *                           part (LINE_DATA_BEGIN; StartUueBlock, or the
+ *                           sub-stream open, sets SCAN_IN_DATA)
+ *           DATA -> HEADERS     a delimiter (LINE_DATA_END; EndUueBlock);
+ *                               the closing one also sets MIME_CLOSED
+ *       HEADERS -> QUOTED   the blank line after the headers of a
+ *                           quoted-printable part
+ *           QUOTED -> HEADERS   a delimiter
+ *           QUOTED -> PLAIN     the closing delimiter
+ *   PLAIN -> DATA       "begin " with two data lines after it
+ *                       (LINE_DATA_BEGIN; StartUueBlock sets SCAN_IN_DATA)
+ *       DATA -> PLAIN       "end" (LINE_DATA_END; EndUueBlock)
+ *   PLAIN -> PLAIN      "table" and the two lines of its alphabet
+ *                       (LINE_TABLE): the next block is decoded by it
+ *
+ * The scanner itself only marks the lines; the moves into and out of DATA
+ * are made by its callers, so that the main stream's read loop can send a
+ * block marker where the data begins.
+ */
+
 /* scanFlags bits */
-constexpr uint16_t SCAN_IN_DATA = 0x0001;
-constexpr uint16_t SCAN_TABLE_LOADED = 0x0002;
-constexpr uint16_t SCAN_INPUT_END = 0x0008;
-constexpr uint16_t SCAN_DECODE = 0x0020;
-constexpr uint16_t SCAN_QUOTED = 0x0040;
-constexpr uint16_t SCAN_MAIL_FILE = 0x0080;
+constexpr uint16_t SCAN_IN_DATA = 0x0001;       // inside encoded data (mode DATA)
+constexpr uint16_t SCAN_TABLE_LOADED = 0x0002;  // decodeTable holds the data's table
+constexpr uint16_t SCAN_INPUT_END = 0x0008;     // the read loop met the end of input
+constexpr uint16_t SCAN_DECODE = 0x0020;        // data lines are decoded in place (sub-stream)
+constexpr uint16_t SCAN_QUOTED = 0x0040;        // inside a quoted-printable body (mode QUOTED)
+constexpr uint16_t SCAN_MAIL_FILE = 0x0080;     // a mail file type: Content-* lines open HEADERS
 
 /* mimeState bits */
-constexpr uint16_t MIME_PART = 0x0100;
-constexpr uint16_t MIME_BOUNDARY = 0x0200;
-constexpr uint16_t MIME_PREAMBLE = 0x1000;
-constexpr uint16_t MIME_IN_PARTS = 0x4000;
-constexpr uint16_t MIME_CLOSED = 0x8000;
+constexpr uint16_t MIME_PART = 0x0100;      // inside a MIME message (HEADERS, QUOTED or its DATA)
+constexpr uint16_t MIME_BOUNDARY = 0x0200;  // boundary and closeBoundary are set
+constexpr uint16_t MIME_PREAMBLE = 0x1000;  // between the headers and the first delimiter
+constexpr uint16_t MIME_IN_PARTS = 0x4000;  // the first delimiter has been met
+constexpr uint16_t MIME_CLOSED = 0x8000;    // the closing delimiter has been met
 
 /* encoding codes */
 constexpr uint16_t ENC_NONE = 1;

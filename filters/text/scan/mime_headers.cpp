@@ -57,9 +57,7 @@ public:
         const uint16_t prefix = textLength_ < kLongestKeyword ? textLength_ : kLongestKeyword;
         copied_ = CopyLower(TextOf(line), lower_, prefix);
     }
-    bool BeginsWith(Keyword k) const {
-        return strcmpn(geninit::KeywordText(k), lower_, geninit::KeywordLength(k)) == 0;
-    }
+    bool BeginsWith(Keyword k) const { return BeginsWithKeyword(lower_, k); }
     // The whole line, lower-cased; its length is Length().
     const char *Whole() {
         if (!whole_) {
@@ -89,13 +87,6 @@ private:
     bool whole_ = false;
     char lower_[kLineTextSize];
 };
-
-// A line begins with a delimiter when the delimiter's text (within its
-// field, whatever its length byte says) starts the line's text.
-bool BeginsWithDelimiter(const LineRecord *line, const MimeText &delimiter) {
-    const uint16_t n = delimiter.length < kMimeTextMax ? delimiter.length : kMimeTextMax;
-    return strcmpn(delimiter.text, TextOf(line), n) == 0;
-}
 
 // Copies the parameter value at text[at] (one opening double quote skipped)
 // into dst until the end of the line (end bytes), a byte of stops, or room
@@ -165,11 +156,8 @@ uint16_t TransferEncodingOf(LowerLine &lower) {
     uint16_t i = geninit::KeywordLength(geninit::kContentTransferEncoding);
     while (i < end && (text[i] == ' ' || text[i] == '\t')) ++i;
     const char *value = text + i;
-    auto begins = [value](Keyword k) {
-        return strcmpn(geninit::KeywordText(k), value, geninit::KeywordLength(k)) == 0;
-    };
-    if (begins(geninit::kBase64Word)) return ENC_BASE64;
-    if (begins(geninit::kQuotedPrintable)) return ENC_QUOTED;
+    if (BeginsWithKeyword(value, geninit::kBase64Word)) return ENC_BASE64;
+    if (BeginsWithKeyword(value, geninit::kQuotedPrintable)) return ENC_QUOTED;
     return ENC_MIME_UNKNOWN;
 }
 
@@ -244,5 +232,14 @@ void mtolower(const char *src, char *dst) {
 }
 
 void mtolowern(const char *src, char *dst, uint16_t n) { CopyLower(src, dst, n); }
+
+bool BeginsWithDelimiter(const LineRecord *line, const MimeText &delimiter) {
+    const uint16_t n = delimiter.length < kMimeTextMax ? delimiter.length : kMimeTextMax;
+    return strcmpn(delimiter.text, TextOf(line), n) == 0;
+}
+
+bool BeginsWithKeyword(const char *lower, geninit::Keyword k) {
+    return strcmpn(geninit::KeywordText(k), lower, geninit::KeywordLength(k)) == 0;
+}
 
 }  // namespace vstext

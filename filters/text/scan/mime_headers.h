@@ -10,6 +10,7 @@
 
 #include <cstdint>
 
+#include "scan/gen_tables.h"
 #include "scan/lines.h"
 
 namespace vstext {
@@ -28,6 +29,13 @@ void mtolower(const char *src, char *dst);
 // Bounded form: lower-cases at most n bytes of src (stopping at its zero) into
 // dst and terminates it; dst holds n + 1 bytes.
 void mtolowern(const char *src, char *dst, uint16_t n);
+
+// True when the line's text begins with the delimiter's text, compared over
+// the delimiter's length but never past its field, whatever its length byte
+// says.  The scanner ends MIME data by it, the recogniser parts.
+bool BeginsWithDelimiter(const LineRecord *line, const MimeText &delimiter);
+// True when lower (a lower-case copy of text) begins with keyword k.
+bool BeginsWithKeyword(const char *lower, geninit::Keyword k);
 
 }  // namespace vstext
 

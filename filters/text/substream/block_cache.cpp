@@ -22,6 +22,7 @@
 #include <cstring>
 
 #include "charinput/alloc.h"
+#include "charinput/invariants.h"
 #include "substream/uuestream.h"
 
 namespace vstext {
@@ -93,7 +94,7 @@ void EndOfDataLine(UueStream *uue) {
 
 // Decoded bytes of the current line still to be taken, within its text.
 uint32_t BytesLeftInLine(const UueStream *uue) {
-    const uint32_t len = std::min<uint32_t>(uue->line.len, kLineTextSize);
+    const uint32_t len = LineTextLength(&uue->line);
     return uue->lineOffset < len ? len - uue->lineOffset : 0;
 }
 
@@ -239,6 +240,19 @@ uint16_t UUEAddOffset(UueStream *uue) {
     entry.linePos = uue->line.pos;
     entry.lineOffset = uue->lineOffset;
     return uue->blockCount++;
+}
+
+void CheckUueStream([[maybe_unused]] const UueStream *uue) {
+    VT_INVARIANT(uue != nullptr && uue->self == uue);
+    VT_INVARIANT(uue->blockCount <= uue->blockCapacity);
+    VT_INVARIANT(uue->blockCapacity == 0 || uue->blockStarts != nullptr);
+    VT_INVARIANT(uue->loadedBlock == kNoLoadedBlock ||
+                 (uue->loadedBlock < uue->blockCount && uue->blockBuffer != nullptr));
+    VT_INVARIANT((uue->scan.input == uue->hostInput) == (uue->currentFile == 0));
+    VT_INVARIANT(uue->currentFile == 0 || uue->currentFile < uue->fileCount);
+    VT_INVARIANT(uue->lineOffset <= LineTextLength(&uue->line));
+    if (uue->hostInput != nullptr) CheckCharStream(uue->hostInput);
+    if (uue->scan.input != uue->hostInput) CheckCharStream(uue->scan.input);
 }
 
 uint16_t UUEAddFile(const char *name, UueStream *uue) {

@@ -20,7 +20,7 @@
 #include "charinput/alloc.h"
 #include "frame/output.h"
 #include "scan/begin_line.h"
-#include "scan/gen_tables.h"
+#include "scan/decode_table.h"
 #include "substream/uuestream.h"
 
 namespace vstext {
@@ -44,33 +44,6 @@ void InitRecord(UueStream *uue, CharStream *host) {
     uue->self = uue;
 }
 
-const uint8_t *StandardTable(uint16_t encoding) {
-    if (encoding == ENC_BASE64) return geninit::Base64Table();
-    if (encoding == ENC_XXENCODE) return geninit::XxdecodeTable();
-    return geninit::UudecodeTable();
-}
-
-bool TableEquals(const ScanState &scan, const uint8_t *table) {
-    return std::memcmp(scan.decodeTable, table, kDecodeTableSize) == 0;
-}
-
-// A table header met before the data.  As in the main stream's readers, the
-// table in use is compared with the standard ones; the header's own table is
-// taken only when it equals none of them.
-void SettleTableHeader(ScanState *scan, const LineRecord &line) {
-    if (TableEquals(*scan, geninit::Base64Table())) {
-        scan->encoding = ENC_BASE64;
-    } else if (TableEquals(*scan, geninit::UudecodeTable())) {
-        scan->encoding = ENC_UUENCODE;
-    } else if (TableEquals(*scan, geninit::XxdecodeTable())) {
-        scan->encoding = ENC_XXENCODE;
-    } else {
-        std::memcpy(scan->decodeTable, line.text, kDecodeTableSize);
-        scan->scanFlags |= SCAN_TABLE_LOADED;
-        scan->encoding = ENC_TABLE;
-    }
-}
-
 bool IsTableEncoding(uint16_t encoding) {
     return encoding == ENC_TABLE || encoding == ENC_TABLE_LONG;
 }
@@ -87,7 +60,7 @@ void LoadTableBefore(UueStream *uue, uint32_t start, uint16_t encoding) {
     while (VwCharTell(probe.input) < start) {
         const ScanResult result = ReadTextLine(&uue->line, &probe);
         if ((uue->line.lineFlags & LINE_TABLE) && uue->line.pos < start)
-            SettleTableHeader(&probe, uue->line);
+            SettleTableHeader(&uue->line, &probe);
         if (result == ScanResult::kInputEnded) break;
     }
     if (!(probe.scanFlags & SCAN_TABLE_LOADED)) return;
@@ -99,12 +72,8 @@ void LoadTableBefore(UueStream *uue, uint32_t start, uint16_t encoding) {
 // The line read last opens the data: ready the decode table and take the
 // embedded file's name from it.
 void EnterData(UueStream *uue) {
-    ScanState &scan = uue->scan;
-    if (!(scan.scanFlags & SCAN_TABLE_LOADED)) {
-        std::memcpy(scan.decodeTable, StandardTable(scan.encoding), kDecodeTableSize);
-        scan.scanFlags |= SCAN_TABLE_LOADED;
-    }
-    scan.scanFlags |= SCAN_IN_DATA;
+    ReadyDecodeTable(&uue->scan);
+    uue->scan.scanFlags |= SCAN_IN_DATA;
     GetUueFilename(uue->embeddedName, &uue->line);
 }
 
@@ -115,7 +84,7 @@ bool FindDataStart(UueStream *uue) {
         const ScanResult result = ReadTextLine(&uue->line, &uue->scan);
         const uint16_t flags = uue->line.lineFlags;
         if (flags & LINE_TABLE) {
-            SettleTableHeader(&uue->scan, uue->line);
+            SettleTableHeader(&uue->line, &uue->scan);
         } else if (flags & LINE_DATA_BEGIN) {
             EnterData(uue);
             return true;
@@ -226,6 +195,7 @@ void DoSpecial(uint32_t start, IoObject **ioOut, uint32_t flags, TextProc *proc)
     uue->line.text[0] = 0;
     // An open that finds no data yields an empty file.
     if (!found || UUEAddOffset(uue) == kNotAdded) UUEEndData(uue, 0, 0);
+    CheckUueStream(uue);
 }
 
 int32_t SubStreamClose(IoObject *io) {
@@ -245,6 +215,7 @@ int32_t SubStreamClose(IoObject *io) {
 
 int32_t SubStreamRead(IoObject *io, void *buffer, uint32_t count, uint32_t *gotOut) {
     UueStream *uue = UueFromIo(io);
+    CheckUueStream(uue);
     if (uue->scan.input == nullptr || gotOut == nullptr) return kNoInput;
     *gotOut = 0;
     if (buffer == nullptr) return count == 0 ? 0 : kNoInput;
@@ -261,11 +232,13 @@ int32_t SubStreamRead(IoObject *io, void *buffer, uint32_t count, uint32_t *gotO
         uue->position += n;
     }
     *gotOut = delivered;
+    CheckUueStream(uue);
     return 0;
 }
 
 int32_t SubStreamSeek(IoObject *io, uint16_t whence, uint32_t offset) {
     UueStream *uue = UueFromIo(io);
+    CheckUueStream(uue);
     if (uue->scan.input == nullptr) return kNoInput;
     const int64_t signedOffset = static_cast<int32_t>(offset);
     int64_t target;
@@ -273,12 +246,14 @@ int32_t SubStreamSeek(IoObject *io, uint16_t whence, uint32_t offset) {
         target = static_cast<int64_t>(uue->position) + signedOffset;
     } else if (whence == 2) {
         DecodeToEnd(uue);
+        CheckUueStream(uue);
         if (!uue->endFound) return kNoInput;
         target = static_cast<int64_t>(uue->lastIndex) - signedOffset;
     } else {
         target = signedOffset;
     }
     DecodeThrough(uue, target);
+    CheckUueStream(uue);
     if (!IsReached(uue, target)) return kNoInput;
     uue->position = static_cast<uint32_t>(target);
     return 0;

@@ -108,6 +108,15 @@ inline size_t UueNameLength(const char *name) {
     return n;
 }
 
+// The record's invariants: it is its own allocation; the block-start table
+// holds at most its capacity; a loaded block is one whose start is recorded,
+// in an allocated buffer; the input is the host's while the host file is
+// read (currentFile 0) and otherwise the part file being read, which is
+// listed; the line offset lies within the line; and the inputs are sound
+// CharStreams.  Checked on entry to and exit from the IoObject routines in
+// builds with VS_TEXT_CHECK_INVARIANTS (invariants.h); a no-op elsewhere.
+void CheckUueStream(const UueStream *uue);
+
 /* Decoded block cache (block_cache.cpp) */
 // The block that holds position, with blockOffset set; null when there is no
 // decoded byte at position.

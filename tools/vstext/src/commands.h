@@ -36,7 +36,24 @@ struct EventOptions : CommonOptions {
     std::string file;
 };
 
+struct ExtractOptions : CommonOptions {
+    std::vector<std::string> inputs;  // files, folders, "-"
+    std::string manifest;             // --manifest FILE ("-": standard input)
+    bool nulSeparated = false;        // -0
+    bool follow = false;              // --follow
+    std::string output;               // -o FILE, empty for standard output
+    std::string textDir;              // --text-dir DIR
+    std::string attachmentDir;        // --attachments DIR
+    unsigned jobs = 0;                // --jobs, 0: all cores
+    std::string maxSize;              // --max-size, bytes with an optional K, M, G suffix
+    double timeout = 0;               // --timeout, seconds per document
+    unsigned depth = 2;               // --depth
+    int progress = -1;                // --progress 1, --no-progress 0, -1: when standard error is a terminal
+    bool resume = false;              // --resume
+};
+
 int RunText(const TextOptions &options);
+int RunExtract(const ExtractOptions &options);
 int RunInfo(const InfoOptions &options);
 int RunAttachments(const AttachmentOptions &options);
 int RunEvents(const EventOptions &options);

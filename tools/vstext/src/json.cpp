@@ -10,9 +10,22 @@
 
 namespace vstext_cli {
 
-void AppendJsonString(std::string &out, std::string_view text) {
-    out += '"';
+namespace {
+
+// Printable ASCII that JSON takes as it is: the bulk of any text.
+bool IsPlainByte(unsigned char c) { return c >= 0x20 && c < 0x7F && c != '"' && c != '\\'; }
+
+}  // namespace
+
+void AppendJsonEscaped(std::string &out, std::string_view text) {
     for (size_t i = 0; i < text.size();) {
+        size_t plain = i;
+        while (plain < text.size() && IsPlainByte(static_cast<unsigned char>(text[plain]))) ++plain;
+        if (plain > i) {
+            out.append(text.data() + i, plain - i);
+            i = plain;
+            continue;
+        }
         size_t length = Utf8SequenceAt(text, i);
         if (length == 0) {
             out += "\\uFFFD";
@@ -34,6 +47,11 @@ void AppendJsonString(std::string &out, std::string_view text) {
             out += sequence;
         }
     }
+}
+
+void AppendJsonString(std::string &out, std::string_view text) {
+    out += '"';
+    AppendJsonEscaped(out, text);
     out += '"';
 }
 

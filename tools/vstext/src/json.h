@@ -14,6 +14,8 @@ namespace vstext_cli {
 // \u00XX, bytes that are not well-formed UTF-8 U+FFFD.
 void AppendJsonString(std::string &out, std::string_view text);
 std::string JsonString(std::string_view text);
+// The same without the quotes, for a string written in pieces.
+void AppendJsonEscaped(std::string &out, std::string_view text);
 
 }  // namespace vstext_cli
 

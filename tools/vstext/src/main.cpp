@@ -33,6 +33,36 @@ void AddCommonOptions(CLI::App &command, CommonOptions &options) {
         ->type_name("PATH");
 }
 
+void AddExtractOptions(CLI::App &command, ExtractOptions &options) {
+    AddCommonOptions(command, options);
+    command.add_option("INPUT", options.inputs, "files and folders (walked recursively); - reads standard input")
+        ->type_name("");
+    command.add_option("--manifest", options.manifest, "read more inputs from FILE, one a line (- for standard input)")
+        ->type_name("FILE");
+    command.add_flag("-0,--null", options.nulSeparated, "the manifest's names end with NUL instead of a newline");
+    command.add_flag("--follow", options.follow, "follow symbolic links inside folders");
+    command.add_option("-o,--output", options.output, "write the records into FILE instead of standard output")
+        ->type_name("FILE");
+    command.add_option("--text-dir", options.textDir, "write each text into a file in DIR; records give its path")
+        ->type_name("DIR");
+    command.add_option("--attachments", options.attachmentDir, "write the attachments into DIR")->type_name("DIR");
+    command.add_option("-j,--jobs", options.jobs, "worker threads (default: all cores)")
+        ->type_name("N")
+        ->check(CLI::PositiveNumber);
+    command.add_option("--max-size", options.maxSize, "read at most SIZE bytes of each document (K, M, G suffixes)")
+        ->type_name("SIZE");
+    command.add_option("--timeout", options.timeout, "stop reading a document after SECONDS")
+        ->type_name("SECONDS")
+        ->check(CLI::NonNegativeNumber);
+    command.add_option("--depth", options.depth, "levels of text attachments read as documents (default 2)")
+        ->type_name("N")
+        ->check(CLI::NonNegativeNumber);
+    command.add_flag_callback("--progress", [&options] { options.progress = 1; },
+                              "show progress on standard error even when it is not a terminal");
+    command.add_flag_callback("--no-progress", [&options] { options.progress = 0; }, "never show progress");
+    command.add_flag("--resume", options.resume, "with -o FILE: skip the documents already in FILE and append");
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -70,6 +100,11 @@ int main(int argc, char **argv) {
     AddCommonOptions(*eventsCommand, events);
     eventsCommand->add_option("FILE", events.file, "the file; - reads standard input")->type_name("")->required();
 
+    ExtractOptions extract;
+    CLI::App *extractCommand = app.add_subcommand(
+        "extract", "read files, folders and manifests on all cores, one JSON Lines record per document");
+    AddExtractOptions(*extractCommand, extract);
+
     CommonOptions types;
     CLI::App *typesCommand = app.add_subcommand("types", "list the file types of the filter with their character sets");
     typesCommand->add_option("--library", types.library, "the filter library, or its folder")->type_name("PATH");
@@ -84,5 +119,6 @@ int main(int argc, char **argv) {
     if (*infoCommand) return RunInfo(info);
     if (*attachmentsCommand) return RunAttachments(attachments);
     if (*eventsCommand) return RunEvents(events);
+    if (*extractCommand) return RunExtract(extract);
     return RunTypes(types);
 }

@@ -5,16 +5,17 @@
  * FilterInfo the open fills) and then sends characters as codes in that set:
  * byte values, double-byte codes (lead * 256 + trail), UTF-16 code units or
  * EBCDIC bytes.  A CharSetDecoder holds what one stream needs to convert them:
- * a 256-entry table built once (single-byte sets, EBCDIC, the 7-bit Hebrew
- * set), a lazily filled table of double-byte codes, the pending high
- * surrogate of UTF-16, or the escape state of ISO-2022-JP.  The conversions
+ * a 256-entry table of ready UTF-8 bytes (single-byte sets, EBCDIC, the 7-bit
+ * Hebrew set) and a lazily filled table of double-byte codes, both built once
+ * per process for each set and shared by every decoder of it; the pending
+ * high surrogate of UTF-16, or the escape state of ISO-2022-JP.  The conversions
  * come from ICU, except the 7-bit Hebrew set SI 960, which ICU lacks and which
  * is a small table of our own.  Anything that does not convert becomes U+FFFD.
  */
 #ifndef VS_TEXT_HOSTKIT_CHARSET_H
 #define VS_TEXT_HOSTKIT_CHARSET_H
 
-#include <array>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -41,7 +42,8 @@ struct CharSetDescription {
 
 CharSetDescription DescribeCharSet(uint32_t charSetId);
 
-// Converts the codes of one stream to UTF-8.  Not thread-safe; one per stream.
+// Converts the codes of one stream to UTF-8.  Not thread-safe; one per stream
+// (decoders of one set on many threads share its tables safely).
 //
 // The pointer forms write at out, which must have kMaxBytesPerCode bytes of
 // room, and return the end of what they wrote: the common case, a table
@@ -57,14 +59,43 @@ public:
 
     // One code (only its low 16 bits count).
     char *put(uint32_t code, char *out) {
-        code &= 0xFFFF;
-        if (kind_ == CharSetKind::SingleByte || kind_ == CharSetKind::Unknown) {
-            const Glyph &g = code <= 0xFF ? bytes_[code] : replacement_;
-            std::memcpy(out, &g, sizeof g);  // the bytes and one byte beyond them
-            return out + g.len;
-        }
+        if (kind_ == CharSetKind::SingleByte || kind_ == CharSetKind::Unknown) return putByte(code, out);
         return putSlow(code, out);
     }
+
+    // The same for a caller that knows the kind() and calls the form of its
+    // kind only: no test of the kind, and the common case inline.
+    //   putByte: SingleByte and Unknown; putPair: DoubleByte; putUnit: Utf16.
+    char *putByte(uint32_t code, char *out) const {
+        code &= 0xFFFF;
+        return copy(code <= 0xFF ? bytes_[code] : kReplacementGlyph, out);
+    }
+    char *putPair(uint32_t code, char *out) {
+        code &= 0xFFFF;
+        if (code <= 0xFF) return copy(bytes_[code], out);
+        uint64_t packed = pairs_[code].load(std::memory_order_relaxed);
+        if (packed == 0) return putNewPair(code, out);
+        std::memcpy(out, &packed, sizeof packed);
+        return out + (packed >> 56);  // the length, the Glyph's last byte
+    }
+    char *putUnit(uint32_t unit, char *out) {
+        unit &= 0xFFFF;
+        if (pendingHigh_ != 0 || unit == 0 || (unit >= 0xD800 && unit <= 0xDFFF)) return putUtf16(unit, out);
+        if (unit < 0x80) {
+            out[0] = static_cast<char>(unit);
+            return out + 1;
+        }
+        if (unit < 0x800) {
+            out[0] = static_cast<char>(0xC0 | (unit >> 6));
+            out[1] = static_cast<char>(0x80 | (unit & 0x3F));
+            return out + 2;
+        }
+        out[0] = static_cast<char>(0xE0 | (unit >> 12));
+        out[1] = static_cast<char>(0x80 | ((unit >> 6) & 0x3F));
+        out[2] = static_cast<char>(0x80 | (unit & 0x3F));
+        return out + 3;
+    }
+
     // Ends a line: a half-finished UTF-16 pair, and an unfinished escape or
     // double-byte code of ISO-2022-JP, become U+FFFD, and ISO-2022-JP starts
     // the next line in ASCII, as each line of such text must end in ASCII.
@@ -84,29 +115,42 @@ public:
     void finish(std::string &out);
 
     const CharSetDescription &description() const { return description_; }
+    // How codes are converted: the description's kind, or Unknown when this
+    // ICU lacks the set.
+    CharSetKind kind() const { return kind_; }
 
 private:
+    // The UTF-8 bytes of one code, padded to eight bytes so that a copy is
+    // one move; len 0 marks a double-byte code not converted yet.
     struct Glyph {
         char bytes[7] = {};
         uint8_t len = 0;
     };
+    static_assert(sizeof(Glyph) == 8);
     struct Converter;  // the ICU converter, when one is used
+    struct Tables;     // a set's shared tables
 
+    static constexpr Glyph kReplacementGlyph = {{'\xEF', '\xBF', '\xBD'}, 3};
+
+    static char *copy(const Glyph &g, char *out) {
+        std::memcpy(out, &g, sizeof g);  // the bytes and the bytes beyond them
+        return out + g.len;
+    }
     char *putSlow(uint32_t code, char *out);
     char *putUtf16(uint32_t unit, char *out);
-    char *putDoubleByte(uint32_t code, char *out);
+    char *putNewPair(uint32_t code, char *out);
     char *putIso2022(uint32_t code, char *out);
     char *flushIso2022(char *out);
-    void buildByteTable();
-    Glyph convertBytes(const char *bytes, int count);
+    bool openConverter();
+    static const Tables &TablesOf(const CharSetDescription &set);
 
     CharSetDescription description_;
     CharSetKind kind_;
-    std::unique_ptr<Converter> converter_;
-    std::array<Glyph, 256> bytes_{};
-    std::unique_ptr<Glyph[]> pairs_;  // 65536 double-byte codes, filled on first use
-    Glyph replacement_;
-    uint32_t pendingHigh_ = 0;        // a UTF-16 high surrogate waiting for its pair
+    std::unique_ptr<Converter> converter_;  // opened when first needed
+    const Glyph *bytes_;                    // the set's 256 byte values, shared
+    std::atomic<uint64_t> *pairs_ = nullptr; // the set's 65536 double-byte codes as packed
+                                            // Glyphs, 0 until converted; shared
+    uint32_t pendingHigh_ = 0;              // a UTF-16 high surrogate waiting for its pair
 };
 
 }  // namespace vs_text::hostkit

@@ -27,6 +27,7 @@
 #include <string>
 #include <vector>
 
+#include "vs_text/hostkit/charset.h"
 #include "vs_text/hostkit/library.h"
 #include "vs_text/vs_text_api.h"
 
@@ -35,6 +36,16 @@ namespace vs_text::hostkit {
 class DocumentError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
+};
+
+// A buffer a handler lets the document write the text's characters into:
+// the document then installs, for the decoder's kind of character set, an
+// output routine that converts each code and copies its bytes to end itself,
+// without a virtual call per character.
+struct DirectChars {
+    CharSetDecoder *decoder = nullptr;  // the stream's codes to UTF-8
+    char *end = nullptr;                // where the next code's bytes go; kMaxBytesPerCode bytes of room
+    char *limit = nullptr;              // once end reaches it, drainDirectChars() is called
 };
 
 // The filter's output, one virtual per output routine.  Called on the thread
@@ -57,6 +68,15 @@ public:
     // True once the handler cannot take more (its output failed): the
     // document then ends the read at the next break and reads no further.
     virtual bool wantsStop() const { return false; }
+    // The buffer the document may write characters into itself instead of
+    // calling onChar, or null.  Asked at the start of every read and after
+    // every tag begin and end, so a handler that sends the characters of a
+    // tagged run elsewhere answers null during the run.  (The filter sends a
+    // tagged run as whole lines, and looks its character routine up again
+    // for every line.)
+    virtual DirectChars *directChars() { return nullptr; }
+    // A direct character routine found end at or past limit: make room.
+    virtual void drainDirectChars() {}
 };
 
 struct ReadPolicy {
@@ -141,13 +161,16 @@ private:
     int32_t answerBreak(uint32_t type, uint32_t arg);
     bool inputAtStop() const;
     void installRoutines();
+    void chooseCharRoutine();
     void keepCopy();
     void restoreCopy();
     void forget(EmbeddedFile *file);
 
     const FilterRoutines &rt_;
     OutputHandler &handler_;
-    IoObject *io_;                 // the host's object the stream reads
+    IoObject *io_;                    // the host's object the stream reads
+    DirectChars *direct_ = nullptr;   // what the direct character routine writes to
+    VwRoutine charRoutine_ = nullptr; // the routine installed for OutChar
     TextProc *proc_ = nullptr;
     int fileId_;
     FilterInfo info_{};

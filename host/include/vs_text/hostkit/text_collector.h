@@ -12,8 +12,10 @@
  *     header lines themselves are text); preamble lines are text;
  *   - an encoded-block marker becomes "[attachment: NAME]" on its own line and
  *     an AttachmentMarker, with the position and flags word VwDoSpecial needs.
- * The text goes to a TextSink in pieces of about 64 KiB, so memory does not
- * grow with the document; a null sink discards it.
+ * The text goes to a TextSink in pieces of about 1 MiB, so memory does not
+ * grow with the document; a null sink discards it.  The text's characters
+ * are written by the document's direct routine (DirectChars); those of a
+ * mail field or a marker's name come through onChar.
  */
 #ifndef VS_TEXT_HOSTKIT_TEXT_COLLECTOR_H
 #define VS_TEXT_HOSTKIT_TEXT_COLLECTOR_H
@@ -62,7 +64,7 @@ struct MailFields {
 
 class TextCollector : public OutputHandler {
 public:
-    static constexpr size_t kFlushSize = 64 * 1024;
+    static constexpr size_t kFlushSize = 1024 * 1024;
 
     explicit TextCollector(TextSink *sink);
     ~TextCollector() override;
@@ -84,6 +86,8 @@ public:
     void onTagEnd(uint32_t tagType, uint32_t tagId) override;
     void onControl(uint32_t kind, uint32_t a, uint32_t b, uint32_t c) override;
     bool wantsStop() const override { return failed_; }
+    DirectChars *directChars() override { return route_ == Route::Text ? &out_ : nullptr; }
+    void drainDirectChars() override { finish(); }
 
 private:
     // Where characters go: the text, a mail field's value, a marker's name.
@@ -94,17 +98,18 @@ private:
     void newLine();
     void endField();
     void endMarker();
+    bool atLineStart() const { return out_.end == lineStart_; }
 
     TextSink *sink_;
     uint32_t charSet_ = 0;
     std::unique_ptr<CharSetDecoder> text_;
     std::unique_ptr<CharSetDecoder> field_;  // a fresh one per mail field
     // The text not yet given to the sink: kFlushSize bytes and room for one
-    // more code beyond them.
+    // more code beyond them.  out_ writes into it, with the text's decoder,
+    // and is flushed at kFlushSize.
     std::unique_ptr<char[]> buffer_;
-    char *end_;
-    char *flushAt_;
-    bool atLineStart_ = true;
+    DirectChars out_;
+    const char *lineStart_;  // where out_.end stands at the start of a line; null when it is not there
     bool failed_ = false;
 
     Route route_ = Route::Text;

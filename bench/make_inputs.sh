@@ -1,0 +1,89 @@
+#!/bin/sh
+# Writes the benchmark and instruction-count inputs into DIR, each about
+# MEGABYTES MB (generated once; an input already there is kept):
+#   text-1252.txt   windows-1252 prose: accents, the euro sign, curly quotes
+#   text-utf8.txt   the same prose as UTF-8
+#   text-utf16.txt  the same prose as UTF-16, little-endian, after FF FE
+#   text-sjis.txt   Japanese prose in Shift-JIS, with ASCII words and digits
+#   mails/          4 KB mails (windows-1252 bodies); MEGABYTES * 256 of them
+# and beside each text its UTF-8 rendering by iconv (NAME.iconv).
+# The prose is drawn from a fixed word list by a fixed pseudo-random
+# sequence, so every run writes the same bytes, lines of varying length.
+# usage: bench/make_inputs.sh DIR MEGABYTES [MAILS]
+set -eu
+dir=$1
+megabytes=$2
+mails=${3:-$((megabytes * 256))}
+mkdir -p "$dir"
+
+# prose BYTES WORDS...: UTF-8 lines of 1 to 16 words until BYTES bytes.
+prose() {
+  bytes=$1
+  shift
+  printf '%s\n' "$@" | awk -v limit="$bytes" '
+    { word[n++] = $0 }
+    END {
+      seed = 12345; total = 0
+      while (total < limit) {
+        seed = (seed * 1103515245 + 12345) % 2147483648
+        count = 1 + int(seed / 65536) % 16
+        line = ""
+        for (i = 0; i < count; i++) {
+          seed = (seed * 1103515245 + 12345) % 2147483648
+          line = line (i ? " " : "") word[int(seed / 65536) % n]
+        }
+        print line
+        total += length(line) + 1
+      }
+    }'
+}
+
+latin_words="the of and to in a is that for it was on with as caf\303\251 cr\303\250me br\303\273l\303\251e
+na\303\257ve fa\303\247ade d\303\251j\303\240 \342\202\25412,50 \342\200\234quoted\342\200\235 \342\200\223 \302\275
+\303\274ber Stra\303\237e \303\205sa se\303\261or 1998 2024 price: (see) total, done. ma\303\261ana r\303\251sum\303\251"
+japanese_words="\346\227\245\346\234\254\350\252\236 \343\201\256 \343\201\257 \343\202\222 \343\201\253 \343\201\214 \343\201\247
+\346\226\207\346\233\270 \343\203\206\343\202\255\343\202\271\343\203\210 \345\244\211\346\217\233 \346\244\234\347\264\242
+\343\203\241\343\203\274\343\203\253 \346\235\261\344\272\254 \345\244\247\351\230\252 \344\274\232\350\255\260 \350\263\207\346\226\231
+\343\201\223\343\202\214 \343\201\247\343\201\231\343\200\202 \343\200\201 \343\200\214\346\263\250\343\200\215 ABC 2024 \345\271\264
+\346\234\210 \346\227\245 \343\202\253\343\202\277\343\202\253\343\203\212 \346\274\242\345\255\227"
+
+bytes=$((megabytes * 1024 * 1024))
+if [ ! -s "$dir/text-utf8.txt" ]; then
+  # shellcheck disable=SC2086
+  prose "$bytes" $(printf '%b' "$latin_words") > "$dir/text-utf8.txt.tmp"
+  mv "$dir/text-utf8.txt.tmp" "$dir/text-utf8.txt"
+fi
+[ -s "$dir/text-utf8.txt.iconv" ] || cp "$dir/text-utf8.txt" "$dir/text-utf8.txt.iconv"
+if [ ! -s "$dir/text-1252.txt" ]; then
+  iconv -f UTF-8 -t CP1252 "$dir/text-utf8.txt" > "$dir/text-1252.txt"
+  cp "$dir/text-utf8.txt" "$dir/text-1252.txt.iconv"
+fi
+if [ ! -s "$dir/text-utf16.txt" ]; then
+  { printf '\377\376'; iconv -f UTF-8 -t UTF-16LE "$dir/text-utf8.txt"; } > "$dir/text-utf16.txt"
+  cp "$dir/text-utf8.txt" "$dir/text-utf16.txt.iconv"
+fi
+if [ ! -s "$dir/text-sjis.txt" ]; then
+  # shellcheck disable=SC2086
+  prose "$bytes" $(printf '%b' "$japanese_words") | iconv -f UTF-8 -t SHIFT_JIS > "$dir/text-sjis.txt"
+  iconv -f SHIFT_JIS -t UTF-8 "$dir/text-sjis.txt" > "$dir/text-sjis.txt.iconv"
+fi
+if [ ! -s "$dir/mails/list" ]; then
+  mkdir -p "$dir/mails"
+  # shellcheck disable=SC2086
+  prose $((mails * 4400)) $(printf '%b' "$latin_words") | iconv -f UTF-8 -t CP1252 | awk -v dir="$dir/mails" -v count="$mails" '
+    function start(k) {
+      name = sprintf("%s/%05d.eml", dir, k); size = 0
+      printf "From: Sender %d <sender%d@example.org>\nTo: list@example.org\n", k, k % 97 > name
+      printf "Subject: report %d on the caf\351 accounts\n", k > name
+      printf "Date: Mon, %d Jan 2024 10:%02d:00 +0100\nMessage-ID: <%d@example.org>\n", 1 + k % 28, k % 60, k > name
+      printf "MIME-Version: 1.0\nContent-Type: text/plain; charset=windows-1252\n" > name
+      printf "Content-Transfer-Encoding: 8bit\n\n" > name
+      size = 300
+    }
+    BEGIN { k = 0; start(k) }
+    {
+      print > name; size += length($0) + 1
+      if (size >= 4096) { close(name); printf "%05d.eml\n", k > (dir "/list"); if (++k == count) exit; start(k) }
+    }'
+  (cd "$dir/mails" && xargs cat < list > ../mails.iconv.in && iconv -f CP1252 -t UTF-8 ../mails.iconv.in > ../mails.iconv && rm ../mails.iconv.in)
+fi

@@ -1,0 +1,20 @@
+/*
+ * invariants.cpp - the report of a broken invariant.
+ */
+#include "charinput/invariants.h"
+
+#ifdef VS_TEXT_CHECK_INVARIANTS
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace vstext {
+
+void InvariantFailed(const char *condition, const char *file, int line) {
+    std::fprintf(stderr, "vs_text: invariant broken at %s:%d: %s\n", file, line, condition);
+    std::abort();
+}
+
+}  // namespace vstext
+
+#endif

@@ -1,0 +1,263 @@
+/*
+ * extract_command.cpp - "vstext extract": every document of files, folders
+ * and manifests as one JSON Lines record each, on all cores.
+ *
+ * The output goes to standard output or -o FILE.  With --resume, the ids of
+ * the records already in FILE are read first and those documents skipped;
+ * an incomplete last line (the run was cut off while writing it) is cut
+ * away before the file is appended to.  The run's own output file and
+ * folders are never read as inputs.  Progress goes to standard error when it
+ * is a terminal (or with --progress); a summary line always does.  Exit code
+ * 1 when any document failed or the output could not be written.
+ */
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <set>
+#include <thread>
+#include <unordered_set>
+
+#include "commands.h"
+#include "extract_progress.h"
+#include "extract_run.h"
+#include "json.h"
+#include "messages.h"
+#include "session.h"
+#include "vs_text/hostkit/file_io.h"
+
+namespace vstext_cli {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Buffered writes to the output descriptor.
+class RecordWriter {
+public:
+    static constexpr size_t kBufferSize = 1024 * 1024;
+
+    RecordWriter(int fd, std::string name) : fd_(fd), name_(std::move(name)) {}
+    bool write(std::string_view piece) {
+        if (failed_) return false;
+        if (buffer_.size() + piece.size() > kBufferSize && !flush()) return false;
+        if (piece.size() >= kBufferSize) return writeOut(piece);
+        buffer_.append(piece);
+        return true;
+    }
+    bool flush() {
+        bool ok = writeOut(buffer_);
+        buffer_.clear();
+        return ok;
+    }
+    // Flushes and, for a file, closes; throws CommandError when data was lost.
+    void close(bool owned) {
+        bool ok = flush();
+        if (owned && ::close(fd_) != 0 && ok) {
+            error_ = errno;
+            ok = false;
+        }
+        if (!ok) throw CommandError("cannot write " + name_ + ": " + std::strerror(error_));
+    }
+    bool failed() const { return failed_; }
+
+private:
+    bool writeOut(std::string_view bytes) {
+        if (failed_) return false;
+        if (!vs_text::hostkit::WriteFully(fd_, bytes.data(), bytes.size())) {
+            error_ = errno;
+            failed_ = true;
+        }
+        return !failed_;
+    }
+
+    int fd_;
+    std::string name_;
+    std::string buffer_;
+    bool failed_ = false;
+    int error_ = 0;
+};
+
+uint64_t ParseSize(const std::string &text) {
+    if (text.empty()) return 0;
+    size_t used = 0;
+    double value = 0;
+    try {
+        value = std::stod(text, &used);
+    } catch (const std::exception &) {
+        used = 0;
+    }
+    std::string suffix = text.substr(used);
+    double unit = suffix.empty() || suffix == "B" ? 1
+                  : suffix == "K" || suffix == "k" ? 1024.0
+                  : suffix == "M" || suffix == "m" ? 1024.0 * 1024
+                  : suffix == "G" || suffix == "g" ? 1024.0 * 1024 * 1024
+                                                   : -1;
+    if (used == 0 || unit < 0 || !(value > 0) || value * unit > 1e18)
+        throw CommandError("--max-size " + Quote(text) + ": not a size (bytes, or a number with K, M or G)");
+    return static_cast<uint64_t>(value * unit);
+}
+
+std::optional<std::pair<dev_t, ino_t>> Identity(const std::string &path) {
+    struct stat st {};
+    if (path.empty() || ::stat(path.c_str(), &st) != 0) return std::nullopt;
+    return std::make_pair(st.st_dev, st.st_ino);
+}
+
+// The escaped ids (quotes included) of the whole records in the output
+// file, which is cut back to its last whole line.
+std::unordered_set<std::string> ReadDoneIds(const std::string &path) {
+    std::unordered_set<std::string> ids;
+    int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno == ENOENT) return ids;
+        throw CommandError("cannot open " + Quote(path) + " to resume: " + std::strerror(errno));
+    }
+    std::string line;
+    uint64_t offset = 0, wholeEnd = 0;
+    std::vector<char> piece(256 * 1024);
+    for (;;) {
+        ssize_t n = ::read(fd, piece.data(), piece.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            int error = errno;
+            ::close(fd);
+            throw CommandError("cannot read " + Quote(path) + " to resume: " + std::strerror(error));
+        }
+        if (n == 0) break;
+        for (ssize_t i = 0; i < n; ++i) {
+            char c = piece[static_cast<size_t>(i)];
+            if (c != '\n') {
+                if (line.size() < 64 * 1024) line += c;  // the id is near the start
+                continue;
+            }
+            wholeEnd = offset + static_cast<uint64_t>(i) + 1;
+            std::string_view prefix = "{\"id\":";
+            if (line.compare(0, prefix.size(), prefix) == 0) {
+                // The escaped string ends at the first quote no backslash escapes.
+                size_t end = prefix.size() + 1;
+                while (end < line.size() && line[end] != '"') end += line[end] == '\\' ? 2 : 1;
+                if (end < line.size()) ids.insert(line.substr(prefix.size(), end + 1 - prefix.size()));
+            }
+            line.clear();
+        }
+        offset += static_cast<uint64_t>(n);
+    }
+    int failed = offset != wholeEnd && ::ftruncate(fd, static_cast<off_t>(wholeEnd)) != 0 ? errno : 0;
+    ::close(fd);
+    if (failed) throw CommandError("cannot cut the incomplete last line of " + Quote(path) + ": " + std::strerror(failed));
+    return ids;
+}
+
+// A second lister over the same inputs, run beside the work, gives the
+// progress line its totals.
+class TotalCounter {
+public:
+    TotalCounter(const ListingOptions &options, ExtractProgress &progress) {
+        thread_ = std::thread([this, options, &progress] {
+            try {
+                InputLister lister(options);
+                DocumentSource source;
+                uint64_t documents = 0, bytes = 0;
+                while (!cancel_ && lister.next(source)) {
+                    ++documents;
+                    bytes += source.size;
+                }
+                if (!cancel_) progress.setTotals(documents, bytes);
+            } catch (const CommandError &) {
+                // The run itself reports listing failures.
+            }
+        });
+    }
+    ~TotalCounter() {
+        cancel_ = true;
+        thread_.join();
+    }
+
+private:
+    std::atomic<bool> cancel_{false};
+    std::thread thread_;
+};
+
+}  // namespace
+
+int RunExtract(const ExtractOptions &options) {
+    Clock::time_point start = Clock::now();
+    try {
+        auto library = LoadFilter(options);
+        ExtractSettings settings;
+        settings.type = ParseTypeRequest(options.type, *library);
+        settings.policy = PolicyOf(options);
+        settings.maxSize = ParseSize(options.maxSize);
+        settings.timeout = std::chrono::milliseconds(static_cast<int64_t>(std::llround(options.timeout * 1000)));
+        settings.depth = options.depth;
+        if (options.resume && options.output.empty()) throw CommandError("--resume needs -o FILE");
+
+        ListingOptions listing{options.inputs, options.manifest, options.nulSeparated, options.follow, {}};
+        if (listing.arguments.empty() && listing.manifest.empty()) throw CommandError("no input given");
+        std::unique_ptr<SharedFolder> textFolder, attachmentFolder;
+        if (!options.textDir.empty()) textFolder = std::make_unique<SharedFolder>(options.textDir);
+        if (!options.attachmentDir.empty()) attachmentFolder = std::make_unique<SharedFolder>(options.attachmentDir);
+        settings.textFolder = textFolder.get();
+        settings.attachmentFolder = attachmentFolder.get();
+
+        std::unordered_set<std::string> done;
+        if (options.resume) done = ReadDoneIds(options.output);
+        int fd = STDOUT_FILENO;
+        if (!options.output.empty()) {
+            int mode = options.resume ? O_APPEND : O_TRUNC;
+            for (const std::string &input : options.inputs)
+                if (input != "-" && Identity(input) && Identity(input) == Identity(options.output))
+                    throw CommandError("cannot write " + Quote(options.output) + ": it is also an input file");
+            fd = ::open(options.output.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | mode, 0666);
+            if (fd < 0) throw CommandError("cannot write " + Quote(options.output) + ": " + std::strerror(errno));
+        }
+        for (const std::string &own : {options.output, options.textDir, options.attachmentDir})
+            if (auto id = Identity(own)) listing.excluded.insert(*id);
+
+        InputLister lister(listing);
+        bool show = options.progress == 1 || (options.progress == -1 && ::isatty(STDERR_FILENO));
+        ExtractProgress progress(show);
+        std::optional<TotalCounter> totals;
+        if (show && !lister.streaming()) totals.emplace(listing, progress);
+
+        RecordWriter writer(fd, options.output.empty() ? "standard output" : Quote(options.output));
+        RunHooks hooks;
+        if (!done.empty()) hooks.alreadyDone = [&done](const std::string &id) { return done.count(JsonString(id)) != 0; };
+        struct stat outStat {};
+        bool flushEach = ::fstat(fd, &outStat) == 0 && !S_ISREG(outStat.st_mode);
+        hooks.consume = [&writer, flushEach](std::vector<DocumentRecord> &records) {
+            for (const DocumentRecord &r : records)
+                if (!WriteRecordJson(r, [&writer](std::string_view piece) { return writer.write(piece); })) return false;
+            // A pipe's reader (Spark's RDD.pipe) sees each document as soon as it is done.
+            return !flushEach || writer.flush();
+        };
+        hooks.progress = [&progress](const RunCounts &counts) { progress.update(counts); };
+
+        RunCounts counts;
+        std::string listingFailure;
+        try {
+            counts = RunExtraction(*library, lister, settings, options.jobs == 0 ? AllCores() : options.jobs, hooks);
+        } catch (const CommandError &e) {
+            listingFailure = e.what();
+        }
+        totals.reset();
+        writer.close(fd != STDOUT_FILENO);
+        double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+        progress.finish(counts, lister.skippedLinks(), seconds);
+        if (!listingFailure.empty()) throw CommandError(listingFailure);
+        return counts.failed > 0 ? kExitFailure : kExitOk;
+    } catch (const CommandError &e) {
+        ReportError(e.what());
+        return kExitFailure;
+    }
+}
+
+}  // namespace vstext_cli

@@ -1,0 +1,342 @@
+/*
+ * extract_document.cpp - reading one document into its record: open, choose
+ * the type, read the stream into the text spool or text file under the
+ * limits, decode each attachment once, and read text attachments as
+ * documents of their own.
+ */
+#include "extract_document.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <utility>
+#include <cerrno>
+#include <cstring>
+
+#include "input.h"
+#include "messages.h"
+#include "sha256.h"
+#include "vs_text/hostkit/file_io.h"
+#include "vs_text/hostkit/file_window.h"
+
+namespace vstext_cli {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using vs_text::hostkit::AttachmentMarker;
+using vs_text::hostkit::Document;
+using vs_text::hostkit::EmbeddedFile;
+using vs_text::hostkit::FileIo;
+using vs_text::hostkit::FilterLibrary;
+using vs_text::hostkit::TextCollector;
+
+constexpr size_t kPieceSize = 64 * 1024;
+// How far into an attachment we look for a NUL byte before taking it as text.
+constexpr size_t kTextSniffSize = 8 * 1024;
+
+// A TextCollector that also stops the read once the document's deadline
+// has passed.  The clock is looked at every kClockStride breaks only.
+class LimitedCollector : public TextCollector {
+public:
+    static constexpr unsigned kClockStride = 16;
+
+    LimitedCollector(vs_text::hostkit::TextSink *sink, std::optional<Clock::time_point> deadline)
+        : TextCollector(sink), deadline_(deadline) {}
+    bool wantsStop() const override {
+        if (TextCollector::wantsStop() || timedOut_) return true;
+        if (!deadline_ || ++calls_ % kClockStride != 0) return false;
+        timedOut_ = Clock::now() >= *deadline_;
+        return timedOut_;
+    }
+    bool timedOut() const { return timedOut_; }
+
+private:
+    std::optional<Clock::time_point> deadline_;
+    mutable unsigned calls_ = 0;
+    mutable bool timedOut_ = false;
+};
+
+// An entry of an output folder that is removed at the end of its scope
+// unless it was kept: no half-written file is left behind a failure.
+struct PendingEntry {
+    SharedFolder *folder = nullptr;
+    std::string name;
+    ~PendingEntry() {
+        if (folder && !name.empty()) folder->remove(name);
+    }
+    void hold(SharedFolder *in, const std::string &entry) {
+        folder = in;
+        name = entry;
+    }
+    void keep() { name.clear(); }
+};
+
+// A file descriptor closed at the end of its scope.
+struct Descriptor {
+    int fd = -1;
+    ~Descriptor() {
+        if (fd >= 0) ::close(fd);
+    }
+};
+
+std::string ErrnoText() { return std::strerror(errno); }
+
+// The first 16 hex digits of the SHA-256 of a document id: a stable name
+// for the files a document leaves in the output folders.
+std::string IdTag(const std::string &id) { return Sha256Hex(id).substr(0, 16); }
+
+bool HasTextExtension(const std::string &name) {
+    static const char *const kExtensions[] = {".txt", ".text", ".eml", ".log", ".csv", ".md", ".asc", ".nws"};
+    std::string lower = name;
+    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+    for (const char *extension : kExtensions) {
+        size_t n = std::strlen(extension);
+        if (lower.size() > n && lower.compare(lower.size() - n, n, extension) == 0) return true;
+    }
+    return false;
+}
+
+int OpenScratchFile() {
+    const char *dir = std::getenv("TMPDIR");
+    std::string folder = dir && *dir ? dir : "/tmp";
+    int fd = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (fd >= 0) return fd;
+    std::string pattern = folder + "/vstext-part-XXXXXX";
+    fd = ::mkostemp(pattern.data(), O_CLOEXEC);
+    if (fd >= 0) ::unlink(pattern.c_str());
+    return fd;
+}
+
+// A FileIo's bytes as a ByteSource, for a window over its first bytes.
+class FileIoSource final : public vs_text::hostkit::ByteSource {
+public:
+    explicit FileIoSource(const FileIo &file) : file_(file) {}
+    ssize_t readAt(uint64_t offset, void *buffer, size_t count) const override {
+        try {
+            return static_cast<ssize_t>(file_.readAt(offset, buffer, count));
+        } catch (const vs_text::hostkit::FileError &e) {
+            errno = e.error() ? e.error() : EIO;
+            return -1;
+        }
+    }
+    uint64_t size() const override { return file_.size(); }
+    const std::string &name() const override { return file_.path(); }
+
+private:
+    const FileIo &file_;
+};
+
+// What a document is read through: the whole input, or a window over part
+// of it (a mailbox message, or the first bytes under --max-size).
+struct Stream {
+    IoObject *io = nullptr;
+    std::string filterName;  // for the names of part files; "" for a window
+    std::unique_ptr<vs_text::hostkit::FileWindow> window;
+};
+
+struct Reader {
+    const FilterLibrary &library;
+    const ExtractSettings &settings;
+
+    // The input as the filter reads it: a window over its first maxSize
+    // bytes when it is longer (the record then says so).
+    Stream StreamOf(InputFile &input, DocumentRecord &record) const {
+        Stream stream{input.file->io(), input.filterName, nullptr};
+        if (settings.maxSize == 0 || input.file->size() <= settings.maxSize) return stream;
+        auto source = std::make_shared<FileIoSource>(*input.file);
+        stream.window = std::make_unique<vs_text::hostkit::FileWindow>(source, 0, settings.maxSize);
+        stream.io = stream.window->io();
+        stream.filterName.clear();
+        record.limit = "max-size";
+        return stream;
+    }
+
+    // Reads a whole input (a file, standard input, an attachment).
+    void readInput(InputFile &input, DocumentRecord &record, std::vector<DocumentRecord> &out) {
+        record.type = ChooseType(settings.type, *input.file, library);
+        Stream stream = StreamOf(input, record);
+        read(stream, record, out);
+    }
+
+    // Reads a message of a mailbox through a window over its range.
+    void readMessage(const DocumentSource &source, DocumentRecord &record, std::vector<DocumentRecord> &out) {
+        constexpr int kTextMail = 1132;
+        record.type = settings.type.automatic
+                          ? TypeChoice{kTextMail, library.typeName(kTextMail), "auto: a message of a mailbox"}
+                          : TypeChoice{settings.type.fileId, library.typeName(settings.type.fileId), "given with --type"};
+        uint64_t length = source.length;
+        if (settings.maxSize != 0 && length > settings.maxSize) {
+            length = settings.maxSize;
+            record.limit = "max-size";
+        }
+        auto file = vs_text::hostkit::LargeFile::Open(source.path);
+        Stream stream{nullptr, "", std::make_unique<vs_text::hostkit::FileWindow>(file, source.start, length)};
+        stream.io = stream.window->io();
+        read(stream, record, out);
+    }
+
+    std::optional<Clock::time_point> Deadline() const {
+        if (settings.timeout.count() <= 0) return std::nullopt;
+        return Clock::now() + settings.timeout;
+    }
+
+    // Reads a stream into record; appends the records of its text
+    // attachments to out.  Throws CommandError or the host kit's errors.
+    void read(Stream &stream, DocumentRecord &record, std::vector<DocumentRecord> &out) {
+        auto deadline = Deadline();
+        Descriptor textFile;
+        PendingEntry textEntry;
+        std::unique_ptr<vs_text::hostkit::TextSink> sink;
+        if (settings.textFolder) {
+            std::string name = IdTag(record.id) + ".txt";
+            textFile.fd = settings.textFolder->create(name).fd;
+            textEntry.hold(settings.textFolder, name);
+            record.textFile = settings.textFolder->pathOf(name);
+            sink = std::make_unique<TextFileSink>(textFile.fd);
+        } else {
+            record.text = std::make_unique<TextSpool>();
+        }
+        vs_text::hostkit::TextSink *target = sink ? sink.get() : record.text.get();
+        LimitedCollector collector(target, deadline);
+        Document document(library, stream.io, record.type.fileId, stream.filterName, collector);
+        record.charSet = document.charSet();
+        collector.start(document.charSet());
+        document.readToEnd(settings.policy);
+        bool written = collector.finish();
+        if (record.text) record.text->finish();
+        if (!written || (textFile.fd >= 0 && ::close(std::exchange(textFile.fd, -1)) != 0)) {
+            std::string where = settings.textFolder ? Quote(record.textFile) : std::string("a temporary file");
+            throw CommandError("cannot write the text to " + where + ": " + ErrnoText());
+        }
+        textEntry.keep();
+        if (collector.timedOut()) record.limit = "timeout";  // it cut the text shorter than max-size
+        record.mail = collector.mailFields();
+        for (const AttachmentMarker &marker : collector.markers()) {
+            if (deadline && Clock::now() >= *deadline) {
+                record.limit = "timeout";
+                break;
+            }
+            decodeAttachment(document, marker, record, out);
+        }
+    }
+
+    // Decodes one attachment: digest and size always, the file in the
+    // attachment folder when there is one, a child document when it is text.
+    void decodeAttachment(Document &document, const AttachmentMarker &marker, DocumentRecord &record,
+                          std::vector<DocumentRecord> &out) {
+        AttachmentFacts facts;
+        facts.index = marker.index;
+        facts.name = marker.name;
+        facts.encoding = vs_text::hostkit::EncodingName(marker.flags);
+        bool maybeText = record.depth < settings.depth && HasTextExtension(marker.name);
+        Descriptor scratch, saved;
+        PendingEntry entry;
+        try {
+            if (maybeText && (scratch.fd = OpenScratchFile()) < 0)
+                throw CommandError("cannot make a temporary file: " + ErrnoText());
+            if (settings.attachmentFolder) {
+                std::string name = IdTag(record.id + "!" + std::to_string(marker.index)) + "-" +
+                                   SafeAttachmentName(marker.name, marker.index);
+                saved.fd = settings.attachmentFolder->create(name).fd;
+                entry.hold(settings.attachmentFolder, name);
+                facts.written = settings.attachmentFolder->pathOf(name);
+            }
+            std::unique_ptr<EmbeddedFile> embedded = document.openEmbedded(marker.position, marker.flags);
+            Sha256 digest;
+            std::vector<char> piece(kPieceSize);
+            bool sawNul = false;
+            for (size_t n; (n = embedded->read(piece.data(), piece.size())) != 0;) {
+                digest.update(piece.data(), n);
+                if (facts.size < kTextSniffSize)
+                    sawNul = sawNul || std::memchr(piece.data(), 0, std::min<uint64_t>(n, kTextSniffSize - facts.size));
+                facts.size += n;
+                if (saved.fd >= 0 && !vs_text::hostkit::WriteFully(saved.fd, piece.data(), n))
+                    throw CommandError("cannot write " + Quote(facts.written) + ": " + ErrnoText());
+                if (scratch.fd >= 0 && !vs_text::hostkit::WriteFully(scratch.fd, piece.data(), n))
+                    throw CommandError("cannot write a temporary file: " + ErrnoText());
+            }
+            if (saved.fd >= 0 && ::close(std::exchange(saved.fd, -1)) != 0)
+                throw CommandError("cannot write " + Quote(facts.written) + ": " + ErrnoText());
+            facts.sha256 = digest.hexDigest();
+            entry.keep();
+            maybeText = maybeText && !sawNul;
+        } catch (const std::exception &e) {
+            facts.written.clear();
+            facts.sha256.clear();
+            facts.error = e.what();
+            maybeText = false;
+        }
+        record.attachments.push_back(facts);
+        if (maybeText) readChild(scratch.fd, facts, record, out);
+    }
+
+    void readChild(int fd, const AttachmentFacts &facts, const DocumentRecord &parent,
+                   std::vector<DocumentRecord> &out) {
+        DocumentRecord child;
+        child.id = parent.id + "!" + std::to_string(facts.index);
+        child.path = parent.path;
+        child.parent = parent.id;
+        child.name = facts.name;
+        child.depth = parent.depth + 1;
+        std::vector<DocumentRecord> grandchildren;
+        try {
+            if (::lseek(fd, 0, SEEK_SET) != 0) throw CommandError("cannot read a temporary file: " + ErrnoText());
+            InputFile input{FileIo::FromDescriptor(fd, facts.name), facts.name, ""};
+            readInput(input, child, grandchildren);
+        } catch (const std::exception &e) {
+            Fail(child, "read", "attachment " + std::to_string(facts.index) + " of " + Quote(parent.path) + ": " +
+                                    e.what());
+        }
+        out.push_back(std::move(child));
+        for (DocumentRecord &g : grandchildren) out.push_back(std::move(g));
+    }
+
+    static void Fail(DocumentRecord &record, const std::string &stage, const std::string &message) {
+        record.text.reset();
+        record.textFile.clear();
+        record.attachments.clear();
+        record.error = RecordError{stage, message};
+    }
+};
+
+}  // namespace
+
+std::string SourceId(const DocumentSource &source) {
+    return source.message ? source.path + "#" + std::to_string(source.offset) : source.path;
+}
+
+std::vector<DocumentRecord> ExtractDocument(const FilterLibrary &library, const DocumentSource &source,
+                                            const ExtractSettings &settings) {
+    std::vector<DocumentRecord> records(1);
+    DocumentRecord &record = records[0];
+    record.id = SourceId(source);
+    record.path = source.path;
+    if (source.message) record.range = {source.start, source.start + source.length};
+    std::vector<DocumentRecord> children;
+    std::string stage = "open";
+    try {
+        if (!source.listingError.empty()) throw CommandError(source.listingError);
+        Reader reader{library, settings};
+        if (source.message) {
+            stage = "read";
+            reader.readMessage(source, record, children);
+        } else {
+            InputFile input = OpenInput(source.path);
+            record.range = {0, input.file->size()};
+            stage = "read";
+            reader.readInput(input, record, children);
+        }
+    } catch (const std::exception &e) {
+        std::string message = e.what();
+        if (stage == "read" && message.find(source.path) == std::string::npos)
+            message = "cannot read " + Quote(source.path) + ": " + message;
+        Reader::Fail(record, stage, message);
+        children.clear();
+    }
+    for (DocumentRecord &child : children) records.push_back(std::move(child));
+    return records;
+}
+
+}  // namespace vstext_cli

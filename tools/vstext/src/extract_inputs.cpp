@@ -1,0 +1,220 @@
+/*
+ * extract_inputs.cpp - arguments, manifests and the folder walk.
+ */
+#include "extract_inputs.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "messages.h"
+
+namespace vstext_cli {
+
+namespace {
+
+std::string Join(const std::string &folder, const std::string &name) {
+    return !folder.empty() && folder.back() == '/' ? folder + name : folder + "/" + name;
+}
+
+DocumentSource Unusable(const std::string &path, const std::string &cause) {
+    DocumentSource source;
+    source.path = path;
+    source.listingError = "cannot read " + Quote(path) + ": " + cause;
+    return source;
+}
+
+DocumentSource FileSource(const std::string &path, const struct stat &st) {
+    DocumentSource source;
+    source.path = path;
+    source.size = S_ISREG(st.st_mode) ? static_cast<uint64_t>(st.st_size) : 0;
+    return source;
+}
+
+}  // namespace
+
+InputLister::InputLister(const ListingOptions &options) : options_(options) {
+    if (options_.manifest.empty()) {
+        manifestDone_ = true;
+    } else if (options_.manifest == "-") {
+        manifest_ = stdin;
+    } else {
+        manifest_ = std::fopen(options_.manifest.c_str(), "rbe");
+        if (!manifest_) throw CommandError("cannot open " + Quote(options_.manifest) + ": " + std::strerror(errno));
+    }
+}
+
+InputLister::~InputLister() {
+    if (manifest_ && manifest_ != stdin) std::fclose(manifest_);
+}
+
+bool InputLister::nextArgument(std::string &argument) {
+    if (nextArgument_ < options_.arguments.size()) {
+        argument = options_.arguments[nextArgument_++];
+        return true;
+    }
+    while (!manifestDone_) {
+        argument.clear();
+        int end = options_.nulSeparated ? '\0' : '\n';
+        int c;
+        while ((c = std::getc(manifest_)) != EOF && c != end) argument += static_cast<char>(c);
+        if (c == EOF) {
+            if (std::ferror(manifest_))
+                throw CommandError("cannot read " + Quote(options_.manifest == "-" ? "standard input" : options_.manifest) +
+                                   ": " + std::strerror(errno));
+            manifestDone_ = true;
+        }
+        if (!options_.nulSeparated && !argument.empty() && argument.back() == '\r') argument.pop_back();
+        if (!argument.empty()) return true;
+    }
+    return false;
+}
+
+// A name given on the command line or in the manifest: links are followed.
+void InputLister::addArgument(const std::string &argument) {
+    if (argument == "-") {
+        DocumentSource source;
+        source.path = "-";
+        ready_.push_back(source);
+        return;
+    }
+    struct stat st {};
+    if (::stat(argument.c_str(), &st) != 0) {
+        ready_.push_back(Unusable(argument, std::strerror(errno)));
+        return;
+    }
+    if (S_ISDIR(st.st_mode)) enterFolder(argument, st);
+    else if (S_ISREG(st.st_mode)) addFile(argument, st);
+    else ready_.push_back(FileSource(argument, st));
+}
+
+// An entry met in a folder.
+void InputLister::addEntry(const std::string &path) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0) {
+        ready_.push_back(Unusable(path, std::strerror(errno)));
+        return;
+    }
+    if (S_ISLNK(st.st_mode)) {
+        if (!options_.follow) {
+            ++skippedLinks_;
+            return;
+        }
+        if (::stat(path.c_str(), &st) != 0) {
+            ready_.push_back(Unusable(path, std::strerror(errno)));
+            return;
+        }
+    }
+    if (options_.excluded.count({st.st_dev, st.st_ino}) != 0) return;
+    if (S_ISDIR(st.st_mode)) enterFolder(path, st);
+    else if (S_ISREG(st.st_mode)) addFile(path, st);
+    else ready_.push_back(Unusable(path, "not a regular file"));
+}
+
+// An ordinary file: one document, or a mailbox to split.  A file that
+// cannot be opened here is left to the reader, which reports why.
+void InputLister::addFile(const std::string &path, const struct stat &st) {
+    static constexpr size_t kHeadSize = 64;
+    std::shared_ptr<vs_text::hostkit::LargeFile> file;
+    char head[kHeadSize];
+    ssize_t got = -1;
+    try {
+        file = vs_text::hostkit::LargeFile::Open(path);
+        got = file->readAt(0, head, sizeof head);
+    } catch (const vs_text::hostkit::FileError &) {
+        got = -1;
+    }
+    if (got <= 0 || !vs_text::hostkit::BeginsLikeMailbox(std::string_view(head, static_cast<size_t>(got)))) {
+        ready_.push_back(FileSource(path, st));
+        return;
+    }
+    auto read = [file](uint64_t offset, void *buffer, size_t count) {
+        return file->readOrThrow(offset, buffer, count);
+    };
+    mailbox_ = std::make_unique<Mailbox>(
+        Mailbox{path, file, std::make_unique<vs_text::hostkit::MailboxSplitter>(read, file->size())});
+}
+
+// The next message of the mailbox being split; false when it has no more.
+bool InputLister::nextMessage(DocumentSource &source) {
+    vs_text::hostkit::MailboxMessage message;
+    std::string path = mailbox_->path;
+    try {
+        if (mailbox_->splitter->next(message)) {
+            source = DocumentSource{};
+            source.path = path;
+            source.message = true;
+            source.offset = message.separator;
+            source.start = message.start;
+            source.length = message.end - message.start;
+            source.size = message.end - message.separator;
+            return true;
+        }
+    } catch (const vs_text::hostkit::FileError &e) {
+        mailbox_.reset();
+        source = Unusable(path, std::string("the mailbox could not be split: ") + e.what());
+        source.message = true;
+        source.offset = message.separator;
+        return true;
+    }
+    mailbox_.reset();
+    return false;
+}
+
+void InputLister::enterFolder(const std::string &path, const struct stat &st) {
+    std::pair<dev_t, ino_t> identity{st.st_dev, st.st_ino};
+    for (const Folder &f : folders_)
+        if (f.identity == identity) {
+            ready_.push_back(Unusable(path, "a symbolic link leads back into " + Quote(f.path)));
+            return;
+        }
+    DIR *dir = ::opendir(path.c_str());
+    if (!dir) {
+        ready_.push_back(Unusable(path, std::strerror(errno)));
+        return;
+    }
+    Folder folder{path, {}, 0, identity};
+    errno = 0;
+    while (struct dirent *e = ::readdir(dir)) {
+        std::string name = e->d_name;
+        if (name != "." && name != "..") folder.names.push_back(name);
+    }
+    int error = errno;
+    ::closedir(dir);
+    if (error != 0) {
+        ready_.push_back(Unusable(path, std::strerror(error)));
+        return;
+    }
+    std::sort(folder.names.begin(), folder.names.end());
+    folders_.push_back(std::move(folder));
+}
+
+bool InputLister::next(DocumentSource &source) {
+    while (ready_.empty()) {
+        if (mailbox_) {
+            if (nextMessage(source)) return true;
+            continue;
+        }
+        if (!folders_.empty()) {
+            Folder &top = folders_.back();
+            if (top.next == top.names.size()) {
+                folders_.pop_back();
+                continue;
+            }
+            std::string path = Join(top.path, top.names[top.next++]);
+            addEntry(path);  // may push a folder: top is not used after this
+            continue;
+        }
+        std::string argument;
+        if (!nextArgument(argument)) return false;
+        addArgument(argument);
+    }
+    source = std::move(ready_.front());
+    ready_.pop_front();
+    return true;
+}
+
+}  // namespace vstext_cli

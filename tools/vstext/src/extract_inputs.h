@@ -1,0 +1,100 @@
+/*
+ * extract_inputs.h - the documents "vstext extract" is given, in order.
+ *
+ * Arguments are files, folders or "-" (standard input); a manifest gives
+ * more of them, one a line or NUL-separated.  A folder is walked depth
+ * first, its entries in byte order of their names, so the order of the
+ * documents is the same on every run.  Symbolic links met inside a folder
+ * are skipped (counted) unless links are followed; a followed link that
+ * leads back into a folder being walked is a loop, reported as an error.
+ * Anything met in a folder that is neither a file nor a folder (a FIFO, a
+ * socket, a device) is an error document rather than read, since opening it
+ * could block for ever.  Names given directly are opened as given (a pipe
+ * named on the command line is read like standard input).
+ *
+ * A file that begins like a mailbox (a "From " separator line) is split
+ * into its messages as they are taken, one document each.
+ *
+ * The lister reads the manifest as the documents are taken, so a manifest
+ * on standard input can be fed while the run goes on.
+ */
+#ifndef VSTEXT_EXTRACT_INPUTS_H
+#define VSTEXT_EXTRACT_INPUTS_H
+
+#include <sys/stat.h>
+#include <sys/types.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <deque>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "extract_document.h"
+#include "vs_text/hostkit/file_window.h"
+#include "vs_text/hostkit/mailbox.h"
+
+namespace vstext_cli {
+
+struct ListingOptions {
+    std::vector<std::string> arguments;  // files, folders, "-"
+    std::string manifest;                // a file of more arguments, "-" for standard input, "" for none
+    bool nulSeparated = false;           // the manifest's names end with NUL, not newline
+    bool follow = false;                 // follow symbolic links inside folders
+    // Entries (device, inode) never taken as documents nor walked into: the
+    // run's own output file and folders.
+    std::set<std::pair<dev_t, ino_t>> excluded;
+};
+
+class InputLister {
+public:
+    // Throws CommandError when the manifest cannot be opened.
+    explicit InputLister(const ListingOptions &options);
+    ~InputLister();
+    InputLister(const InputLister &) = delete;
+    InputLister &operator=(const InputLister &) = delete;
+
+    // The next document; false once there are no more.  Throws CommandError
+    // when the manifest cannot be read.
+    bool next(DocumentSource &source);
+    // Symbolic links skipped so far.
+    uint64_t skippedLinks() const { return skippedLinks_; }
+    // True when the documents come from standard input as they are taken.
+    bool streaming() const { return manifest_ == stdin; }
+
+private:
+    struct Folder {
+        std::string path;
+        std::vector<std::string> names;  // sorted
+        size_t next = 0;
+        std::pair<dev_t, ino_t> identity;
+    };
+
+    struct Mailbox {
+        std::string path;
+        std::shared_ptr<vs_text::hostkit::LargeFile> file;
+        std::unique_ptr<vs_text::hostkit::MailboxSplitter> splitter;
+    };
+
+    bool nextArgument(std::string &argument);
+    bool nextMessage(DocumentSource &source);
+    void addFile(const std::string &path, const struct stat &st);
+    void addArgument(const std::string &argument);
+    void addEntry(const std::string &path);
+    void enterFolder(const std::string &path, const struct stat &st);
+
+    ListingOptions options_;
+    size_t nextArgument_ = 0;
+    FILE *manifest_ = nullptr;
+    bool manifestDone_ = false;
+    std::vector<Folder> folders_;        // the walk's stack
+    std::deque<DocumentSource> ready_;   // found, not yet taken
+    std::unique_ptr<Mailbox> mailbox_;   // the mailbox being split
+    uint64_t skippedLinks_ = 0;
+};
+
+}  // namespace vstext_cli
+
+#endif

@@ -1,0 +1,59 @@
+/*
+ * extract_run.h - many documents on many threads, their records in the
+ * order of the input.
+ *
+ * Workers take the next document from the lister (under the run's lock),
+ * read it with their own filter instance, and leave its records for the
+ * caller's thread, which hands them on strictly in input order.  A worker
+ * does not take a document more than kWindowPerJob * jobs places ahead of
+ * the next one to be handed on, so the records waiting stay bounded (each
+ * holds at most a TextSpool's memory).  A document's failure is its record;
+ * the run stops early only when the consumer refuses a record (the output
+ * failed) or a listing error that is not one document's (the manifest could
+ * not be read).
+ */
+#ifndef VSTEXT_EXTRACT_RUN_H
+#define VSTEXT_EXTRACT_RUN_H
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "extract_document.h"
+#include "extract_inputs.h"
+
+namespace vstext_cli {
+
+struct RunCounts {
+    uint64_t documents = 0;  // records handed on, attachments read as documents included
+    uint64_t failed = 0;     // of which with an error
+    uint64_t limited = 0;    // of which cut short by a limit
+    uint64_t bytes = 0;      // input bytes of the documents handed on
+    uint64_t skipped = 0;    // documents left out because they were already done
+};
+
+struct RunHooks {
+    // True for a document id already done (--resume); called under the lock.
+    std::function<bool(const std::string &id)> alreadyDone;
+    // Receives the records of one input document, in input order, on the
+    // caller's thread; false stops the run.
+    std::function<bool(std::vector<DocumentRecord> &records)> consume;
+    // Called on the caller's thread after each consume and while waiting,
+    // at least every 200 ms.
+    std::function<void(const RunCounts &counts)> progress;
+};
+
+constexpr unsigned kWindowPerJob = 4;
+
+// Runs to the end of the lister, or until consume refuses.  Throws
+// CommandError when the lister fails (after the workers have stopped).
+RunCounts RunExtraction(const vs_text::hostkit::FilterLibrary &library, InputLister &lister,
+                        const ExtractSettings &settings, unsigned jobs, const RunHooks &hooks);
+
+// The number of worker threads "all cores" means here.
+unsigned AllCores();
+
+}  // namespace vstext_cli
+
+#endif

@@ -1,0 +1,260 @@
+/*
+ * extract_core_test.cpp - the pieces under "vstext extract" tested in
+ * process: SHA-256 against the published test vectors, the text spool's
+ * handling of characters split between pieces and of spilling, and the run
+ * on many threads over generated hostile trees (the ExtractThreads tests,
+ * which CI also runs under ThreadSanitizer).
+ */
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <filesystem>
+#include <map>
+#include <random>
+#include <set>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "extract_document.h"
+#include "extract_inputs.h"
+#include "extract_run.h"
+#include "json.h"
+#include "sha256.h"
+#include "support/encoders.h"
+#include "support/vstext_run.h"
+#include "vs_text/hostkit/library.h"
+
+namespace vstext_test {
+namespace {
+
+using namespace vstext_cli;
+
+TEST(Sha256, PublishedVectorsWhateverThePieces) {
+    struct Case {
+        std::string message;
+        const char *digest;
+    } cases[] = {
+        {"", "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855"},
+        {"abc", "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"},
+        {"abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq",
+         "248d6a61d20638b8e5c026930c3e6039a33ce45964ff2167f6ecedd419db06c1"},
+        {std::string(1000000, 'a'), "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0"},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(Sha256Hex(c.message), c.digest) << c.message.size();
+        // Pieces of 1, 63 and 65 bytes cross every block boundary.
+        for (size_t step : {1, 63, 65}) {
+            if (c.message.size() > 100000 && step == 1) continue;
+            Sha256 digest;
+            for (size_t at = 0; at < c.message.size(); at += step)
+                digest.update(c.message.data() + at, std::min(step, c.message.size() - at));
+            EXPECT_EQ(digest.hexDigest(), c.digest) << c.message.size() << " in pieces of " << step;
+        }
+    }
+}
+
+std::string Escaped(std::string_view text) {
+    std::string out;
+    AppendJsonEscaped(out, text);
+    return out;
+}
+
+TEST(TextSpool, CharactersSplitBetweenPiecesComeOutWhole) {
+    // Two-, three- and four-byte characters, a malformed byte and quotes.
+    const std::string text = "a\xC3\xA9" "b\xE2\x82\xAC" "c\xF0\x9F\x98\x80" "d\xFF\"\\\n";
+    for (size_t cut = 0; cut <= text.size(); ++cut) {
+        for (size_t cut2 = cut; cut2 <= text.size(); ++cut2) {
+            TextSpool spool;
+            ASSERT_TRUE(spool.write(std::string_view(text).substr(0, cut)));
+            ASSERT_TRUE(spool.write(std::string_view(text).substr(cut, cut2 - cut)));
+            ASSERT_TRUE(spool.write(std::string_view(text).substr(cut2)));
+            spool.finish();
+            EXPECT_EQ(spool.escaped(), "a\xC3\xA9" "b\xE2\x82\xAC" "c\xF0\x9F\x98\x80" "d\\uFFFD\\\"\\\\\\n")
+                << cut << " " << cut2;
+        }
+    }
+    // A character cut off at the very end is malformed, not lost.
+    TextSpool spool;
+    ASSERT_TRUE(spool.write("x\xE2\x82"));
+    spool.finish();
+    EXPECT_EQ(spool.escaped(), "x\\uFFFD\\uFFFD");
+}
+
+TEST(TextSpool, LargeTextsSpillToAFileAndComeBackInOrder) {
+    std::string text;
+    for (int i = 0; text.size() < 3 * TextSpool::kMemoryLimit; ++i) text += "line " + std::to_string(i) + "\t\xC3\xA9\n";
+    TextSpool spool;
+    for (size_t at = 0; at < text.size(); at += 70001) ASSERT_TRUE(spool.write(std::string_view(text).substr(at, 70001)));
+    spool.finish();
+    std::string expected = Escaped(text);
+    EXPECT_EQ(spool.escapedSize(), expected.size());
+    EXPECT_TRUE(spool.escaped() == expected);
+}
+
+// --- the run on many threads over generated hostile trees ---
+
+struct Tree {
+    std::set<std::string> inputs;  // every path that must appear exactly once
+    std::string changing;          // a file rewritten while the run reads it
+};
+
+// Writes a tree of folders with ordinary files, broken bytes, mail with
+// attachments, FIFOs, unreadable files and folders, and links.  Links are
+// not followed, so they are not inputs.
+Tree BuildTree(const std::string &root, unsigned seed) {
+    std::mt19937 random(seed);
+    Tree tree;
+    std::vector<std::string> folders{root};
+    for (int i = 0; i < 60; ++i) {
+        const std::string &parent = folders[random() % folders.size()];
+        std::string path = parent + "/e" + std::to_string(i);
+        switch (random() % 8) {
+            case 0:
+                std::filesystem::create_directory(path);
+                folders.push_back(path);
+                continue;  // a folder holds inputs; it is not one
+            case 1:
+                if (::mkfifo(path.c_str(), 0666) != 0) throw std::runtime_error("cannot make a FIFO");
+                break;
+            case 2:
+                WriteFile(path, SampleBytes(random() % 5000, seed + i));  // any bytes at all
+                break;
+            case 3:
+                WriteFile(path, "From: x@y\nSubject: s\nMIME-Version: 1.0\nContent-Type: multipart/mixed; boundary=b\n\n"
+                                "--b\nContent-Type: text/plain; name=a.txt\nContent-Transfer-Encoding: base64\n\n" +
+                                    Base64Lines(SampleBytes(random() % 300, i)) + "--b--\n");
+                break;
+            case 4:
+                WriteFile(path, "secret\n");
+                ::chmod(path.c_str(), 0);  // unreadable, except to root
+                break;
+            case 5: {
+                std::string target = random() % 2 ? "e0" : "../" + std::string("nowhere");
+                if (::symlink(target.c_str(), path.c_str()) != 0) throw std::runtime_error("cannot make a link");
+                continue;  // not followed: not an input
+            }
+            default:
+                WriteFile(path, "plain text " + std::to_string(i) + "\n");
+                break;
+        }
+        tree.inputs.insert(path);
+    }
+    tree.changing = root + "/changing";
+    WriteFile(tree.changing, std::string(100000, 'c'));
+    tree.inputs.insert(tree.changing);
+    std::string shut = root + "/shut";
+    std::filesystem::create_directory(shut);
+    WriteFile(shut + "/inside", "x\n");
+    ::chmod(shut.c_str(), 0);
+    tree.inputs.insert(::geteuid() == 0 ? shut + "/inside" : shut);
+    return tree;
+}
+
+// Every entry below root with its size, links not followed.
+std::map<std::string, uintmax_t> Snapshot(const std::string &root, const std::string &skip) {
+    std::map<std::string, uintmax_t> entries;
+    for (auto it = std::filesystem::recursive_directory_iterator(
+             root, std::filesystem::directory_options::skip_permission_denied);
+         it != std::filesystem::recursive_directory_iterator(); ++it) {
+        std::string path = it->path().string();
+        if (path == skip) continue;
+        entries[path] = it->is_regular_file() && !it->is_symlink() ? it->file_size() : 0;
+    }
+    return entries;
+}
+
+std::string IdOf(const std::string &line) {
+    size_t end = line.find("\",\"path\"");
+    return line.substr(7, end - 7);
+}
+
+TEST(ExtractThreads, EveryInputOfAHostileTreeExactlyOnceAndNothingWrittenOutside) {
+    auto library = vs_text::hostkit::FilterLibrary::Load({FilterLibraryPath(), false});
+    for (unsigned seed : {1u, 2u, 3u}) {
+        TempDir dir;
+        std::string root = dir / "tree";
+        std::filesystem::create_directory(root);
+        Tree tree = BuildTree(root, seed);
+        std::string outside = dir / "out";
+        std::filesystem::create_directory(outside);
+        auto before = Snapshot(root, tree.changing);
+
+        std::atomic<bool> done{false};
+        std::thread changer([&] {
+            // Grows, shrinks and replaces the file while it may be read.
+            for (unsigned n = 0; !done; ++n) {
+                if (n % 3 == 0) WriteFile(tree.changing, std::string(n % 1000 * 100, 'd') + "\n");
+                else if (n % 3 == 1) ::truncate(tree.changing.c_str(), n % 500);
+                else std::filesystem::rename(dir / "tree/changing", dir / "moved"), WriteFile(tree.changing, "new\n");
+            }
+        });
+        SharedFolder attachments(outside + "/att"), texts(outside + "/text");
+        ExtractSettings settings;
+        settings.attachmentFolder = &attachments;
+        settings.textFolder = seed == 2 ? &texts : nullptr;
+        settings.timeout = std::chrono::milliseconds(seed == 3 ? 1 : 0);
+        InputLister lister(ListingOptions{{root}, "", false, false, {}});
+        std::vector<std::string> lines;
+        RunHooks hooks;
+        hooks.consume = [&lines](std::vector<DocumentRecord> &records) {
+            for (const DocumentRecord &r : records) lines.push_back(RecordJson(r));
+            return true;
+        };
+        RunCounts counts = RunExtraction(*library, lister, settings, 4, hooks);
+        done = true;
+        changer.join();
+
+        std::map<std::string, int> seen;
+        for (const std::string &line : lines) {
+            ASSERT_EQ(line.back(), '\n');
+            if (line.find("\"parent\":") == std::string::npos) ++seen[IdOf(line)];
+        }
+        for (const std::string &input : tree.inputs) EXPECT_EQ(seen[input], 1) << input << " seed " << seed;
+        EXPECT_EQ(seen.size(), tree.inputs.size()) << "seed " << seed;
+        EXPECT_EQ(counts.documents, lines.size());
+        // The tree is as it was; the output folders hold only what records name.
+        EXPECT_EQ(Snapshot(root, tree.changing), before) << "seed " << seed;
+        std::set<std::string> named, written;
+        for (const std::string &line : lines)
+            for (size_t at = 0; (at = line.find("\"" + outside, at)) != std::string::npos; ++at)
+                named.insert(line.substr(at + 1, line.find('"', at + 1) - at - 1));
+        for (const auto &[path, size] : Snapshot(outside, ""))
+            if (std::filesystem::is_regular_file(path)) written.insert(path);
+        EXPECT_EQ(written, named) << "seed " << seed;
+        ::chmod((root + "/shut").c_str(), 0755);
+    }
+}
+
+TEST(ExtractThreads, ManyJobsGiveTheOneJobRecords) {
+    auto library = vs_text::hostkit::FilterLibrary::Load({FilterLibraryPath(), false});
+    TempDir dir;
+    std::string manifest;
+    for (int i = 0; i < 40; ++i) {
+        std::string path = dir / ("m" + std::to_string(i));
+        WriteFile(path, "From: a@b\nSubject: n" + std::to_string(i) + "\nMIME-Version: 1.0\n"
+                        "Content-Type: multipart/mixed; boundary=b\n\n--b\nContent-Type: text/plain; name=t.txt\n"
+                        "Content-Transfer-Encoding: base64\n\n" + Base64Lines(std::string(i * 50, 'q') + "\n") + "--b--\n");
+        manifest += path + "\n";
+    }
+    WriteFile(dir / "list", manifest);
+    std::vector<std::string> runs[2];
+    for (unsigned jobs : {1u, 8u}) {
+        InputLister lister(ListingOptions{{}, dir / "list", false, false, {}});
+        RunHooks hooks;
+        auto &lines = runs[jobs == 1 ? 0 : 1];
+        hooks.consume = [&lines](std::vector<DocumentRecord> &records) {
+            for (const DocumentRecord &r : records) lines.push_back(RecordJson(r));
+            return true;
+        };
+        RunExtraction(*library, lister, ExtractSettings{}, jobs, hooks);
+    }
+    ASSERT_EQ(runs[0].size(), 80u);  // each mail and its text attachment
+    EXPECT_EQ(runs[0], runs[1]);
+}
+
+}  // namespace
+}  // namespace vstext_test

@@ -41,13 +41,6 @@ void ReplaceWithFffd(const void *, UConverterToUnicodeArgs *args, const char *, 
     ucnv_cbToUWriteUChars(args, &kFffd, 1, 0, err);
 }
 
-// SI 960, the 7-bit Hebrew set: ASCII with the 27 Hebrew letters, alef to
-// tav with the final forms in their alphabetical places, at 0x60 to 0x7A.
-char32_t Si960ToUnicode(unsigned byte) {
-    if (byte >= 0x60 && byte <= 0x7A) return 0x05D0 + (byte - 0x60);
-    return byte < 0x80 ? byte : kReplacement;
-}
-
 char32_t AsciiOnly(unsigned byte) { return byte < 0x80 ? byte : kReplacement; }
 
 char *WriteUtf16(const UChar *units, int count, char *out) {
@@ -62,6 +55,13 @@ char *WriteUtf16(const UChar *units, int count, char *out) {
 char *WriteFffd(char *out) { return out + detail::EncodeUtf8(kReplacement, out); }
 
 }  // namespace
+
+// SI 960: the 27 Hebrew letters, alef to tav with the final forms in their
+// alphabetical places, at 0x60 to 0x7A.
+char32_t Si960ToUnicode(unsigned byte) {
+    if (byte >= 0x60 && byte <= 0x7A) return 0x05D0 + (byte - 0x60);
+    return byte < 0x80 ? byte : kReplacement;
+}
 
 struct CharSetDecoder::Converter {
     UConverter *cnv = nullptr;

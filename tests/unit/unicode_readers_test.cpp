@@ -471,8 +471,14 @@ TEST(Utf16Readers, UnitSplitAcrossRefills) {
 TEST(Utf8Reader, DecodingCases) {
     const std::vector<BytesCase> cases = {
         {"cafe", "caf\xC3\xA9", "\"caf\" C(E9) B2"},
-        {"4-byte form gives FFFD", "\xF0\x9F\x98\x80", "C(FFFD) B2"},
-        {"4-byte form consumes its four bytes", "\xF0\x9F\x98\x80" "A", "C(FFFD) \"A\" B2"},
+        {"4-byte form gives its surrogate pair", "\xF0\x9F\x98\x80", "C(D83D) C(DE00) B2"},
+        {"4-byte form consumes its four bytes", "\xF0\x9F\x98\x80" "A", "C(D83D) C(DE00) \"A\" B2"},
+        {"extension B", "\xF0\xA0\xAE\xB7", "C(D842) C(DFB7) B2"},
+        {"first beyond 16 bits", "\xF0\x90\x80\x80", "C(D800) C(DC00) B2"},
+        {"last code point", "\xF4\x8F\xBF\xBF", "C(DBFF) C(DFFF) B2"},
+        {"beyond the last code point", "\xF4\x90\x80\x80" "A", "C(FFFD) \"A\" B2"},
+        {"overlong in four bytes", "\xF0\x80\x81\x81", "\"A\" B2"},
+        {"4-byte form ending in CR", "\xF0\x9F\x98\x0D" "A", "C(D83D) C(DE0D) \"A\" B2"},
         {"5-byte form", "\xF8\x88\x80\x80\x80" "A", "C(FFFD) \"A\" B2"},
         {"6-byte form", "\xFC\x84\x80\x80\x80\x80" "A", "C(FFFD) \"A\" B2"},
         {"lone continuation 80", "\x80", "C(0) B2"},
@@ -495,7 +501,8 @@ TEST(Utf8Reader, DecodingCases) {
         {"truncated C3 at the end", "A\xC3", "\"A\" C(FF) B2"},
         {"truncated E2 82 at the end", "A\xE2\x82", "\"A\" C(20BF) B2"},
         {"truncated E2 at the end", "\xE2", "C(2FFF) B2"},
-        {"truncated F0 at the end", "A\xF0", "\"A\" C(FFFD) B2"},
+        {"truncated F0 at the end", "A\xF0", "\"A\" C(D8BF) C(DFFF) B2"},
+        {"truncated F4 at the end", "A\xF4", "\"A\" C(FFFD) B2"},
         {"truncated after CR", "\r\xC3", "B1 C(FF) B2"},
     };
     for (const BytesCase &tc : cases) {
@@ -526,7 +533,12 @@ TEST(Utf8Reader, MultiByteCharactersCountOnceTowardsTheLimit) {
               Rep("C(E9)", 2049) + " B11 C(E9) B2");
     std::string four;
     for (int i = 0; i < 2049; ++i) four += "\xF0\x9F\x98\x80";
-    EXPECT_EQ(ReadAllOf(four, VW_TYPE_UTF8), Rep("C(FFFD)", 2049) + " B11 B2");
+    // Each counts twice, as its two units do in UTF-16; the cut never falls
+    // inside a pair, so the paragraph ends at 2050 units.
+    EXPECT_EQ(ReadAllOf(four, VW_TYPE_UTF8),
+              Rep("C(D83D) C(DE00)", 1025) + " B11 " + Rep("C(D83D) C(DE00)", 1024) + " B2");
+    EXPECT_EQ(ReadAllOf(A(2047) + "\xF0\x9F\x98\x80" + "b", VW_TYPE_UTF8),
+              Q(A(2047)) + " C(D83D) C(DE00) B11 \"b\" B2");
 }
 
 TEST(Utf8Reader, SequenceSplitAcrossRefillsAndReadsEndBetweenSequences) {

@@ -10,7 +10,8 @@
  * own paragraph to the same loop.
  *
  * A source is a type with `static int32_t Next(CharStream *)`: the next code
- * unit (0 to 0xFFFF), or kEndOfUnits at the end of input.  It takes its
+ * unit (0 to 0xFFFF), a character beyond 16 bits (0x10000 to 0x10FFFF, sent
+ * as its surrogate pair), or kEndOfUnits at the end of input.  It takes its
  * bytes with the inline VwCharGet.
  */
 #ifndef VS_TEXT_PARAGRAPH_H
@@ -39,6 +40,9 @@ constexpr uint16_t kCarriageReturn = 0x000D;
 constexpr uint16_t kLineSeparator = 0x2028;
 constexpr uint16_t kParagraphSeparator = 0x2029;
 constexpr uint16_t kByteOrderMark = 0xFEFF;
+constexpr uint16_t kHighSurrogate = 0xD800;
+constexpr uint16_t kLowSurrogate = 0xDC00;
+constexpr int32_t kLastCodePoint = 0x10FFFF;
 
 // One read.  body (prev) reads one paragraph: it starts with prev as left by
 // the last paragraph, leaves its own last code in prev, and returns the
@@ -61,6 +65,18 @@ inline uint32_t UnicodeParagraph(CharStream *cs, TextProc *proc, uint16_t &prev)
     for (;;) {
         const int32_t unit = Source::Next(cs);
         if (unit == kEndOfUnits) return VW_BREAK_END_OF_INPUT;  // prev unchanged
+        if (unit > 0xFFFF) {
+            // A character beyond 16 bits goes out as its surrogate pair, both
+            // halves before the limits are looked at, so that no break (and
+            // so no read) ever falls between them.
+            const uint32_t v = static_cast<uint32_t>(unit) - 0x10000;
+            OutChar(proc, kHighSurrogate + (v >> 10));
+            OutChar(proc, kLowSurrogate + (v & 0x3FF));
+            count += 2;
+            prev = static_cast<uint16_t>(kLowSurrogate + (v & 0x3FF));
+            if (count > kUnicodeMaxCount) return VW_BREAK_CUT;
+            continue;
+        }
         const uint16_t u = static_cast<uint16_t>(unit);
         switch (u) {
             case kTab:
@@ -134,10 +150,12 @@ struct Utf16BeUnits {
     }
 };
 
-// UTF-8: one sequence per unit, its further bytes taken at once
+// UTF-8: one sequence per character, its further bytes taken at once
 // and not tested; a further byte at the end of input counts as 0xFF.  Lone
-// continuation bytes, 0xFE and 0xFF give 0; sequences of more than three
-// bytes give 0xFFFD; overlong forms give the value they encode.
+// continuation bytes, 0xFE and 0xFF give 0; four-byte sequences give their
+// character (beyond 16 bits: one value for the pair of units), the five- and
+// six-byte forms and values above 0x10FFFF give 0xFFFD; overlong forms give
+// the value they encode.
 struct Utf8Units {
     static int32_t Next(CharStream *cs) {
         const int b = VwCharGet(cs);
@@ -150,7 +168,8 @@ struct Utf8Units {
             if (c < 0) c = 0xFF;
             v = (v << 6) | (static_cast<uint32_t>(c) & 0x3F);
         }
-        if (n > 3) return 0xFFFD;
+        if (n > 4 || v > static_cast<uint32_t>(kLastCodePoint)) return 0xFFFD;
+        if (n == 4) return static_cast<int32_t>(v);
         return static_cast<int32_t>(v & 0xFFFF);
     }
 };

@@ -263,7 +263,28 @@ void ClassifyPlainLine(LineRecord *line, ScanState *scan, TableLookahead tables)
     if (TextBeginsWith(line, "begin ", 6)) LookAheadForBegin(line, scan);
 }
 
-void ClassifyLine(LineRecord *line, ScanState *scan, TableLookahead tables) {
+// The next line begins with two hyphens, as every delimiter does.  The two
+// bytes are given back.
+bool NextLineBeginsWithHyphens(CharStream *in) {
+    const int first = VwCharGet(in);
+    const int second = VwCharGet(in);
+    GiveBack(in, 2);
+    return first == '-' && second == '-';
+}
+
+// A quoted-printable line that ends in a lone '=' (a soft line break) goes
+// on in the next line: true when the line was such a line and was decoded.
+// Before a delimiter line the text ends instead: the delimiter is no text.
+bool ShowQuotedLine(LineRecord *line, ScanState *scan) {
+    const bool soft = line->len > 0 && line->text[line->len - 1] == '=';
+    vstext::CheckQuotedData(line, scan);
+    return soft && (line->lineFlags & LINE_DECODED) != 0 &&
+           !NextLineBeginsWithHyphens(scan->input);
+}
+
+// Classifies the line; true when the text goes on in the next line although
+// the line had a line end.
+bool ClassifyLine(LineRecord *line, ScanState *scan, TableLookahead tables) {
     if (scan->scanFlags & SCAN_IN_DATA) {
         if (scan->mimeState & MIME_PART) {
             ClassifyMimeDataLine(line, scan);
@@ -271,20 +292,19 @@ void ClassifyLine(LineRecord *line, ScanState *scan, TableLookahead tables) {
             ClassifyUuDataLine(line, scan);
         }
     } else if (scan->mimeState & MIME_PART) {
-        if (scan->scanFlags & SCAN_QUOTED) {
-            vstext::CheckQuotedData(line, scan);
-        } else {
-            vstext::LookForMimeHeaders(line, scan);
-        }
+        if (scan->scanFlags & SCAN_QUOTED) return ShowQuotedLine(line, scan);
+        vstext::LookForMimeHeaders(line, scan);
     } else {
         ClassifyPlainLine(line, scan, tables);
     }
+    return false;
 }
 
 ScanResult ScanLine(LineRecord *line, ScanState *scan, TableLookahead tables) {
     const ScanResult result = CutLine(line, scan->input);
-    ClassifyLine(line, scan, tables);
-    return result;
+    const bool goesOn = ClassifyLine(line, scan, tables);
+    // After a soft line break the break is a cut: the line goes on.
+    return goesOn && result == ScanResult::kLineEnded ? ScanResult::kLineCut : result;
 }
 
 }  // namespace

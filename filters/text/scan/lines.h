@@ -149,7 +149,9 @@ namespace vstext {
 // the break the read loop sends after the line.
 enum class ScanResult : int16_t {
     kLineEnded = VW_BREAK_LINE,           // LF, CR or one of their pairs ended it
-    kLineCut = VW_BREAK_CUT,              // cut at kMaxLineBytes; its text goes on
+    // cut at kMaxLineBytes, or a quoted-printable line that ended in a soft
+    // line break: its text goes on in the next line
+    kLineCut = VW_BREAK_CUT,
     kInputEnded = VW_BREAK_END_OF_INPUT,  // the input ended (LINE_LAST or LINE_EOF set)
 };
 

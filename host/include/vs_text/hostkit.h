@@ -4,7 +4,12 @@
  *
  *   FilterLibrary   finds and loads libvs_text.so, binds its entry points
  *   FileIo          the IoObject over an ordinary file (and part files beside it)
+<<<<<<< HEAD
+ *   PrefixedIo      an IoObject that presents a few bytes (a byte-order mark)
+ *                   before another object's bytes
+=======
  *   FileWindow      the IoObject over a byte range of a file of any size
+>>>>>>> main
  *   Document        one filter instance: output routines, reads, break answers
  *   EmbeddedFile    an attachment's decoded bytes, through VwDoSpecial
  *   CharSetDecoder  the stream's character codes to UTF-8
@@ -29,7 +34,11 @@
 #include "vs_text/hostkit/file_io.h"
 #include "vs_text/hostkit/file_window.h"
 #include "vs_text/hostkit/library.h"
+<<<<<<< HEAD
+#include "vs_text/hostkit/prefixed_io.h"
+=======
 #include "vs_text/hostkit/mailbox.h"
+>>>>>>> main
 #include "vs_text/hostkit/text_collector.h"
 #include "vs_text/vs_text_api.h"
 

@@ -1,14 +1,25 @@
 /*
  * detect.h - choosing a file type for --type auto.
  *
- * The rules, first that applies:
- *   1. a byte-order signature: FF FE or FE FF give Unicode (4003), EF BB BF
- *      gives UTF-8 encoded Unicode (4025);
- *   2. the whole file is valid UTF-8 with at least one byte above 0x7F: 4025;
- *   3. a mail or news header block at the start: Text Mail (1132);
- *   4. ICU's character-set detector on the first 64 KiB, its answer mapped
- *      to the nearest of the 36 types; ANSI 8 bit (4005) when it finds
- *      nothing, is unsure, or names a set no type reads.
+ * Detection looks at the first 64 KiB of a file.  The rules, first that
+ * applies:
+ *   1. a byte-order mark: FF FE or FE FF give Unicode (4003), EF BB BF
+ *      UTF-8 encoded Unicode (4025); then valid UTF-8 with at least one byte
+ *      above 0x7F (4025); then a mail or news header block (Text Mail, 1132);
+ *   2. UTF-16 without a mark: zero bytes in one half of the code units, the
+ *      byte order told by that half and by where the line ends stand
+ *      (0A 00 or 00 0A).  Little-endian text is read through an object that
+ *      presents the mark FF FE before the file (see PrefixedIo);
+ *   3. EBCDIC: a large share of 0x40 (the EBCDIC space) and of the EBCDIC
+ *      letter ranges; the national code page is the one whose reading of the
+ *      variant characters is most plausible (see reading_judge.h);
+ *   4. candidates named by uchardet and by ICU's detector, each with its
+ *      single-byte siblings (windows-1252 / Mac Roman / IBM437,
+ *      windows-1250 / ISO-8859-2, windows-1251 / KOI8-R, the 7-bit sets):
+ *      a double-byte or escape-sequence candidate that a detector ranks
+ *      first and that decodes without error wins; otherwise the most
+ *      plausible reading, the detectors' order breaking ties;
+ *   5. ANSI 8 bit (4005) when nothing else applies.
  */
 #ifndef VSTEXT_DETECT_H
 #define VSTEXT_DETECT_H
@@ -20,15 +31,29 @@
 
 namespace vstext_cli {
 
+// The most of a file that detection reads.
+constexpr size_t kDetectionHeadSize = 64 * 1024;
+
 struct Detection {
-    int fileId;
+    int fileId = 0;
     std::string reason;  // for "vstext info": why this type
+    // Little-endian UTF-16 without a byte-order mark: the file is to be read
+    // through an object that presents FF FE first.
+    bool littleEndianWithoutMark = false;
+    int runnerUpId = 0;          // the reading that came second; 0 when none was weighed
+    std::string runnerUpReason;  // why it lost
 };
 
 Detection DetectType(const vs_text::hostkit::FileIo &file);
+// The rules on a file's first bytes; wholeFile tells that nothing follows.
+Detection DetectHead(std::string_view head, bool wholeFile);
+
+// The type that reads a set as uchardet or ICU's detector names it (any
+// case), or 0 for a set that no type reads; for comparing the detectors.
+int TypeForDetectorName(const char *name);
 
 // The pieces of the rules, for the tests.
-bool IsValidUtf8WithHighBytes(const vs_text::hostkit::FileIo &file);
+bool IsValidUtf8WithHighBytes(std::string_view head, bool wholeFile);
 // The header names that make the block a mail, or "" when the text does not
 // start with a mail or news header block.
 std::string MailHeaderEvidence(std::string_view head);

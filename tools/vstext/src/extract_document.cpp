@@ -134,6 +134,7 @@ struct Stream {
     IoObject *io = nullptr;
     std::string filterName;  // for the names of part files; "" for a window
     std::unique_ptr<vs_text::hostkit::FileWindow> window;
+    std::unique_ptr<vs_text::hostkit::PrefixedIo> marked{};  // UTF-16 found little-endian without a mark
 };
 
 struct Reader {
@@ -144,12 +145,14 @@ struct Reader {
     // bytes when it is longer (the record then says so).
     Stream StreamOf(InputFile &input, DocumentRecord &record) const {
         Stream stream{input.file->io(), input.filterName, nullptr};
-        if (settings.maxSize == 0 || input.file->size() <= settings.maxSize) return stream;
-        auto source = std::make_shared<FileIoSource>(*input.file);
-        stream.window = std::make_unique<vs_text::hostkit::FileWindow>(source, 0, settings.maxSize);
-        stream.io = stream.window->io();
-        stream.filterName.clear();
-        record.limit = "max-size";
+        if (settings.maxSize != 0 && input.file->size() > settings.maxSize) {
+            auto source = std::make_shared<FileIoSource>(*input.file);
+            stream.window = std::make_unique<vs_text::hostkit::FileWindow>(source, 0, settings.maxSize);
+            stream.io = stream.window->io();
+            stream.filterName.clear();
+            record.limit = "max-size";
+        }
+        stream.io = StreamInput(record.type, stream.io, stream.marked);
         return stream;
     }
 

@@ -45,6 +45,9 @@ std::string Printable(std::string text) {
 std::string PlainReport(const FileFacts &f) {
     std::string out = "file:           " + Printable(f.file) + "\n";
     out += "type:           " + std::to_string(f.type.fileId) + " " + f.type.name + " (" + f.type.reason + ")\n";
+    if (f.type.runnerUpId != 0)
+        out += "runner-up:      " + std::to_string(f.type.runnerUpId) + " " + f.type.runnerUpName + " (" +
+               f.type.runnerUpReason + ")\n";
     out += "character set:  " + vs_text::hostkit::DescribeCharSet(f.charSet).name + " (" + Hex(f.charSet) + ")\n";
     auto field = [&out](const char *label, const std::optional<std::string> &value) {
         if (value) out += std::string(label) + Printable(*value) + "\n";
@@ -70,7 +73,12 @@ std::string JsonOptional(const std::optional<std::string> &value) {
 std::string JsonReport(const FileFacts &f) {
     std::string out = "{\"file\":" + JsonString(f.file);
     out += ",\"type\":{\"id\":" + std::to_string(f.type.fileId) + ",\"name\":" + JsonString(f.type.name) +
-           ",\"reason\":" + JsonString(f.type.reason) + "}";
+           ",\"reason\":" + JsonString(f.type.reason) + ",\"runnerUp\":" +
+           (f.type.runnerUpId == 0 ? std::string("null")
+                                   : "{\"id\":" + std::to_string(f.type.runnerUpId) + ",\"name\":" +
+                                         JsonString(f.type.runnerUpName) + ",\"reason\":" +
+                                         JsonString(f.type.runnerUpReason) + "}") +
+           "}";
     out += ",\"charSet\":{\"id\":" + std::to_string(f.charSet) +
            ",\"name\":" + JsonString(vs_text::hostkit::DescribeCharSet(f.charSet).name) + "}";
     out += ",\"from\":" + JsonOptional(f.mail.from) + ",\"subject\":" + JsonOptional(f.mail.subject) +

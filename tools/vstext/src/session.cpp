@@ -31,10 +31,11 @@ vs_text::hostkit::ReadPolicy PolicyOf(const CommonOptions &options) {
 
 Session OpenSession(const std::string &argument, const TypeRequest &request, const FilterLibrary &library,
                     vs_text::hostkit::OutputHandler &handler) {
-    Session session{OpenInput(argument), {}, nullptr};
+    Session session{OpenInput(argument), {}, nullptr, nullptr};
     try {
         session.type = ChooseType(request, *session.input.file, library);
-        session.document = std::make_unique<Document>(library, session.input.file->io(), session.type.fileId,
+        IoObject *io = StreamInput(session.type, session.input.file->io(), session.marked);
+        session.document = std::make_unique<Document>(library, io, session.type.fileId,
                                                       session.input.filterName, handler);
     } catch (const DocumentError &e) {
         throw CommandError("cannot read " + Quote(session.input.displayName) + ": " + e.what());

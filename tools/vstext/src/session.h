@@ -13,6 +13,7 @@
 #include "type_choice.h"
 #include "vs_text/hostkit/document.h"
 #include "vs_text/hostkit/library.h"
+#include "vs_text/hostkit/prefixed_io.h"
 
 namespace vstext_cli {
 
@@ -25,6 +26,8 @@ vs_text::hostkit::ReadPolicy PolicyOf(const CommonOptions &options);
 struct Session {
     InputFile input;
     TypeChoice type;
+    // For UTF-16 without a mark read as little-endian: the file behind FF FE.
+    std::unique_ptr<vs_text::hostkit::PrefixedIo> marked;
     std::unique_ptr<vs_text::hostkit::Document> document;
 };
 

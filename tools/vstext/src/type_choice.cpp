@@ -37,10 +37,30 @@ TypeRequest ParseTypeRequest(const std::string &text, const vs_text::hostkit::Fi
 
 TypeChoice ChooseType(const TypeRequest &request, const vs_text::hostkit::FileIo &file,
                       const vs_text::hostkit::FilterLibrary &library) {
-    if (!request.automatic)
-        return {request.fileId, library.typeName(request.fileId), "given with --type"};
+    TypeChoice choice;
+    if (!request.automatic) {
+        choice.fileId = request.fileId;
+        choice.name = library.typeName(request.fileId);
+        choice.reason = "given with --type";
+        return choice;
+    }
     Detection found = DetectType(file);
-    return {found.fileId, library.typeName(found.fileId), "auto: " + found.reason};
+    choice.fileId = found.fileId;
+    choice.name = library.typeName(found.fileId);
+    choice.reason = "auto: " + found.reason;
+    choice.littleEndianWithoutMark = found.littleEndianWithoutMark;
+    if (found.runnerUpId != 0) {
+        choice.runnerUpId = found.runnerUpId;
+        choice.runnerUpName = library.typeName(found.runnerUpId);
+        choice.runnerUpReason = found.runnerUpReason;
+    }
+    return choice;
+}
+
+IoObject *StreamInput(const TypeChoice &choice, IoObject *io, std::unique_ptr<vs_text::hostkit::PrefixedIo> &holder) {
+    if (!choice.littleEndianWithoutMark) return io;
+    holder = std::make_unique<vs_text::hostkit::PrefixedIo>(io, "\xFF\xFE");
+    return holder->io();
 }
 
 }  // namespace vstext_cli

@@ -10,6 +10,7 @@
 
 #include "vs_text/hostkit/file_io.h"
 #include "vs_text/hostkit/library.h"
+#include "vs_text/hostkit/prefixed_io.h"
 
 namespace vstext_cli {
 
@@ -19,9 +20,15 @@ struct TypeRequest {
 };
 
 struct TypeChoice {
-    int fileId;
+    int fileId = 0;
     std::string name;    // the display name
     std::string reason;  // why: "given with --type" or the detection's reason
+    // UTF-16 found little-endian without a byte-order mark: the stream reads
+    // the file through an object that presents FF FE first.
+    bool littleEndianWithoutMark = false;
+    int runnerUpId = 0;           // the reading detection weighed second; 0 when none
+    std::string runnerUpName{};
+    std::string runnerUpReason{};
 };
 
 // Throws CommandError for a type the filter does not list.
@@ -29,6 +36,15 @@ TypeRequest ParseTypeRequest(const std::string &text, const vs_text::hostkit::Fi
 
 TypeChoice ChooseType(const TypeRequest &request, const vs_text::hostkit::FileIo &file,
                       const vs_text::hostkit::FilterLibrary &library);
+
+}  // namespace vstext_cli
+
+namespace vstext_cli {
+
+// The object the stream reads for this choice: io itself, or for UTF-16
+// without a mark found little-endian an object in holder that presents
+// FF FE before io's bytes (holder must outlive the stream).
+IoObject *StreamInput(const TypeChoice &choice, IoObject *io, std::unique_ptr<vs_text::hostkit::PrefixedIo> &holder);
 
 }  // namespace vstext_cli
 

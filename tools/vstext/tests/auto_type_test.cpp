@@ -1,8 +1,10 @@
 /*
  * auto_type_test.cpp - --type auto: a byte-order signature, valid UTF-8, a
- * mail header block, and ICU's detector for the rest (here windows-1251),
- * with ANSI 8 bit as the fall-back.  Each file is checked for the type chosen
- * (vstext info) and for its text.
+ * mail header block, UTF-16 without a mark in either order, EBCDIC with its
+ * national page, and the most plausible of the detectors' candidates and
+ * their siblings for the rest.  Each file is checked for the type chosen and
+ * the runner-up (vstext info) and for its text.  The detection table test
+ * measures the same rules on a large body of real text.
  */
 #include <gtest/gtest.h>
 
@@ -16,8 +18,9 @@ namespace {
 struct AutoCase {
     const char *label;
     std::string input;
-    std::string typeLine;  // the "type:" line of vstext info
+    std::string typeLine;  // the "type:" line of vstext info, or its start
     std::string text;      // what vstext text writes
+    std::string runnerUp = "";  // the start of the "runner-up:" line; "" for none
 };
 
 const std::string kRussian1251 =
@@ -41,13 +44,38 @@ const AutoCase kCases[] = {
      "type:           1132 Text Mail (auto: mail header block (a From line))\n",
      "From ann@example.org Mon Jan  1 10:00:00 2024\nSubject: Hi\n\nBody\n"},
     {"windows_1251", kRussian1251,
-     "type:           1118 Cyrillic (Ansi 1251) (auto: ICU's detector says windows-1251 (confidence ",
-     "Привет, мир! Это простой текст на русском языке.\n"},
+     "type:           1118 Cyrillic (Ansi 1251) (auto: the most plausible of 5 readings: windows-1251, penalty "
+     "0.0000; uchardet says WINDOWS-1251, ICU's detector windows-1251 (confidence ",
+     "Привет, мир! Это простой текст на русском языке.\n", "runner-up:      4004 ASCII 8 bit (IBM437, penalty 0.1429"},
+    {"koi8_r",
+     "\xF0\xD2\xC9\xD7\xC5\xD4, \xCD\xC9\xD2! \xFC\xD4\xCF \xD0\xD2\xCF\xD3\xD4\xCF\xCA \xD4\xC5\xCB\xD3\xD4 "
+     "\xCE\xC1 \xD2\xD5\xD3\xD3\xCB\xCF\xCD \xD1\xDA\xD9\xCB\xC5.\n",
+     "type:           1119 Cyrillic (KOI8-R) (auto: the most plausible of ",
+     "Привет, мир! Это простой текст на русском языке.\n", "runner-up:      "},
+    {"mac_roman", "Gr\x9F\xA7" "e aus K\x9Aln, na\x95ve caf\x8E, cr\x8Fme br\x9El\x8E" "e.\n",
+     "type:           4008 Mac 8 bit (auto: the most plausible of ", "Grüße aus Köln, naïve café, crème brûlée.\n",
+     "runner-up:      "},
+    {"utf16_le_without_mark", std::string("H\0i\0 \0\xAC\x20\n\0", 10),
+     "type:           4003 Unicode (auto: UTF-16 without a byte-order mark, little-endian: the second byte is "
+     "zero in 80% of the code units, 1 line ends 0A 00)\n",
+     "Hi €\n"},
+    {"utf16_be_without_mark", std::string("\0H\0i\0 \x20\xAC\0\n", 10),
+     "type:           4003 Unicode (auto: UTF-16 without a byte-order mark, big-endian: the first byte is zero "
+     "in 80% of the code units, 1 line ends 00 0A)\n",
+     "Hi €\n"},
+    // "Grüße aus Köln" in EBCDIC 273, where ü and ö have places of their own.
+    {"ebcdic_273", "\xC7\x99\xD0\xA1\x85\x40\x81\xA4\xA2\x40\xD2\x6A\x93\x95\x40\x89\xA2\xA3\x40\x84\x89\x85\x40"
+                   "\x84\x85\xA4\xA3\xA2\x83\x88\x85\x40\xE2\xA3\x81\x84\xA3\x4B\x15",
+     "type:           4027 Austrian/German (EBCDIC 273) (auto: the most plausible of ",
+     "Grüße aus Köln ist die deutsche Stadt.\n", "runner-up:      "},
     {"not_a_mail", "From the start, this is prose.\nIt has no headers.\n",
-     "type:           4005 ANSI 8 bit (auto: ICU's detector says ISO-8859-1 (confidence ",
-     "From the start, this is prose.\nIt has no headers.\n"},
-    {"tiny", "caf\xE9\n", "type:           4005 ANSI 8 bit (auto: ICU's detector found nothing; ANSI 8 bit)\n",
-     "café\n"},
+     "type:           4005 ANSI 8 bit (auto: the most plausible of 7 readings: windows-1252, penalty 0.0000; "
+     "uchardet says ASCII, ICU's detector ISO-8859-1 (confidence ",
+     "From the start, this is prose.\nIt has no headers.\n", "runner-up:      4015 Hebrew (7-bit)"},
+    {"tiny", "caf\xE9\n",
+     "type:           4013 Latin2 (auto: the most plausible of 5 readings: ISO-8859-2, penalty 0.0000; uchardet "
+     "says ISO-8859-2, ICU's detector nothing)\n",
+     "café\n", "runner-up:      4008 Mac 8 bit (Mac Roman, penalty 0.2000 (1 capitals inside words))\n"},
 };
 
 class AutoType : public testing::TestWithParam<AutoCase> {};
@@ -59,22 +87,32 @@ TEST_P(AutoType, ChoosesTheTypeAndReadsTheText) {
     RunResult info = RunVstext({"info", dir / "input"});
     ASSERT_EQ(info.exitCode, 0) << info.err;
     EXPECT_NE(info.out.find(c.typeLine), std::string::npos) << info.out;
+    size_t runnerUp = info.out.find("runner-up:");
+    if (c.runnerUp.empty()) {
+        EXPECT_EQ(runnerUp, std::string::npos) << info.out;
+    } else {
+        ASSERT_NE(runnerUp, std::string::npos) << info.out;
+        EXPECT_EQ(info.out.substr(runnerUp, c.runnerUp.size()), c.runnerUp) << info.out;
+    }
     RunResult text = RunVstext({"text", dir / "input"});
     EXPECT_EQ(text.exitCode, 0) << text.err;
     EXPECT_EQ(text.out, c.text);
 }
 
-// The whole file is checked, in pieces: a character split between two pieces
-// is still valid, a bad byte far into the file still counts.
-TEST(AutoTypeUtf8, IsJudgedOverTheWholeFile) {
+// Only the first 64 KiB count: a character that the cut splits is still
+// valid UTF-8, a bad byte beyond the cut is not seen, one before it is.
+TEST(AutoTypeUtf8, IsJudgedOnTheFirst64KiB) {
     TempDir dir;
-    std::string ascii((1 << 20) - 1, 'a');
+    std::string ascii(64 * 1024 - 1, 'a');
     WriteFile(dir / "straddling", ascii + "\xC3\xA9" + ascii + "\n");
-    RunResult good = RunVstext({"info", dir / "straddling"});
-    EXPECT_NE(good.out.find("type:           4025 UTF-8"), std::string::npos) << good.out;
+    RunResult cut = RunVstext({"info", dir / "straddling"});
+    EXPECT_NE(cut.out.find("type:           4025 UTF-8"), std::string::npos) << cut.out;
     WriteFile(dir / "late", "caf\xC3\xA9 " + ascii + ascii + "\xE9\n");
-    RunResult bad = RunVstext({"info", dir / "late"});
-    EXPECT_EQ(bad.out.find("type:           4025"), std::string::npos) << bad.out;
+    RunResult late = RunVstext({"info", dir / "late"});
+    EXPECT_NE(late.out.find("type:           4025 UTF-8"), std::string::npos) << late.out;
+    WriteFile(dir / "early", "caf\xC3\xA9 \xE9" + ascii + "\n");
+    RunResult early = RunVstext({"info", dir / "early"});
+    EXPECT_EQ(early.out.find("type:           4025"), std::string::npos) << early.out;
 }
 
 INSTANTIATE_TEST_SUITE_P(Detection, AutoType, testing::ValuesIn(kCases),

@@ -71,9 +71,9 @@ const TypeCase kCases[] = {
     {4018, "hebrew", "\xF9\xEC\xE5\xED \xA4\n", "שלום ₪\n"},
     // windows-1256.
     {4021, "arabic", "\xE3\xD1\xCD\xC8\xC7\n", "مرحبا\n"},
-    // UTF-8: a character above U+FFFF does not fit the reader's 16-bit
-    // units and arrives as U+FFFD.
-    {4025, "utf8", "caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80!\n", "café € \xEF\xBF\xBD!\n"},
+    // UTF-8: a character above U+FFFF arrives as its surrogate pair, which
+    // the host joins again.
+    {4025, "utf8", "caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80!\n", "café € \xF0\x9F\x98\x80!\n"},
     // EBCDIC code pages; 0x15 (NL) ends a line, 0x40 is the space.
     {1184, "ebcdic_text", "\xC8\x85\x93\x93\x96\x40\xA6\x96\x99\x93\x84\x5A\x15", "Hello world!\n"},
     {4026, "ebcdic_37", "\xC1\xC2\xC3\x40\x4A\x5B\x7C\xBA\xBB\x15", "ABC ¢$@[]\n"},

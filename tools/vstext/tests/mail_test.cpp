@@ -114,7 +114,7 @@ TEST_F(MailFile, InfoGivesTypeFieldsAndAttachments) {
     size_t beginLine = mail_.text.find("begin 644 notes.txt");
     std::string expected =
         "{\"file\":\"" + (dir_ / "message.eml") +
-        "\",\"type\":{\"id\":1132,\"name\":\"Text Mail\",\"reason\":\"auto: mail header block (From:, MIME-Version:)\"}"
+        "\",\"type\":{\"id\":1132,\"name\":\"Text Mail\",\"reason\":\"auto: mail header block (From:, MIME-Version:)\",\"runnerUp\":null}"
         ",\"charSet\":{\"id\":350486528,\"name\":\"windows-1252\"}"
         ",\"from\":\"Ann Example <ann@example.org>\",\"subject\":\"Quarterly report\""
         ",\"date\":\"Mon, 1 Jan 2024 10:00:00 +0000\",\"attachments\":["

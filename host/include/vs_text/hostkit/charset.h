@@ -42,6 +42,10 @@ struct CharSetDescription {
 
 CharSetDescription DescribeCharSet(uint32_t charSetId);
 
+// A byte of SI 960, the 7-bit Hebrew set (ASCII with the Hebrew letters in
+// place of the small letters), as a character; U+FFFD above 0x7F.
+char32_t Si960ToUnicode(unsigned byte);
+
 // Converts the codes of one stream to UTF-8.  Not thread-safe; one per stream
 // (decoders of one set on many threads share its tables safely).
 //

@@ -1,0 +1,225 @@
+/*
+ * reading_judge.cpp - decoding a candidate reading with ICU and weighing
+ * its oddities.  The judge looks at the characters one by one with a word
+ * in progress: letters (with the combining marks and joiners that belong to
+ * them) make words, anything else ends one.
+ */
+#include "reading_judge.h"
+
+#include <unicode/ucnv.h>
+#include <unicode/ucnv_cb.h>
+#include <unicode/uchar.h>
+#include <unicode/uscript.h>
+#include <unicode/utf16.h>
+
+#include <algorithm>
+#include <array>
+#include <memory>
+
+#include "vs_text/hostkit/charset.h"
+
+namespace vstext_cli {
+
+namespace {
+
+// Weights of the oddities, in letters' worth: one stray control character
+// weighs as much as eight letters read wrong.
+constexpr double kControlWeight = 8;
+constexpr double kSymbolInWordWeight = 4;
+constexpr double kMixedWordWeight = 4;
+constexpr double kForeignLetterWeight = 0.25;  // foreign words are common; whole words mixing are not
+constexpr double kAccentedWordWeight = 2;
+constexpr double kInnerCapitalWeight = 1;
+constexpr double kExtraCapitalWeight = 1;
+
+// Counts and replaces what does not convert.
+void CountErrors(const void *context, UConverterToUnicodeArgs *args, const char *, int32_t,
+                 UConverterCallbackReason reason, UErrorCode *err) {
+    if (reason > UCNV_IRREGULAR) return;
+    ++*static_cast<size_t *>(const_cast<void *>(context));
+    static const UChar kFffd = 0xFFFD;
+    *err = U_ZERO_ERROR;
+    ucnv_cbToUWriteUChars(args, &kFffd, 1, 0, err);
+}
+
+struct ConverterCloser {
+    void operator()(UConverter *c) const { ucnv_close(c); }
+};
+
+// The alphabets told apart.  Han, kana and Hangul count as one: Japanese and
+// Korean text mixes them within words.
+enum Alphabet { kLatin, kCyrillic, kGreek, kHebrew, kArabic, kEastAsian, kThai, kOther, kAlphabets };
+
+Alphabet AlphabetOf(UChar32 c) {
+    UErrorCode err = U_ZERO_ERROR;
+    switch (uscript_getScript(c, &err)) {
+    case USCRIPT_LATIN: return kLatin;
+    case USCRIPT_CYRILLIC: return kCyrillic;
+    case USCRIPT_GREEK: return kGreek;
+    case USCRIPT_HEBREW: return kHebrew;
+    case USCRIPT_ARABIC: return kArabic;
+    case USCRIPT_HAN:
+    case USCRIPT_HIRAGANA:
+    case USCRIPT_KATAKANA:
+    case USCRIPT_HANGUL:
+    case USCRIPT_BOPOMOFO: return kEastAsian;
+    case USCRIPT_THAI: return kThai;
+    default: return kOther;
+    }
+}
+
+// U+0085 (NEL) is the line end of EBCDIC, so it is no oddity.
+bool IsControl(UChar32 c) {
+    if (c == 0xFFFD || (c >= 0x80 && c <= 0x9F && c != 0x85) || (c >= 0xE000 && c <= 0xF8FF)) return true;
+    return c < 0x20 && c != '\t' && c != '\n' && c != '\r' && c != '\f';
+}
+
+// Characters that may stand inside a word without making it odd:
+// apostrophes, hyphens, the Catalan middle dot, the Hebrew maqaf and
+// gershayim, the Arabic tatweel, and the joiners of Persian.
+bool JoinsWords(UChar32 c) {
+    switch (c) {
+    case '\'': case '-': case '.': case 0x2019: case 0x00B7: case 0x05BE: case 0x05F3: case 0x05F4:
+    case 0x0640: case 0x200C: case 0x200D: case 0x2010: case 0x2011: case 0x30FC:
+        return true;
+    default: return false;
+    }
+}
+
+bool IsWordPart(UChar32 c) {
+    return u_isUAlphabetic(c) || (U_GET_GC_MASK(c) & U_GC_M_MASK) != 0;
+}
+
+// What a non-letter after a letter does to the word.
+enum class Gap { EndsWord, Joins, Odd };
+
+// Odd inside a word: symbols and punctuation beyond ASCII (a quote mark
+// between two letters is a letter misread), and the ASCII characters that
+// the national 7-bit and EBCDIC sets put in their letters' places.  Spaces,
+// digits, the rest of ASCII and East Asian punctuation (the text has no
+// spaces between its words) end the word.
+Gap GapOf(UChar32 c) {
+    if (JoinsWords(c)) return Gap::Joins;
+    if (c < 0x80) {
+        switch (c) {
+        case '[': case ']': case '{': case '}': case '\\': case '|': case '@': case '#': case '$':
+        case '^': case '`': case '~':
+            return Gap::Odd;
+        default: return Gap::EndsWord;
+        }
+    }
+    bool eastAsianPunctuation = (c >= 0x3000 && c <= 0x303F) || c == 0x30FB || (c >= 0xFF01 && c <= 0xFF65);
+    if (u_isUWhiteSpace(c) || u_isdigit(c) || eastAsianPunctuation) return Gap::EndsWord;
+    return Gap::Odd;
+}
+
+}  // namespace
+
+Reading DecodeWith(const char *icuName, std::string_view bytes, bool moreFollows) {
+    Reading reading;
+    reading.bytes = bytes.size();
+    if (std::string_view(icuName) == kSi960Name) {
+        for (char ch : bytes) {
+            auto b = static_cast<unsigned char>(ch);
+            auto c = static_cast<char16_t>(vs_text::hostkit::Si960ToUnicode(b));
+            reading.errors += c == u'\uFFFD';
+            reading.text += c;
+        }
+        return reading;
+    }
+    UErrorCode err = U_ZERO_ERROR;
+    std::unique_ptr<UConverter, ConverterCloser> cnv(ucnv_open(icuName, &err));
+    if (U_FAILURE(err)) {
+        reading.errors = bytes.size();
+        reading.text.assign(bytes.size(), u'\uFFFD');
+        return reading;
+    }
+    ucnv_setToUCallBack(cnv.get(), CountErrors, &reading.errors, nullptr, nullptr, &err);
+    reading.text.resize(bytes.size() * 2 + 16);
+    UChar *target = reading.text.data();
+    const char *source = bytes.data();
+    ucnv_toUnicode(cnv.get(), &target, reading.text.data() + reading.text.size(), &source,
+                   bytes.data() + bytes.size(), nullptr, !moreFollows, &err);
+    reading.text.resize(static_cast<size_t>(target - reading.text.data()));
+    if (U_FAILURE(err)) reading.errors += 1;
+    return reading;
+}
+
+// The word in progress.
+struct Word {
+    bool open = false;          // a letter was seen and nothing has ended the word
+    Gap gap = Gap::EndsWord;    // what stands after its last letter (EndsWord: nothing)
+    int alphabet = kAlphabets;  // of its first letter with an alphabet
+    bool mixes = false;
+    bool lastSmall = false;
+    size_t latin = 0;     // its Latin letters
+    size_t accented = 0;  // those beyond ASCII
+};
+
+Verdict JudgeReading(const Reading &reading) {
+    Verdict v;
+    v.controls = reading.errors;
+    std::array<size_t, kAlphabets> perAlphabet{};
+    size_t upper = 0, lower = 0;
+    Word w;
+    auto endWord = [&] {
+        if (w.open && w.mixes) ++v.mixedWords;
+        if (w.latin >= 3 && w.accented * 2 > w.latin) ++v.accentedWords;
+        w = Word{};
+    };
+    const std::u16string &t = reading.text;
+    for (size_t i = 0; i < t.size();) {
+        UChar32 c;
+        U16_NEXT(t.data(), i, t.size(), c);
+        if (c == 0xFFFD) {  // counted as an error already
+            endWord();
+            continue;
+        }
+        if (!IsWordPart(c)) {
+            if (IsControl(c)) ++v.controls;
+            if (w.open && w.gap == Gap::EndsWord && GapOf(c) != Gap::EndsWord) w.gap = GapOf(c);
+            else endWord();
+            continue;
+        }
+        if (w.open && w.gap == Gap::Odd) ++v.symbolsInWords;
+        w.open = true;
+        w.gap = Gap::EndsWord;
+        if (!u_isUAlphabetic(c)) continue;  // a mark belongs to its letter
+        ++v.letters;
+        UErrorCode err = U_ZERO_ERROR;
+        UScriptCode script = uscript_getScript(c, &err);
+        if (script == USCRIPT_COMMON || script == USCRIPT_INHERITED) continue;
+        int alphabet = AlphabetOf(c);
+        ++perAlphabet[alphabet];
+        if (alphabet == kLatin) {
+            ++w.latin;
+            w.accented += c >= 0x80;
+        }
+        if (w.alphabet == kAlphabets) w.alphabet = alphabet;
+        else if (w.alphabet != alphabet) w.mixes = true;
+        bool isUpper = u_isUUppercase(c), isLower = u_isULowercase(c);
+        upper += isUpper;
+        lower += isLower;
+        if (isUpper && w.lastSmall) ++v.innerCapitals;
+        w.lastSmall = isLower;
+    }
+    endWord();
+    size_t main = 0, alphabetic = 0;
+    for (size_t n : perAlphabet) {
+        main = std::max(main, n);
+        alphabetic += n;
+    }
+    v.foreignLetters = alphabetic - main;
+    v.extraCapitals = upper > lower ? upper - lower : 0;
+    double weighted = kControlWeight * static_cast<double>(v.controls) +
+                      kSymbolInWordWeight * static_cast<double>(v.symbolsInWords) +
+                      kMixedWordWeight * static_cast<double>(v.mixedWords) +
+                      kForeignLetterWeight * static_cast<double>(v.foreignLetters) +
+                      kAccentedWordWeight * static_cast<double>(v.accentedWords) +
+                      kInnerCapitalWeight * static_cast<double>(v.innerCapitals) +
+                      kExtraCapitalWeight * static_cast<double>(v.extraCapitals);
+    v.penalty = weighted / static_cast<double>(std::max<size_t>(reading.bytes, 1));
+    return v;
+}
+
+}  // namespace vstext_cli

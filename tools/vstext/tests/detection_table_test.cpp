@@ -1,0 +1,325 @@
+/*
+ * detection_table_test.cpp - --type auto on genuine translated text.
+ *
+ * The sentences are message translations that Debian packages install
+ * (data/detect, written by data/detect/collect.py).  At test time each
+ * language is encoded with ICU in the sets that the types read, into samples
+ * of about 200 bytes, 2 KB and 20 KB, three of each, starting at different
+ * lines; lines a set cannot encode are left out.  A sample reads right when
+ * the text vstext gives for it, read as the type detection chose, is the
+ * sentences themselves.  The same samples are read as the type that ICU's
+ * detector alone and uchardet alone would give, for comparison.
+ *
+ * The test prints the table and fails when detection reads less than 95 %
+ * of the samples of 2 KB and more right, or less than 85 % of any family's.
+ */
+#include <gtest/gtest.h>
+#include <unicode/ucnv.h>
+#include <unicode/ucsdet.h>
+#include <unicode/ustring.h>
+#include <uchardet/uchardet.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <cstdio>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "detect.h"
+#include "session.h"
+#include "support/vstext_run.h"
+#include "vs_text/hostkit/charset.h"
+#include "vs_text/hostkit/document.h"
+#include "vs_text/hostkit/file_io.h"
+#include "vs_text/hostkit/library.h"
+#include "vs_text/hostkit/prefixed_io.h"
+#include "vs_text/hostkit/text_collector.h"
+
+namespace vstext_test {
+namespace {
+
+using namespace vs_text::hostkit;
+
+constexpr size_t kSizes[] = {200, 2000, 20000};
+constexpr int kSamplesPerSize = 3;
+
+struct Encoding {
+    const char *family;
+    const char *name;       // for the table
+    const char *icuName;    // the encoder; "" for the ones written here
+    std::vector<const char *> languages;
+};
+
+const Encoding kEncodings[] = {
+    {"Western", "windows-1252", "windows-1252", {"de", "fr", "es", "it", "pt", "nl", "sv", "da"}},
+    {"Western", "ISO-8859-1", "ISO-8859-1", {"de", "fr", "es", "pt"}},
+    {"Western", "Mac Roman", "macintosh", {"de", "fr", "es", "it", "sv"}},
+    {"Western", "IBM437", "ibm-437", {"de", "fr", "es", "sv", "fi"}},
+    {"Central European", "windows-1250", "windows-1250", {"cs", "pl", "hu", "sk", "sl", "hr"}},
+    {"Central European", "ISO-8859-2", "ISO-8859-2", {"cs", "pl", "hu", "sk", "sl", "hr"}},
+    {"Cyrillic", "windows-1251", "windows-1251", {"ru", "uk", "bg", "sr"}},
+    {"Cyrillic", "KOI8-R", "KOI8-R", {"ru", "bg"}},
+    {"Hebrew", "windows-1255", "windows-1255", {"he"}},
+    {"Hebrew", "SI 960", "", {"he"}},
+    {"Arabic", "windows-1256", "windows-1256", {"ar"}},
+    {"Japanese", "Shift-JIS", "Shift_JIS", {"ja"}},
+    {"Japanese", "EUC-JP", "EUC-JP", {"ja"}},
+    {"Japanese", "ISO-2022-JP", "ISO-2022-JP", {"ja"}},
+    {"Chinese", "GBK", "GBK", {"zh_CN"}},
+    {"Chinese", "Big 5", "Big5", {"zh_TW"}},
+    {"Korean", "EUC-KR", "EUC-KR", {"ko"}},
+    {"Unicode", "UTF-8", "UTF-8", {"de", "ru", "ja", "ar", "el", "zh_CN"}},
+    {"Unicode", "UTF-16LE", "UTF-16LE", {"de", "ru", "ja", "ko", "el", "ar"}},
+    {"Unicode", "UTF-16BE", "UTF-16BE", {"de", "ru", "ja", "ko", "el", "ar"}},
+    {"EBCDIC", "EBCDIC 37", "ibm-37", {"en", "pt"}},
+    {"EBCDIC", "EBCDIC 273", "ibm-273", {"de"}},
+    {"EBCDIC", "EBCDIC 277", "ibm-277", {"da", "nb"}},
+    {"EBCDIC", "EBCDIC 278", "ibm-278", {"sv", "fi"}},
+    {"EBCDIC", "EBCDIC 280", "ibm-280", {"it"}},
+    {"EBCDIC", "EBCDIC 284", "ibm-284", {"es"}},
+    {"EBCDIC", "EBCDIC 285", "ibm-285", {"en"}},
+    {"EBCDIC", "EBCDIC 297", "ibm-297", {"fr"}},
+    {"EBCDIC", "EBCDIC 500", "ibm-500", {"fr", "de"}},
+    {"EBCDIC", "EBCDIC 870", "ibm-870", {"pl", "cs", "hu"}},
+    {"EBCDIC", "EBCDIC 871", "ibm-871", {"is"}},
+    {"EBCDIC", "EBCDIC 1026", "ibm-1026", {"tr"}},
+    {"ASCII", "US-ASCII", "US-ASCII", {"en"}},
+};
+
+std::vector<std::string> CorpusLines(const std::string &language) {
+    std::ifstream in(std::string(VSTEXT_DETECT_CORPUS) + "/" + language + ".txt", std::ios::binary);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);)
+        if (!line.empty()) lines.push_back(line);
+    return lines;
+}
+
+// SI 960 from UTF-8: ASCII without the small letters, and the Hebrew letters
+// in their place; false for a line with anything else.
+bool EncodeSi960(const std::string &utf8, std::string &out) {
+    UErrorCode err = U_ZERO_ERROR;
+    std::u16string units(utf8.size() + 1, u'\0');
+    int32_t length = 0;
+    u_strFromUTF8(units.data(), static_cast<int32_t>(units.size()), &length, utf8.data(),
+                  static_cast<int32_t>(utf8.size()), &err);
+    if (U_FAILURE(err)) return false;
+    for (int32_t i = 0; i < length; ++i) {
+        char16_t c = units[static_cast<size_t>(i)];
+        if (c >= 0x05D0 && c <= 0x05EA) out += static_cast<char>(0x60 + (c - 0x05D0));
+        else if (c < 0x60 || (c > 0x7A && c < 0x80)) out += static_cast<char>(c);
+        else return false;
+    }
+    return true;
+}
+
+// One line in the set, without its line end; false when the set lacks a
+// character of it.
+bool EncodeLine(const Encoding &e, const std::string &utf8, std::string &out) {
+    if (!*e.icuName) return EncodeSi960(utf8, out);
+    UErrorCode err = U_ZERO_ERROR;
+    std::unique_ptr<UConverter, void (*)(UConverter *)> to(ucnv_open(e.icuName, &err), ucnv_close);
+    if (U_FAILURE(err)) return false;
+    ucnv_setFromUCallBack(to.get(), UCNV_FROM_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &err);
+    std::string bytes(utf8.size() * 4 + 16, '\0');
+    std::u16string units(utf8.size() + 1, u'\0');
+    int32_t length = 0;
+    u_strFromUTF8(units.data(), static_cast<int32_t>(units.size()), &length, utf8.data(),
+                  static_cast<int32_t>(utf8.size()), &err);
+    char *target = bytes.data();
+    const UChar *source = units.data();
+    ucnv_fromUnicode(to.get(), &target, bytes.data() + bytes.size(), &source, units.data() + length, nullptr, true,
+                     &err);
+    if (U_FAILURE(err)) return false;
+    bytes.resize(static_cast<size_t>(target - bytes.data()));
+    // ICU encodes some characters by a near one (a fallback); such a line
+    // would not read back as written.
+    std::u16string back(bytes.size() * 2 + 4, u'\0');
+    ucnv_resetToUnicode(to.get());
+    int32_t backLength = ucnv_toUChars(to.get(), back.data(), static_cast<int32_t>(back.size()), bytes.data(),
+                                       static_cast<int32_t>(bytes.size()), &err);
+    if (U_FAILURE(err) || back.compare(0, static_cast<size_t>(backLength), units.data(), static_cast<size_t>(length)) != 0)
+        return false;
+    out += bytes;
+    return true;
+}
+
+std::string LineEnd(const Encoding &e) {
+    std::string name = e.name;
+    if (name.rfind("EBCDIC", 0) == 0) return "\x15";
+    if (name == "UTF-16LE") return std::string("\n\0", 2);
+    if (name == "UTF-16BE") return std::string("\0\n", 2);
+    return "\n";
+}
+
+struct Sample {
+    const Encoding *encoding;
+    std::string language;
+    size_t size;
+    std::string bytes;
+    std::string text;  // what reading right gives
+};
+
+std::vector<Sample> MakeSamples() {
+    std::vector<Sample> samples;
+    for (const Encoding &e : kEncodings) {
+        for (const char *language : e.languages) {
+            std::vector<std::pair<std::string, std::string>> lines;  // encoded, UTF-8
+            for (const std::string &line : CorpusLines(language)) {
+                std::string encoded;
+                if (EncodeLine(e, line, encoded)) lines.emplace_back(encoded + LineEnd(e), line + "\n");
+            }
+            if (lines.size() < 10) {
+                ADD_FAILURE() << language << " in " << e.name << ": only " << lines.size() << " lines encode";
+                continue;
+            }
+            for (size_t size : kSizes)
+                for (int k = 0; k < kSamplesPerSize; ++k) {
+                    Sample s{&e, language, size, "", ""};
+                    for (size_t i = lines.size() * k / kSamplesPerSize; s.bytes.size() < size; ++i) {
+                        s.bytes += lines[i % lines.size()].first;
+                        s.text += lines[i % lines.size()].second;
+                    }
+                    samples.push_back(std::move(s));
+                }
+        }
+    }
+    return samples;
+}
+
+// How a sample is read: a type, and for little-endian UTF-16 without a mark
+// the FF FE put before it.
+struct Choice {
+    int fileId = VW_TYPE_ANSI_8BIT;
+    bool littleEndian = false;
+};
+
+Choice FromName(const char *name) {
+    std::string n = name ? name : "";
+    for (char &c : n) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    if (n == "UTF-8") return {VW_TYPE_UTF8, false};
+    if (n == "UTF-16LE") return {VW_TYPE_UNICODE, true};
+    if (n == "UTF-16BE" || n == "UTF-16") return {VW_TYPE_UNICODE, false};
+    int type = vstext_cli::TypeForDetectorName(name);
+    return {type ? type : VW_TYPE_ANSI_8BIT, false};
+}
+
+Choice IcuAlone(const std::string &bytes) {
+    UErrorCode err = U_ZERO_ERROR;
+    std::unique_ptr<UCharsetDetector, void (*)(UCharsetDetector *)> d(ucsdet_open(&err), ucsdet_close);
+    ucsdet_setText(d.get(), bytes.data(), static_cast<int32_t>(std::min<size_t>(bytes.size(), 65536)), &err);
+    const UCharsetMatch *m = ucsdet_detect(d.get(), &err);
+    if (U_FAILURE(err) || !m) return {};
+    return FromName(ucsdet_getName(m, &err));
+}
+
+Choice UchardetAlone(const std::string &bytes) {
+    std::unique_ptr<std::remove_pointer_t<uchardet_t>, void (*)(uchardet_t)> u(uchardet_new(), uchardet_delete);
+    uchardet_handle_data(u.get(), bytes.data(), std::min<size_t>(bytes.size(), 65536));
+    uchardet_data_end(u.get());
+    return FromName(uchardet_get_charset(u.get()));
+}
+
+std::string ReadAs(const FilterLibrary &library, const std::string &path, Choice choice) {
+    auto file = FileIo::Open(path);
+    std::unique_ptr<PrefixedIo> marked;
+    IoObject *io = file->io();
+    if (choice.littleEndian) {
+        marked = std::make_unique<PrefixedIo>(io, "\xFF\xFE");
+        io = marked->io();
+    }
+    StringSink sink;
+    TextCollector text(&sink);
+    Document doc(library, io, choice.fileId, "sample", text);
+    text.start(doc.charSet());
+    doc.readToEnd();
+    text.finish();
+    return sink.text;
+}
+
+// Counts of samples read right, by a key.
+struct Tally {
+    int total = 0;
+    int ours = 0, icu = 0, uchardet = 0;
+};
+
+std::string Share(int part, int whole) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%5.1f", whole ? 100.0 * part / whole : 0.0);
+    return text;
+}
+
+std::string TableRow(const std::string &label, const Tally &t) {
+    char line[160];
+    std::snprintf(line, sizeof line, "| %-28s | %5d | %s | %s | %s |\n", label.c_str(), t.total,
+                  Share(t.ours, t.total).c_str(), Share(t.icu, t.total).c_str(), Share(t.uchardet, t.total).c_str());
+    return line;
+}
+
+TEST(DetectionTable, ReadsGenuineTextRight) {
+    auto library = FilterLibrary::Load(LibraryOptions{FilterLibraryPath(), false});
+    TempDir dir;
+    std::vector<Sample> samples = MakeSamples();
+    std::map<std::string, Tally> byFamily, byEncoding, bySize;
+    Tally overall, large;
+    std::map<size_t, std::vector<double>> millis;
+    std::vector<std::string> misses;
+    for (const Sample &s : samples) {
+        std::string path = dir / "sample";
+        WriteFile(path, s.bytes);
+        auto file = FileIo::Open(path);
+        auto started = std::chrono::steady_clock::now();
+        vstext_cli::Detection found = vstext_cli::DetectType(*file);
+        millis[s.size].push_back(
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count());
+        bool ours = ReadAs(*library, path, {found.fileId, found.littleEndianWithoutMark}) == s.text;
+        bool icu = ReadAs(*library, path, IcuAlone(s.bytes)) == s.text;
+        bool uchardet = ReadAs(*library, path, UchardetAlone(s.bytes)) == s.text;
+        if (!ours && std::getenv("VSTEXT_DETECT_DUMP"))  // a folder to keep the missed samples in
+            WriteFile(std::string(std::getenv("VSTEXT_DETECT_DUMP")) + "/" + std::to_string(misses.size()) + ".txt",
+                      s.bytes);
+        if (!ours)
+            misses.push_back(std::string(s.encoding->name) + " " + s.language + " " + std::to_string(s.size) +
+                             ": " + std::to_string(found.fileId) + " (" + found.reason + ")");
+        std::string sizeKey = std::to_string(s.size) + " B";
+        std::string familySize = std::string(s.encoding->family) + (s.size >= 2000 ? ", 2 KB and up" : ", 200 B");
+        for (Tally *t : {&byFamily[familySize], &byEncoding[s.encoding->name], &bySize[sizeKey], &overall}) {
+            ++t->total;
+            t->ours += ours;
+            t->icu += icu;
+            t->uchardet += uchardet;
+        }
+        if (s.size >= 2000) {
+            ++large.total;
+            large.ours += ours;
+            large.icu += icu;
+            large.uchardet += uchardet;
+        }
+    }
+    std::string table = "| samples                      |     n |  ours |   ICU | uchardet |\n"
+                        "|------------------------------|-------|-------|-------|-------|\n";
+    for (const auto &[key, t] : bySize) table += TableRow(key, t);
+    table += TableRow("all, 2 KB and up", large);
+    table += TableRow("all", overall);
+    for (const auto &[key, t] : byFamily) table += TableRow(key, t);
+    for (const auto &[key, t] : byEncoding) table += TableRow(key, t);
+    std::printf("%s", table.c_str());
+    for (auto &[size, list] : millis) {
+        std::sort(list.begin(), list.end());
+        std::printf("detection time, %zu B samples: median %.3f ms, slowest %.3f ms\n", size, list[list.size() / 2],
+                    list.back());
+    }
+    for (const std::string &m : misses) std::printf("miss: %s\n", m.c_str());
+    EXPECT_GE(large.ours * 100, large.total * 95) << "overall at 2 KB and up";
+    for (const auto &[key, t] : byFamily) {
+        if (key.find("2 KB and up") == std::string::npos) continue;
+        EXPECT_GE(t.ours * 100, t.total * 85) << key;
+    }
+}
+
+}  // namespace
+}  // namespace vstext_test

@@ -114,6 +114,7 @@ Outcome Reader::read(uint64_t from, uint64_t to, const Area *state) const {
     Outcome out;
     FileWindow window = WindowFrom(source_, from);
     PieceText text;
+    text.text.reserve(static_cast<size_t>(std::min<uint64_t>(to - from, 64u << 20)) + (64u << 10));
     TextCollector collector(&text);
     Document doc(library_, window.io(), fileId_, fileName_, collector);
     collector.start(charSet_);
@@ -279,7 +280,10 @@ PieceResult WriteTextInPieces(const FilterLibrary &library, std::shared_ptr<cons
             if (chainEnd.ended || (chainEnd.endOffset >= pieces[i].end && !last)) continue;
             out = reader.read(chainEnd.endOffset, pieces[i].end, &chainEnd.endState);
         }
-        if (!sink.write(out.text)) break;
+        if (!sink.write(out.text)) {
+            result.complete = false;
+            break;
+        }
         for (WindowMarker &m : out.markers) result.markers.push_back(std::move(m));
         out.text.clear();
         chainEnd = std::move(out);

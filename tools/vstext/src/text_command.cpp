@@ -6,11 +6,13 @@
 #include <sys/stat.h>
 
 #include <memory>
+#include <optional>
 
 #include "commands.h"
 #include "fd_sink.h"
 #include "messages.h"
 #include "session.h"
+#include "text_pieces.h"
 #include "vs_text/hostkit/text_collector.h"
 
 namespace vstext_cli {
@@ -35,6 +37,7 @@ void RefuseOutputOverInput(const TextOptions &options) {
 // Reads one file into the sink; false when the sink failed (no use going on).
 bool WriteText(const std::string &file, const TypeRequest &request, const vs_text::hostkit::FilterLibrary &library,
                const TextOptions &options, FdSink &sink) {
+    if (std::optional<bool> written = WriteTextOfLargeFile(file, request, library, options, sink)) return *written;
     TextCollector collector(&sink);
     Session session = OpenSession(file, request, library, collector);
     collector.start(session.document->charSet());

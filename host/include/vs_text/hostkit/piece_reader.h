@@ -62,6 +62,7 @@ struct WindowMarker {
 // What reading a file in pieces gave besides its text.
 struct PieceResult {
     PieceStats stats;
+    bool complete = true;                // false when the sink failed and reading stopped
     uint32_t charSet = 0;                // the character set the stream is in
     std::vector<WindowMarker> markers;   // in the order of the stream
 };

@@ -4,6 +4,8 @@
  */
 #include "text_pieces.h"
 
+#include <sys/stat.h>
+
 #include "input.h"
 #include "messages.h"
 #include "vs_text/hostkit/document.h"
@@ -16,7 +18,9 @@ using vs_text::hostkit::PieceOptions;
 std::optional<bool> WriteTextOfLargeFile(const std::string &file, const TypeRequest &request,
                                          const vs_text::hostkit::FilterLibrary &library,
                                          const TextOptions &options, FdSink &sink) {
-    if (file == "-") return std::nullopt;
+    // Only an ordinary file is read in pieces: a pipe would be used up here.
+    struct stat st {};
+    if (file == "-" || ::stat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
     PieceOptions pieces;
     pieces.jobs = options.jobs;
     if (options.pieceSize != 0) pieces.pieceSize = options.pieceSize;

@@ -32,7 +32,7 @@ namespace {
 
 using vsfuzz::FuzzInput;
 using vsfuzz::Require;
-using namespace vstext;
+using namespace vs_text;
 
 constexpr uint16_t kTrustedMax = kLineTextSize - 2;
 
@@ -161,7 +161,7 @@ void FuzzMsubstr(FuzzInput &in) {
     std::memcpy(h.get(), hay.data(), hay.size());
     std::memcpy(nd.get(), needle.data(), needle.size());
     uint16_t index = 0xBEEF;
-    const int16_t r = vstext::msubstr(h.get(), static_cast<uint16_t>(hay.size()), nd.get(),
+    const int16_t r = vs_text::msubstr(h.get(), static_cast<uint16_t>(hay.size()), nd.get(),
                               static_cast<uint16_t>(needle.size()), &index);
     const auto want = vsmodel::Msubstr(hay, needle);
     Require(r == (want ? 0 : -1), "msubstr gave the wrong result");
@@ -172,7 +172,7 @@ void FuzzLower(FuzzInput &in) {
     std::string s;
     auto src = TakeString(in, 1022, &s);
     auto dst = std::make_unique<char[]>(s.size() + 1);
-    vstext::mtolower(src.get(), dst.get());
+    vs_text::mtolower(src.get(), dst.get());
     Require(std::string(dst.get()) == vsmodel::Lower(s) && dst[s.size()] == 0, "mtolower disagrees");
     const uint16_t n = static_cast<uint16_t>(in.U16() % (s.size() + 2));
     auto dstn = std::make_unique<char[]>(n + 1);

@@ -11,7 +11,7 @@
 #include "substream/uuestream.h"
 #include "vs_text/vs_text_api.h"
 
-using namespace vstext;
+using namespace vs_text;
 
 extern "C" {
 
@@ -73,14 +73,14 @@ VW_EXPORT void SODummy(void) {}
 // The MIME recogniser's routines and string helpers, exported by name.
 VW_EXPORT int16_t msubstr(const char *hay, uint16_t hayLen, const char *needle,
                           uint16_t needleLen, uint16_t *indexOut) {
-    return vstext::msubstr(hay, hayLen, needle, needleLen, indexOut);
+    return vs_text::msubstr(hay, hayLen, needle, needleLen, indexOut);
 }
-VW_EXPORT void mtolower(const char *src, char *dst) { vstext::mtolower(src, dst); }
+VW_EXPORT void mtolower(const char *src, char *dst) { vs_text::mtolower(src, dst); }
 VW_EXPORT void LookForMimeHeaders(LineRecord *line, ScanState *scan) {
-    vstext::LookForMimeHeaders(line, scan);
+    vs_text::LookForMimeHeaders(line, scan);
 }
 VW_EXPORT void CheckQuotedData(LineRecord *line, ScanState *scan) {
-    vstext::CheckQuotedData(line, scan);
+    vs_text::CheckQuotedData(line, scan);
 }
 
 }  // extern "C"

@@ -28,7 +28,7 @@ constexpr FileTypeRecord Type(uint16_t id, const char *name) {
 using Table = std::array<uint8_t, VW_GENINIT_SIZE>;
 
 constexpr void PutKeyword(Table &t, int record, const char *text) {
-    size_t at = vstext::geninit::kKeywords + record * vstext::geninit::kKeywordRecord;
+    size_t at = vs_text::geninit::kKeywords + record * vs_text::geninit::kKeywordRecord;
     uint8_t len = 0;
     while (text[len] != '\0') {
         t[at + 1 + len] = static_cast<uint8_t>(text[len]);
@@ -38,7 +38,7 @@ constexpr void PutKeyword(Table &t, int record, const char *text) {
 }
 
 constexpr Table BuildGenInit() {
-    using namespace vstext::geninit;
+    using namespace vs_text::geninit;
     Table t{};
     for (size_t i = 0; i < kUtf8Masks; ++i) t[i] = 255;
     // uudecode: 0x20..0x5F are 0..63, the grave accent is 0

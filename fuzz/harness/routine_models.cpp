@@ -11,7 +11,7 @@ namespace vsmodel {
 
 namespace {
 
-using namespace vstext;
+using namespace vs_text;
 
 constexpr size_t kTrusted = kMaxTextBytes;
 constexpr uint8_t kMarker = 0xFD;

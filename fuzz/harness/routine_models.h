@@ -55,7 +55,7 @@ std::string UueFilename(const LineRecord &line);
 struct CutLine {
     uint32_t pos = 0;
     std::string text;
-    vstext::ScanResult result = vstext::ScanResult::kLineEnded;
+    vs_text::ScanResult result = vs_text::ScanResult::kLineEnded;
     uint32_t after = 0;
 };
 std::vector<CutLine> CutLines(const std::string &bytes);

@@ -165,6 +165,21 @@ CharSetDecoder::CharSetDecoder(uint32_t charSetId) : description_(DescribeCharSe
 
 CharSetDecoder::~CharSetDecoder() = default;
 
+std::unique_ptr<CharSetDecoder> CharSetDecoder::ByteCopier() {
+    static const std::array<Glyph, 256> kIdentity = [] {
+        std::array<Glyph, 256> table{};
+        for (unsigned i = 0; i < 256; ++i) {
+            table[i].bytes[0] = static_cast<char>(i);
+            table[i].len = 1;
+        }
+        return table;
+    }();
+    auto decoder = std::make_unique<CharSetDecoder>(VW_CS_UNKNOWN);
+    decoder->kind_ = CharSetKind::SingleByte;
+    decoder->bytes_ = kIdentity.data();
+    return decoder;
+}
+
 bool CharSetDecoder::openConverter() {
     if (converter_) return converter_->cnv != nullptr;
     converter_ = std::make_unique<Converter>();

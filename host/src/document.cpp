@@ -182,6 +182,8 @@ int32_t Document::answerBreak(uint32_t type, uint32_t arg) {
         answer = 1;
     } else if (breaksPerRead_ != 0 && ++breaksThisRead_ >= breaksPerRead_) {
         answer = 1;
+    } else if (handler_.wantsPause()) {
+        answer = 1;
     } else if (stopping_ && inputAtStop()) {
         answer = 1;
     }

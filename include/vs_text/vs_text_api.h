@@ -170,21 +170,23 @@ typedef struct FilterInfo {
     uint32_t charSet;
 } FilterInfo;
 
-/* VwGetInfo ids.  Every answer fits in VW_INFO_BUFFER_SIZE bytes. */
+/* VwGetInfo ids.  Every answer fits in VW_INFO_BUFFER_SIZE bytes.  The
+ * reserved ids answer fixed values that carry no meaning for this filter;
+ * hosts that ask for them get the values their engines expect. */
 enum VwInfoId {
     VW_INFO_SAVE_SIZE = 1,       /* u16: size of the save area as built */
-    VW_INFO_2 = 2,               /* u16 428 */
+    VW_INFO_RESERVED_2 = 2,      /* u16 428, reserved */
     VW_INFO_GENINIT_SIZE = 3,    /* u16 776 */
-    VW_INFO_4 = 4,               /* u16 400 */
-    VW_INFO_5 = 5,               /* u16 440 */
+    VW_INFO_RESERVED_4 = 4,      /* u16 400, reserved */
+    VW_INFO_RESERVED_5 = 5,      /* u16 440, reserved */
     VW_INFO_TYPE_COUNT = 6,      /* u16 36 */
     VW_INFO_TYPE_IDS = 7,        /* 36 u16 file-type ids, 72 bytes */
     VW_INFO_BUILD_DATE = 8,      /* "Mmm dd yyyy" and NUL, 12 bytes */
     VW_INFO_BUILD_TIME = 9,      /* "hh:mm:ss" and NUL, 9 bytes */
-    VW_INFO_10 = 10,             /* u16 0 */
-    VW_INFO_11 = 11,             /* u16 0 */
+    VW_INFO_RESERVED_10 = 10,    /* u16 0, reserved */
+    VW_INFO_RESERVED_11 = 11,    /* u16 0, reserved */
     VW_INFO_SIGNATURE = 12,      /* u32 VW_FILTER_SIGNATURE */
-    VW_INFO_13 = 13              /* u32 0 */
+    VW_INFO_RESERVED_13 = 13     /* u32 0, reserved */
 };
 #define VW_INFO_BUFFER_SIZE 72
 
@@ -395,14 +397,28 @@ typedef int32_t (*VwOutControlFn)(uint32_t kind, uint32_t a, uint32_t b, uint32_
 typedef struct UueStream UueStream;
 
 /* The routines in the sub-stream's IoObject slots, with the IoObject routine
- * types.  UueRead places at most count bytes and gives 0 also at the end of
- * the data (*gotOut tells how many); UueGetInfo ids 3 and 6 write into a
- * host buffer of VW_UUE_NAME_SIZE bytes. */
+ * types; a host normally calls them through the object's slots. */
 VW_EXPORT int32_t UueClose(IoObject *io);
+/* Frees the sub-stream and everything it holds, closing a part file it was
+ * reading (never the host's own input).  io is invalid afterwards; NULL is
+ * ignored.  Returns 0. */
 VW_EXPORT int32_t UueRead(IoObject *io, void *buffer, uint32_t count, uint32_t *gotOut);
+/* Places at most count decoded bytes from the current position into buffer
+ * and stores their number at *gotOut; fewer (also 0) at the end of the data.
+ * Returns 0, or VW_UUE_NO_INPUT when the stream has no input or gotOut is
+ * NULL (or buffer is NULL and count is not 0). */
 VW_EXPORT int32_t UueSeek(IoObject *io, uint16_t whence, uint32_t offset);
+/* Moves the position within the decoded data (whence as above; decodes up
+ * to the target, or to the end for whence 2).  Returns 0, or
+ * VW_UUE_NO_INPUT when the stream has no input or the target lies outside
+ * the data; the position is then unchanged. */
 VW_EXPORT int32_t UueTell(IoObject *io, uint32_t *posOut);
+/* Stores the current position at *posOut.  Returns 0, or VW_UUE_NO_INPUT
+ * when the stream has no input or posOut is NULL. */
 VW_EXPORT int32_t UueGetInfo(IoObject *io, uint32_t infoId, void *buffer);
+/* Answers a VW_UUE_INFO_* id into buffer (ids 3 and 6: VW_UUE_NAME_SIZE
+ * bytes; 14: a u32).  Returns 0, VW_UUE_NO_INFO for id 4, and 0 without
+ * writing for any other id. */
 
 /* ---------------------------------------------------------------------
  * Entry points
@@ -435,51 +451,110 @@ typedef void (*VwStreamReadRecordFn)(uint32_t a, uint32_t b, uint32_t c);
 typedef void (*VwDoSpecialFn)(uint32_t a, uint32_t start, IoObject **ioOut, uint32_t flags,
                               uint32_t b, uint32_t c, TextProc *proc);
 
+/* The file argument of the stream entry points is not used; pass the
+ * stream's IoObject or NULL. */
+
 VW_EXPORT void VwGetRtns(VwRoutine *table, uint32_t version);
+/* Fills the host's routine table for interface version (low 16 bits): the
+ * slots of VwRoutineSlot, writing only the slots that version has (see
+ * VW_VERSION_*).  The table stays the host's. */
 VW_EXPORT int16_t VwStreamOpen(IoObject *io, int32_t fileId, const char *fileName,
                                FilterInfo *info, TextProc *proc);
+/* Opens a stream of file type fileId (low 16 bits) over io: wraps io (or the
+ * object its getInfo id 10 gives) in the filter's input buffer, looks for a
+ * Unicode signature, writes the character set into info->charSet when info
+ * is not NULL, and gives the save area its starting values.  fileName may be
+ * NULL or empty; the filter keeps its own copy.  io and info stay the
+ * host's; io must stay open until VwStreamClose.  Returns 0, or -1 when the
+ * input buffer cannot be allocated (reads then give only the end of input). */
 VW_EXPORT int16_t VwStreamSection(void *file, TextProc *proc);
+/* Announces the stream's one section: OutSectionType(0, 0, 0).  Returns 0. */
 VW_EXPORT int16_t VwStreamRead(void *file, TextProc *proc);
+/* Performs one read: sends characters, breaks and tagged runs through the
+ * output routines from where the input stands until the host answers 1 to
+ * a break (always so for VW_BREAK_END_OF_INPUT).  Returns 0. */
 VW_EXPORT int16_t VwStreamTell(void *file, TextProc *proc);
+/* Records the current input position in the save area, where VwGetData
+ * then finds it.  Returns 0. */
 VW_EXPORT int16_t VwStreamSeek(void *file, TextProc *proc);
+/* Moves the input to the position recorded in the save area (restore a kept
+ * copy with VwSetData first).  Returns 0, or -1 when the IoObject failed or
+ * the stream has no input. */
 VW_EXPORT void VwStreamClose(void *file, TextProc *proc);
+/* Frees the input buffer and the copy of the file name.  The host's io is
+ * not closed; the TextProc stays allocated until VwFreeProc. */
 VW_EXPORT int16_t VwGetInfo(void *buffer, uint32_t infoId, uint32_t extra);
+/* Writes the answer to info id infoId (low 16 bits; VwInfoId) into buffer
+ * (VW_INFO_BUFFER_SIZE bytes cover every id).  extra is not used.  Returns 1
+ * for ids 1 to 13, 0 (buffer untouched) for any other. */
 VW_EXPORT void VwGetData(void *saved, TextProc *proc);
+/* Copies the save area (VwGetInfo id 1 bytes) into the host's buffer saved. */
 VW_EXPORT void VwSetData(const void *saved, TextProc *proc);
+/* Copies a save area taken from this instance back in; nothing else in the
+ * instance changes.  A copy from another instance is not valid. */
 VW_EXPORT void VwLocalUp(uint32_t handle, uint32_t *handleOut, TextProc *proc);
+/* Stores handle at *handleOut (when not NULL) and sets every output slot
+ * of proc to SODummy.  Call it before any VwSetSoRtn. */
 VW_EXPORT void VwLocalDown(uint32_t handle, uint32_t *handleOut, TextProc *proc);
+/* Stores handle at *handleOut (when not NULL); nothing else. */
 VW_EXPORT TextProc *VwAllocProc(void);
+/* A new instance, owned by the filter until VwFreeProc; NULL when memory
+ * is exhausted. */
 VW_EXPORT void VwFreeProc(TextProc *proc);
+/* Frees the instance (NULL is ignored).  Close its stream first: the
+ * instance's input buffer and name copy are freed by VwStreamClose. */
 VW_EXPORT void VwSetUser(uint32_t user1, uint32_t user2, TextProc *proc);
+/* Sets the two values passed back with every output call. */
 VW_EXPORT void VwSetSoRtn(int32_t routineId, VwRoutine routine, TextProc *proc);
+/* Installs routine in the slot of output routine routineId (low 16 bits,
+ * signed; VwOutputId).  NULL installs SODummy; an id outside 1 to 118 changes
+ * nothing.  The routine stays the host's. */
 VW_EXPORT void VwStreamReadRecord(uint32_t a, uint32_t b, uint32_t c);
+/* Does nothing; its arguments are ignored. */
 VW_EXPORT void VwDoSpecial(uint32_t a, uint32_t start, IoObject **ioOut, uint32_t flags,
                            uint32_t b, uint32_t c, TextProc *proc);
+/* Opens the encoded block a marker reported (start and flags from its
+ * OutControl 193 call) as a sub-stream; a, b and c are ignored.  See
+ * VwDoSpecialFn for *ioOut and the failure report.  The sub-stream belongs
+ * to the host until it calls UueClose, which must come before
+ * VwStreamClose of proc: it reads through proc's input. */
 VW_EXPORT void VwGetSectionDataFunc(uint32_t a, uint32_t b);
+/* Does nothing; its arguments are ignored.  Not in the routine table. */
 VW_EXPORT void VwSetSectionDataFunc(uint32_t a, uint32_t b);
+/* Does nothing; its arguments are ignored.  Not in the routine table. */
+VW_EXPORT void SODummy(void);
 /* The placeholder output routine: ignores its arguments, does nothing.  The
  * filter recognises it in a slot and does not call it. */
-VW_EXPORT void SODummy(void);
 
-/* String helpers of the filter's MIME recognition, exported by name.
- * msubstr: 0 when needle occurs in the first hayLen bytes of hay, with the
- * index of its first occurrence at *indexOut; -1 otherwise.
- * mtolower: copies the zero-terminated src to dst with A-Z made lower case;
- * dst must hold strlen(src) + 1 bytes. */
+/* String helpers of the filter's MIME recognition, exported by name. */
 VW_EXPORT int16_t msubstr(const char *hay, uint16_t hayLen, const char *needle,
                           uint16_t needleLen, uint16_t *indexOut);
+/* 0 when needle (needleLen bytes) occurs in the first hayLen bytes of hay,
+ * with the index of its first occurrence at *indexOut (when not NULL); -1
+ * otherwise.  An empty needle occurs at 0. */
 VW_EXPORT void mtolower(const char *src, char *dst);
+/* Copies the NUL-terminated src to dst with A-Z made lower case; dst must
+ * hold strlen(src) + 1 bytes. */
+
 /* The MIME recogniser's two line routines, exported by name.  Their records
  * are the filter's own; a host has no use for them beyond passing back what
  * the filter gave it. */
 typedef struct LineRecord LineRecord;
 typedef struct ScanState ScanState;
 VW_EXPORT void LookForMimeHeaders(LineRecord *line, ScanState *scan);
+/* Takes one line of a MIME header block: learns a boundary, a file name and
+ * a transfer encoding into scan, and marks the blank line after which a
+ * base64 part's data begins.  Reads at most the line's text; sends nothing. */
 VW_EXPORT void CheckQuotedData(LineRecord *line, ScanState *scan);
+/* Takes one line of a quoted-printable body: decodes it in place, or, at a
+ * delimiter, leaves the body.  Sends nothing. */
 
 /* Exported constant tables. */
 VW_EXPORT extern const FileTypeRecord VwGenOverlayId[VW_FILE_TYPE_COUNT];
+/* The 36 file types the filter reads, in the order of VwGetInfo id 7. */
 VW_EXPORT extern const uint8_t GenInit[VW_GENINIT_SIZE];
+/* The decode tables (uudecode, xxdecode, base64: 128 bytes each), the UTF-8
+ * lead-byte masks and sequence lengths, and the eight MIME keyword records. */
 
 /* The host's utility library (libqz_ut): the character set of a file type.
  * Unknown ids give VW_CS_UNKNOWN. */

@@ -25,9 +25,9 @@ public:
     explicit DirectProc(uint16_t fileId = VW_TYPE_ANSI_8BIT, uint16_t dbcsFileId = 0)
         : proc(VwAllocProc()) {
         std::memset(&proc->save, 0, sizeof proc->save);
-        proc->save.blockReserved = vstext::kNoBlock;
-        proc->save.blockLinePos = vstext::kNoBlock;
-        proc->save.scan.encoding = vstext::ENC_NONE;
+        proc->save.blockReserved = vs_text::kNoBlock;
+        proc->save.blockLinePos = vs_text::kNoBlock;
+        proc->save.scan.encoding = vs_text::ENC_NONE;
         proc->save.dbcsFileId = dbcsFileId;
         proc->fileId = fileId;
         proc->charStream = nullptr;
@@ -38,7 +38,7 @@ public:
     DirectProc(const DirectProc &) = delete;
     DirectProc &operator=(const DirectProc &) = delete;
 
-    vstext::TextSave &save() { return proc->save; }
+    vs_text::TextSave &save() { return proc->save; }
     ScanState &scan() { return proc->save.scan; }
 
     RecordingHost host;
@@ -49,8 +49,8 @@ public:
 // the two zero bytes that follow them).
 inline LineRecord MakeLine(const std::string &bytes, uint32_t pos = 0) {
     LineRecord line{};
-    const size_t n = bytes.size() < vstext::kMaxTextBytes ? bytes.size()
-                                                              : vstext::kMaxTextBytes;
+    const size_t n = bytes.size() < vs_text::kMaxTextBytes ? bytes.size()
+                                                              : vs_text::kMaxTextBytes;
     std::memcpy(line.text, bytes.data(), n);
     line.len = static_cast<uint16_t>(n);
     line.pos = pos;

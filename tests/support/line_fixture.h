@@ -26,7 +26,7 @@ inline LineRecord MakeLine(const std::string &text) {
     LineRecord line;
     std::memset(&line, 0, sizeof line);
     std::memset(line.text, kStaleByte, sizeof line.text);
-    const size_t n = text.size() < vstext::kMaxTextBytes ? text.size() : vstext::kMaxTextBytes;
+    const size_t n = text.size() < vs_text::kMaxTextBytes ? text.size() : vs_text::kMaxTextBytes;
     std::memcpy(line.text, text.data(), n);
     line.text[n] = 0;
     line.text[n + 1] = 0;
@@ -43,9 +43,9 @@ enum class Table { kNone, kUu, kXx, kBase64 };
 
 inline const uint8_t *StandardTable(Table t) {
     switch (t) {
-    case Table::kUu: return vstext::geninit::UudecodeTable();
-    case Table::kXx: return vstext::geninit::XxdecodeTable();
-    case Table::kBase64: return vstext::geninit::Base64Table();
+    case Table::kUu: return vs_text::geninit::UudecodeTable();
+    case Table::kXx: return vs_text::geninit::XxdecodeTable();
+    case Table::kBase64: return vs_text::geninit::Base64Table();
     case Table::kNone: break;
     }
     return nullptr;
@@ -53,7 +53,7 @@ inline const uint8_t *StandardTable(Table t) {
 
 // A scan state with t in decodeTable and SCAN_TABLE_LOADED set (kNone: an
 // empty table of 255s, not loaded).
-inline ScanState MakeScan(Table t, uint16_t encoding = vstext::ENC_NONE) {
+inline ScanState MakeScan(Table t, uint16_t encoding = vs_text::ENC_NONE) {
     ScanState scan;
     std::memset(&scan, 0, sizeof scan);
     scan.encoding = encoding;
@@ -61,7 +61,7 @@ inline ScanState MakeScan(Table t, uint16_t encoding = vstext::ENC_NONE) {
         std::memset(scan.decodeTable, 255, sizeof scan.decodeTable);
     } else {
         std::memcpy(scan.decodeTable, StandardTable(t), sizeof scan.decodeTable);
-        scan.scanFlags = vstext::SCAN_TABLE_LOADED;
+        scan.scanFlags = vs_text::SCAN_TABLE_LOADED;
     }
     return scan;
 }

@@ -15,7 +15,7 @@ namespace {
 
 using vstest::DirectProc;
 using vstest::MakeLine;
-using namespace vstext;
+using namespace vs_text;
 
 std::string Marker(uint32_t pos, uint32_t flagsWord, uint16_t tagId, const std::string &name,
                    uint32_t value = 77) {

@@ -11,10 +11,10 @@
 namespace {
 
 using vstest::MemoryIo;
-using vstext::CharStream;
-using vstext::VwCharGet;
-using vstext::VwCharSeek;
-using vstext::VwCharTell;
+using vs_text::CharStream;
+using vs_text::VwCharGet;
+using vs_text::VwCharSeek;
+using vs_text::VwCharTell;
 
 std::string Bytes(size_t n) {
     std::string s(n, '\0');
@@ -25,13 +25,13 @@ std::string Bytes(size_t n) {
 class CharInput : public ::testing::Test {
 protected:
     void Open(std::string data) {
-        if (cs != nullptr) vstext::VwCharToBlock(cs);
+        if (cs != nullptr) vs_text::VwCharToBlock(cs);
         io = std::make_unique<MemoryIo>(std::move(data));
-        cs = vstext::VwBlockToChar(io->io());
+        cs = vs_text::VwBlockToChar(io->io());
         ASSERT_NE(cs, nullptr);
     }
     void TearDown() override {
-        if (cs != nullptr) EXPECT_EQ(vstext::VwCharToBlock(cs), io->io());
+        if (cs != nullptr) EXPECT_EQ(vs_text::VwCharToBlock(cs), io->io());
     }
     std::unique_ptr<MemoryIo> io;
     CharStream *cs = nullptr;
@@ -153,9 +153,9 @@ TEST_F(CharInput, CountStaysInRangeHoweverOftenTheEndIsRead) {
 
 TEST(CharInputAlloc, AllocationFailureGivesNull) {
     MemoryIo io("x");
-    vstext::fault::FailAllocationAfter(0);
-    EXPECT_EQ(vstext::VwBlockToChar(io.io()), nullptr);
-    vstext::fault::FailAllocationAfter(-1);
+    vs_text::fault::FailAllocationAfter(0);
+    EXPECT_EQ(vs_text::VwBlockToChar(io.io()), nullptr);
+    vs_text::fault::FailAllocationAfter(-1);
 }
 
 }  // namespace

@@ -23,7 +23,7 @@ ScanState TableScan(uint16_t encoding) {
     ScanState scan = MakeScan(Table::kNone, encoding);
     scan.decodeTable[0x60] = 0;
     for (int c = 0x21; c <= 0x5F; ++c) scan.decodeTable[c] = static_cast<uint8_t>(c - 0x20);
-    scan.scanFlags = vstext::SCAN_TABLE_LOADED;
+    scan.scanFlags = vs_text::SCAN_TABLE_LOADED;
     return scan;
 }
 
@@ -42,7 +42,7 @@ TEST_P(ValidUueDataTest, GivesTheEncodingTheLineFits) {
     const ScanState scan = c.tableEncoding == 0
                                ? MakeScan(Table::kNone)
                                : TableScan(static_cast<uint16_t>(c.tableEncoding));
-    EXPECT_EQ(vstext::ValidUueData(&line, &scan), c.expected);
+    EXPECT_EQ(vs_text::ValidUueData(&line, &scan), c.expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -89,7 +89,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(ValidUueData, SpaceLineIsUuDataWithoutALoadedTable) {
     const LineRecord line = MakeLine(" ");
     const ScanState scan = MakeScan(Table::kNone);
-    EXPECT_EQ(vstext::ValidUueData(&line, &scan), 2);
+    EXPECT_EQ(vs_text::ValidUueData(&line, &scan), 2);
 }
 
 struct CodedLenCase {
@@ -106,13 +106,13 @@ TEST(CalcCodedLen, LengthCharacterAndGroupsOrBits) {
         {16384, 0, 0}, {49152, 1, 0}, {65535, 0, 0}, {65535, 1, 0},
     };
     for (const CodedLenCase &c : cases) {
-        EXPECT_EQ(vstext::CalcCodedLen(c.count, c.padded), c.expected)
+        EXPECT_EQ(vs_text::CalcCodedLen(c.count, c.padded), c.expected)
             << "count " << c.count << " padded " << c.padded;
     }
 }
 
 TEST(ValidateData, EveryCharacterButTheLastInTheAlphabet) {
-    const uint8_t *uu = vstext::geninit::UudecodeTable();
+    const uint8_t *uu = vs_text::geninit::UudecodeTable();
     const struct {
         std::string text;
         bool expected;
@@ -125,7 +125,7 @@ TEST(ValidateData, EveryCharacterButTheLastInTheAlphabet) {
     };
     for (const auto &c : cases) {
         const LineRecord line = MakeLine(c.text);
-        EXPECT_EQ(vstext::ValidateData(&line, uu), c.expected) << c.text;
+        EXPECT_EQ(vs_text::ValidateData(&line, uu), c.expected) << c.text;
     }
 }
 

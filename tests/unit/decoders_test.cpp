@@ -15,7 +15,7 @@ using vstest::MakeLine;
 using vstest::MakeScan;
 using vstest::Table;
 using vstest::TextOf;
-using vstext::LINE_DECODED;
+using vs_text::LINE_DECODED;
 
 std::string Bytes(std::initializer_list<int> values) {
     std::string s;
@@ -42,7 +42,7 @@ class StrcmpnTest : public ::testing::TestWithParam<CompareCase> {};
 
 TEST_P(StrcmpnTest, ComparesAtMostNBytesUpToTheEndOfA) {
     const CompareCase &c = GetParam();
-    EXPECT_EQ(vstext::strcmpn(c.a, c.b, c.n), c.expected);
+    EXPECT_EQ(vs_text::strcmpn(c.a, c.b, c.n), c.expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -75,7 +75,7 @@ TEST_P(DecodeLineTest, DecodesTheBytesTheLengthCharacterGives) {
     const LengthLineCase &c = GetParam();
     LineRecord line = MakeLine(c.line);
     const ScanState scan = MakeScan(c.table);
-    EXPECT_TRUE(vstext::DecodeLine(&line, &scan));
+    EXPECT_TRUE(vs_text::DecodeLine(&line, &scan));
     EXPECT_EQ(TextOf(line), c.decoded);
     EXPECT_EQ(line.lineFlags, LINE_DECODED);
     EXPECT_EQ(line.text[line.len], 0);
@@ -111,14 +111,14 @@ TEST(DecodeLine, WithoutALoadedTableLeavesTheLine) {
     const ScanState scan = MakeScan(Table::kNone);
     LineRecord before;
     std::memcpy(&before, &line, sizeof line);
-    EXPECT_FALSE(vstext::DecodeLine(&line, &scan));
+    EXPECT_FALSE(vs_text::DecodeLine(&line, &scan));
     EXPECT_EQ(std::memcmp(&line, &before, sizeof line), 0);
 }
 
 TEST(DecodeLine, EmptyLineGivesZero) {
     LineRecord line = MakeLine("");
     const ScanState scan = MakeScan(Table::kUu);
-    EXPECT_FALSE(vstext::DecodeLine(&line, &scan));
+    EXPECT_FALSE(vs_text::DecodeLine(&line, &scan));
     EXPECT_EQ(line.len, 0);
     EXPECT_EQ(line.lineFlags, 0);
 }
@@ -131,7 +131,7 @@ TEST(DecodeLine, LengthCharacterWithoutValueCarriesNothing) {
                                     std::string("\x7F")}) {
         LineRecord line = MakeLine(text);
         const ScanState scan = MakeScan(Table::kUu);
-        EXPECT_FALSE(vstext::DecodeLine(&line, &scan)) << text;
+        EXPECT_FALSE(vs_text::DecodeLine(&line, &scan)) << text;
         EXPECT_EQ(line.len, 0);
         EXPECT_EQ(line.text[0], 0);
         EXPECT_EQ(line.lineFlags, 0);
@@ -143,7 +143,7 @@ TEST(DecodeLine, TableValueAbove63IsNoCount) {
     LineRecord line = MakeLine("#0V%T");
     ScanState scan = MakeScan(Table::kUu);
     scan.decodeTable['#'] = 200;
-    EXPECT_FALSE(vstext::DecodeLine(&line, &scan));
+    EXPECT_FALSE(vs_text::DecodeLine(&line, &scan));
     EXPECT_EQ(line.len, 0);
 }
 
@@ -187,8 +187,8 @@ class DecodeBase64Test : public ::testing::TestWithParam<Base64Case> {};
 TEST_P(DecodeBase64Test, DecodesTheWholeLine) {
     const Base64Case &c = GetParam();
     LineRecord line = MakeLine(c.line);
-    const ScanState scan = MakeScan(Table::kBase64, vstext::ENC_BASE64);
-    vstext::DecodeBase64(&line, &scan);
+    const ScanState scan = MakeScan(Table::kBase64, vs_text::ENC_BASE64);
+    vs_text::DecodeBase64(&line, &scan);
     EXPECT_EQ(TextOf(line), c.decoded);
     EXPECT_EQ(line.lineFlags, LINE_DECODED);
     EXPECT_EQ(line.text[line.len], 0);
@@ -238,7 +238,7 @@ class DecodeQuotedTest : public ::testing::TestWithParam<QuotedCase> {};
 TEST_P(DecodeQuotedTest, DecodesHexEscapes) {
     const QuotedCase &c = GetParam();
     LineRecord line = MakeLine(c.line);
-    vstext::DecodeQuoted(&line);
+    vs_text::DecodeQuoted(&line);
     EXPECT_EQ(TextOf(line), c.decoded);
     EXPECT_EQ(line.lineFlags, LINE_DECODED);
 }
@@ -266,7 +266,7 @@ TEST(DecodeQuoted, LineLongerThan1024IsLeftAlone) {
     line.len = 1025;  // one more than a decodable line
     LineRecord before;
     std::memcpy(&before, &line, sizeof line);
-    vstext::DecodeQuoted(&line);
+    vs_text::DecodeQuoted(&line);
     EXPECT_EQ(std::memcmp(&line, &before, sizeof line), 0);
 }
 
@@ -277,14 +277,14 @@ TEST(DecodeMimeLine, DispatchesByEncoding) {
         uint16_t encoding;
         const char *text;
         std::string decoded;
-    } cases[] = {{vstext::ENC_BASE64, "TWFu", "Man"},
-                 {vstext::ENC_QUOTED, "caf=E9", "caf\xE9"},
-                 {vstext::ENC_MIME_UNKNOWN, "caf=E9", "caf=E9"},  // passed on as data
-                 {vstext::ENC_NONE, "TWFu", "TWFu"}};
+    } cases[] = {{vs_text::ENC_BASE64, "TWFu", "Man"},
+                 {vs_text::ENC_QUOTED, "caf=E9", "caf\xE9"},
+                 {vs_text::ENC_MIME_UNKNOWN, "caf=E9", "caf=E9"},  // passed on as data
+                 {vs_text::ENC_NONE, "TWFu", "TWFu"}};
     for (const Case &c : cases) {
         LineRecord line = MakeLine(c.text);
         const ScanState scan = MakeScan(Table::kBase64, c.encoding);
-        EXPECT_TRUE(vstext::DecodeMimeLine(&line, &scan)) << c.encoding;
+        EXPECT_TRUE(vs_text::DecodeMimeLine(&line, &scan)) << c.encoding;
         EXPECT_EQ(TextOf(line), c.decoded) << c.encoding;
         EXPECT_EQ(line.lineFlags, LINE_DECODED) << c.encoding;
     }
@@ -292,17 +292,17 @@ TEST(DecodeMimeLine, DispatchesByEncoding) {
 
 TEST(DecodeMimeLine, WithoutALoadedTableLeavesTheLine) {
     LineRecord line = MakeLine("TWFu");
-    const ScanState scan = MakeScan(Table::kNone, vstext::ENC_BASE64);
+    const ScanState scan = MakeScan(Table::kNone, vs_text::ENC_BASE64);
     LineRecord before;
     std::memcpy(&before, &line, sizeof line);
-    EXPECT_FALSE(vstext::DecodeMimeLine(&line, &scan));
+    EXPECT_FALSE(vs_text::DecodeMimeLine(&line, &scan));
     EXPECT_EQ(std::memcmp(&line, &before, sizeof line), 0);
 }
 
 TEST(DecodeMimeLine, EmptyLineGivesZero) {
     LineRecord line = MakeLine("");
-    const ScanState scan = MakeScan(Table::kBase64, vstext::ENC_BASE64);
-    EXPECT_FALSE(vstext::DecodeMimeLine(&line, &scan));
+    const ScanState scan = MakeScan(Table::kBase64, vs_text::ENC_BASE64);
+    EXPECT_FALSE(vs_text::DecodeMimeLine(&line, &scan));
     EXPECT_EQ(line.len, 0);
     EXPECT_EQ(line.lineFlags, 0);
 }
@@ -310,15 +310,15 @@ TEST(DecodeMimeLine, EmptyLineGivesZero) {
 // ---- the table value of a byte --------------------------------------------
 
 TEST(TableValue, BytesFrom128HaveNoEntry) {
-    const uint8_t *uu = vstext::geninit::UudecodeTable();
-    EXPECT_EQ(vstext::TableValue(uu, ' '), 0);
-    EXPECT_EQ(vstext::TableValue(uu, '_'), 63);
-    EXPECT_EQ(vstext::TableValue(uu, '`'), 0);
-    EXPECT_EQ(vstext::TableValue(uu, 0x7F), 255);
+    const uint8_t *uu = vs_text::geninit::UudecodeTable();
+    EXPECT_EQ(vs_text::TableValue(uu, ' '), 0);
+    EXPECT_EQ(vs_text::TableValue(uu, '_'), 63);
+    EXPECT_EQ(vs_text::TableValue(uu, '`'), 0);
+    EXPECT_EQ(vs_text::TableValue(uu, 0x7F), 255);
     // Past the uudecode slice lies the xxdecode one, where 0xC1 - 128 = 'A' has a value.
-    EXPECT_EQ(vstext::TableValue(uu, 0xC1), 255);
-    EXPECT_EQ(vstext::TableValue(uu, 0x80), 255);
-    EXPECT_EQ(vstext::TableValue(uu, 0xFF), 255);
+    EXPECT_EQ(vs_text::TableValue(uu, 0xC1), 255);
+    EXPECT_EQ(vs_text::TableValue(uu, 0x80), 255);
+    EXPECT_EQ(vs_text::TableValue(uu, 0xFF), 255);
 }
 
 }  // namespace

@@ -109,16 +109,16 @@ TEST_P(EveryDocument, IoFailureAtEveryCallEndsTheInputCleanly) {
 
 // Fails every allocation of a run of doc in turn.
 void CheckEveryAllocationFailure(const Document &doc) {
-    vstext::fault::ResetAllocationCount();
+    vs_text::fault::ResetAllocationCount();
     const WorkloadResult clean = RunDocument(doc, nullptr);
-    const long allocations = vstext::fault::AllocationCount();
+    const long allocations = vs_text::fault::AllocationCount();
     ASSERT_TRUE(clean.ended);
     // The instance, the CharStream and the file name at least.
     ASSERT_GE(allocations, 3);
     for (long k = 0; k <= allocations; ++k) {
-        vstext::fault::FailAllocationAfter(k);
+        vs_text::fault::FailAllocationAfter(k);
         const WorkloadResult r = RunDocument(doc, nullptr);
-        vstext::fault::FailAllocationAfter(-1);
+        vs_text::fault::FailAllocationAfter(-1);
         const std::string where = "allocation " + std::to_string(k + 1);
         ExpectSound(r, where);
         // A read that fails is the end of input only for that read: a block
@@ -163,7 +163,7 @@ TEST(FaultInjection, AllocationFailureWhileTheBlockTableGrows) {
     const std::string data = vstest::RandomBytes(17 * 4096 + 100, 5);
     const Document doc{"ManyBlocks", VW_TYPE_ANSI_8BIT, "many.txt",
                        vstest::EncodedMail(vstest::Wrapping::Uuencode, data, "many.bin").text, {}, {data}};
-    vstext::fault::ResetAllocationCount();
+    vs_text::fault::ResetAllocationCount();
     const WorkloadResult clean = RunDocument(doc, nullptr);
     ASSERT_EQ(clean.decoded, doc.embedded);
     CheckEveryAllocationFailure(doc);
@@ -185,9 +185,9 @@ INSTANTIATE_TEST_SUITE_P(Documents, EveryDocument, ::testing::ValuesIn(Documents
 // nothing to read from: the open stores a stream whose reads, seeks and
 // tells give -4, and which closes cleanly.
 TEST(FaultInjection, SubStreamOfAnInstanceWithoutInputHasNoInput) {
-    vstext::fault::FailAllocationAfter(1);  // the instance succeeds, the CharStream fails
+    vs_text::fault::FailAllocationAfter(1);  // the instance succeeds, the CharStream fails
     vstest::Session s("begin 644 a\nM!!!!\n", VW_TYPE_ANSI_8BIT);
-    vstext::fault::FailAllocationAfter(-1);
+    vs_text::fault::FailAllocationAfter(-1);
     ASSERT_EQ(s.openResult, -1);
     vstest::SubStream stream(s.proc, 0, 0);
     ASSERT_TRUE(stream.ok());

@@ -93,7 +93,7 @@ protected:
         host.Install(proc);
     }
     void TearDown() override { VwFreeProc(proc); }
-    VwRoutine Slot(int id) { return proc->outSlots[vstext::OutputSlotIndex(id)]; }
+    VwRoutine Slot(int id) { return proc->outSlots[vs_text::OutputSlotIndex(id)]; }
     TextProc *proc = nullptr;
     RecordingHost host;
 };
@@ -105,24 +105,24 @@ TEST(OutputSlots, OrderOfIds) {
                                          {36, 41},  {75, 80},   {114, 81},  {76, 82},
                                          {103, 109}, {105, 110}, {108, 113}, {115, 114},
                                          {118, 117}, {0, -1},    {119, -1},  {-1, -1}};
-    for (auto [id, slot] : cases) EXPECT_EQ(vstext::OutputSlotIndex(id), slot) << id;
+    for (auto [id, slot] : cases) EXPECT_EQ(vs_text::OutputSlotIndex(id), slot) << id;
     // every slot is used by exactly one id
-    std::vector<int> seen(vstext::kOutputSlots, 0);
-    for (int id = 1; id <= 118; ++id) ++seen[vstext::OutputSlotIndex(id)];
+    std::vector<int> seen(vs_text::kOutputSlots, 0);
+    for (int id = 1; id <= 118; ++id) ++seen[vs_text::OutputSlotIndex(id)];
     for (int n : seen) EXPECT_EQ(n, 1);
 }
 
 int32_t Other(uint32_t, uint32_t, uint32_t) { return 0; }
 
 TEST_F(Instance, SetSoRtnIgnoresIdsOutsideTheRange) {
-    std::vector<VwRoutine> before(proc->outSlots, proc->outSlots + vstext::kOutputSlots);
+    std::vector<VwRoutine> before(proc->outSlots, proc->outSlots + vs_text::kOutputSlots);
     for (int32_t id : {0, 119, -1, 0x10000}) VwSetSoRtn(id, reinterpret_cast<VwRoutine>(&Other), proc);
-    EXPECT_EQ(std::vector<VwRoutine>(proc->outSlots, proc->outSlots + vstext::kOutputSlots), before);
+    EXPECT_EQ(std::vector<VwRoutine>(proc->outSlots, proc->outSlots + vs_text::kOutputSlots), before);
 }
 
 TEST_F(Instance, SetSoRtnUsesTheLow16BitsAndNullMeansDummy) {
     VwSetSoRtn(118, reinterpret_cast<VwRoutine>(&Other), proc);
-    EXPECT_EQ(proc->outSlots[vstext::kOutputSlots - 1], reinterpret_cast<VwRoutine>(&Other));
+    EXPECT_EQ(proc->outSlots[vs_text::kOutputSlots - 1], reinterpret_cast<VwRoutine>(&Other));
     VwSetSoRtn(0x30001, reinterpret_cast<VwRoutine>(&Other), proc);  // id 1
     EXPECT_EQ(Slot(VW_OUT_CHAR), reinterpret_cast<VwRoutine>(&Other));
     VwSetSoRtn(VW_OUT_CHAR, nullptr, proc);
@@ -173,7 +173,7 @@ TEST_F(Instance, GetDataSetDataRoundTripTouchesOnlyTheSaveArea) {
     vstest::MemoryIo io("some text\n");
     ASSERT_EQ(VwStreamOpen(io.io(), VW_TYPE_ANSI_8BIT, "name.txt", nullptr, proc), 0);
     const size_t size = Session::SaveSize();
-    ASSERT_EQ(size, sizeof(vstext::TextSave));
+    ASSERT_EQ(size, sizeof(vs_text::TextSave));
     std::vector<uint8_t> saved(size + 8, 0xA5);
     VwGetData(saved.data(), proc);
     EXPECT_EQ(std::memcmp(saved.data(), &proc->save, size), 0);
@@ -203,7 +203,7 @@ TEST(FreeProc, NullIsIgnored) { VwFreeProc(nullptr); }
 TEST(Info, SaveAreaSizeIsTheRecordAsBuilt) {
     uint16_t size = 0;
     ASSERT_EQ(VwGetInfo(&size, VW_INFO_SAVE_SIZE, 0), 1);
-    EXPECT_EQ(size, sizeof(vstext::TextSave));
+    EXPECT_EQ(size, sizeof(vs_text::TextSave));
     EXPECT_GT(size, 416u);
 }
 

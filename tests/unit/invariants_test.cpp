@@ -13,7 +13,7 @@
 
 namespace {
 
-using namespace vstext;
+using namespace vs_text;
 
 struct Break {
     const char *name;

@@ -18,7 +18,7 @@
 
 namespace {
 
-using namespace vstext;
+using namespace vs_text;
 
 // A scan state over bytes in memory, as the open leaves it.
 class Scanner {

@@ -19,7 +19,7 @@ using vstest::MakeLine;
 std::string Send8(uint16_t fileId, uint16_t dbcsFileId, const std::string &bytes) {
     DirectProc p(fileId, dbcsFileId);
     LineRecord line = MakeLine(bytes);
-    vstext::Put8BitLine(&line, p.proc);
+    vs_text::Put8BitLine(&line, p.proc);
     EXPECT_EQ(p.host.userMismatches, 0);
     return p.host.Render(true);
 }
@@ -27,7 +27,7 @@ std::string Send8(uint16_t fileId, uint16_t dbcsFileId, const std::string &bytes
 std::string Send7(uint16_t fileId, uint16_t dbcsFileId, const std::string &bytes) {
     DirectProc p(fileId, dbcsFileId);
     LineRecord line = MakeLine(bytes);
-    vstext::Put7BitLine(&line, p.proc);
+    vs_text::Put7BitLine(&line, p.proc);
     EXPECT_EQ(p.host.userMismatches, 0);
     return p.host.Render(true);
 }
@@ -143,7 +143,7 @@ TEST(Put8BitLine, LeadByteLastOnTheLineSendsNothingInEverySet) {
     for (uint16_t set : {kSjis, kGb, kHangul, kBig5, kEuc}) {
         int leads = 0;
         for (int b = 0x80; b <= 0xFF; ++b) {
-            if (!vstext::IsDbcsLeadByte(set, static_cast<uint8_t>(b))) continue;
+            if (!vs_text::IsDbcsLeadByte(set, static_cast<uint8_t>(b))) continue;
             ++leads;
             EXPECT_EQ(Send8(set, set, std::string("ab") + static_cast<char>(b)), "\"ab\"")
                 << set << " " << b;
@@ -159,10 +159,10 @@ TEST(Put8BitLine, EveryOtherByteIsSentAsItselfInEverySet) {
         for (int b = 1; b <= 0xFF; ++b) {
             const auto byte = static_cast<uint8_t>(b);
             if ((b >= 0x20 && b <= 0x7E) || b == 8 || b == 9 || b == 12) continue;
-            if (set != kJis && vstext::IsDbcsLeadByte(set, byte)) continue;
+            if (set != kJis && vs_text::IsDbcsLeadByte(set, byte)) continue;
             DirectProc p(set, set);
             LineRecord line = MakeLine(std::string(1, static_cast<char>(b)) + "x");
-            vstext::Put8BitLine(&line, p.proc);
+            vs_text::Put8BitLine(&line, p.proc);
             EXPECT_EQ(CharCodes(p.host), (std::vector<uint32_t>{byte, 'x'})) << set << " " << b;
         }
     }
@@ -174,9 +174,9 @@ TEST(Put8BitLine, LengthIsBoundedByTheTextField) {
     LineRecord line{};
     std::memset(line.text, 'x', sizeof line.text);
     line.len = 0xFFFF;
-    vstext::Put8BitLine(&line, p.proc);
-    EXPECT_EQ(p.host.calls.size(), vstext::kMaxTextBytes);
-    EXPECT_EQ(p.host.Text(), std::string(vstext::kMaxTextBytes, 'x'));
+    vs_text::Put8BitLine(&line, p.proc);
+    EXPECT_EQ(p.host.calls.size(), vs_text::kMaxTextBytes);
+    EXPECT_EQ(p.host.Text(), std::string(vs_text::kMaxTextBytes, 'x'));
 }
 
 // The longest line: 1022 bytes and the byte the 8-bit reader adds to
@@ -216,7 +216,7 @@ TEST(JisToShiftJis, EveryRowAndCellMatchesThePublishedMapping) {
             expected.push_back(ShiftJisOfRowCell(row, cell));
         }
         LineRecord line = MakeLine(bytes);
-        vstext::Put8BitLine(&line, p.proc);
+        vs_text::Put8BitLine(&line, p.proc);
         EXPECT_EQ(CharCodes(p.host), expected) << "row " << row;
     }
 }
@@ -240,7 +240,7 @@ TEST(JisToShiftJis, KnownCharacters) {
                            static_cast<char>((pt.jis & 0xFF) | 0x80)};
         DirectProc p(kEuc, kEuc);
         LineRecord line = MakeLine(euc);
-        vstext::Put8BitLine(&line, p.proc);
+        vs_text::Put8BitLine(&line, p.proc);
         EXPECT_EQ(CharCodes(p.host), (std::vector<uint32_t>{pt.sjis})) << pt.what;
     }
 }
@@ -276,7 +276,7 @@ TEST(IsDbcsLeadByte, EveryByteOfEverySet) {
     for (const SetCount &s : sets) {
         int leads = 0;
         for (int b = 0; b <= 0xFF; ++b) {
-            const bool lead = vstext::IsDbcsLeadByte(s.set, static_cast<uint8_t>(b));
+            const bool lead = vs_text::IsDbcsLeadByte(s.set, static_cast<uint8_t>(b));
             EXPECT_EQ(lead, ExpectedLead(s.set, b)) << s.set << " " << b;
             leads += lead;
         }
@@ -321,7 +321,7 @@ TEST(Put7BitLine, EveryByteValue) {
     std::string all;
     for (int b = 0; b <= 0xFF; ++b) all += static_cast<char>(b);
     LineRecord line = MakeLine(all);
-    vstext::Put7BitLine(&line, p.proc);
+    vs_text::Put7BitLine(&line, p.proc);
     std::string expected = "S1 S4 \"";
     for (int b = 0x20; b <= 0x7E; ++b) expected += b == '"' ? std::string("\" C(22) \"") : std::string(1, static_cast<char>(b));
     expected += "\"";
@@ -338,7 +338,7 @@ LineRecord Soiled() {
 
 TEST(SetDataString, CopiesTheStringAndResetsTheLine) {
     LineRecord line = Soiled();
-    vstext::SetDataString(&line, "abc");
+    vs_text::SetDataString(&line, "abc");
     EXPECT_EQ(line.len, 3);
     EXPECT_EQ(line.pos, 0u);
     EXPECT_EQ(line.lineFlags, 0);
@@ -347,19 +347,19 @@ TEST(SetDataString, CopiesTheStringAndResetsTheLine) {
 
 TEST(SetDataString, EmptyStringSendsNothing) {
     LineRecord line = Soiled();
-    vstext::SetDataString(&line, "");
+    vs_text::SetDataString(&line, "");
     EXPECT_EQ(line.len, 0);
     EXPECT_EQ(line.text[0], 0);
     EXPECT_EQ(line.text[1], 0);
     DirectProc p;
-    vstext::Put8BitLine(&line, p.proc);
-    vstext::Put7BitLine(&line, p.proc);
+    vs_text::Put8BitLine(&line, p.proc);
+    vs_text::Put7BitLine(&line, p.proc);
     EXPECT_TRUE(p.host.calls.empty());
 }
 
 TEST(SetDataString, NullStringGivesAnEmptyLine) {
     LineRecord line = Soiled();
-    vstext::SetDataString(&line, nullptr);
+    vs_text::SetDataString(&line, nullptr);
     EXPECT_EQ(line.len, 0);
     EXPECT_EQ(line.text[0], 0);
 }
@@ -374,7 +374,7 @@ TEST(SetDataString, LongStringIsCutToTheLineCapacity) {
     for (Len c : {Len{1022, 1022}, Len{1023, 1023}, Len{1024, 1023}, Len{5000, 1023}}) {
         const std::string s(c.chars, 'q');
         LineRecord line = Soiled();
-        vstext::SetDataString(&line, s.c_str());
+        vs_text::SetDataString(&line, s.c_str());
         EXPECT_EQ(line.len, c.expected) << c.chars;
         EXPECT_EQ(std::string(reinterpret_cast<const char *>(line.text), line.len),
                   std::string(c.expected, 'q'));
@@ -384,7 +384,7 @@ TEST(SetDataString, LongStringIsCutToTheLineCapacity) {
     // An unterminated buffer of exactly 1023 bytes is not read past.
     std::vector<char> exact(1023, 'z');
     LineRecord line = Soiled();
-    vstext::SetDataString(&line, exact.data());
+    vs_text::SetDataString(&line, exact.data());
     EXPECT_EQ(line.len, 1023);
 }
 

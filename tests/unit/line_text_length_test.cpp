@@ -12,7 +12,7 @@
 
 namespace {
 
-using namespace vstext;
+using namespace vs_text;
 
 TEST(LineTextLength, IsLenUpToTheTextBeforeItsTwoZeros) {
     const struct {

@@ -14,10 +14,10 @@ namespace {
 
 using vstest::DirectProc;
 using vstest::MakeLine;
-using vstext::FLAG_DATE_SHOWN;
-using vstext::FLAG_FROM_SHOWN;
-using vstext::FLAG_HEADER_END;
-using vstext::FLAG_SUBJECT_SHOWN;
+using vs_text::FLAG_DATE_SHOWN;
+using vs_text::FLAG_FROM_SHOWN;
+using vs_text::FLAG_HEADER_END;
+using vs_text::FLAG_SUBJECT_SHOWN;
 
 struct HeaderCase {
     const char *name;
@@ -40,7 +40,7 @@ TEST_P(UsenetHeader, TagsTheFirstFromSubjectAndDate) {
     for (const std::string &text : c.lines) {
         LineRecord line = MakeLine(text);
         const LineRecord before = line;
-        vstext::CheckUsenetHeader(&line, p.proc);
+        vs_text::CheckUsenetHeader(&line, p.proc);
         EXPECT_EQ(std::memcmp(&line, &before, sizeof line), 0) << "the line is left as it was";
     }
     EXPECT_EQ(p.host.Render(true), c.expected) << c.name;
@@ -110,7 +110,7 @@ TEST(UsenetHeaderValue, LongestLineIsSentWhole) {
     const std::string value(1023 - 9, 'v');
     LineRecord line = MakeLine("Subject: " + value);
     ASSERT_EQ(line.len, 1023);
-    vstext::CheckUsenetHeader(&line, p.proc);
+    vs_text::CheckUsenetHeader(&line, p.proc);
     EXPECT_EQ(p.host.Render(), "TB(mail,1,5) \"" + value + "\" TE(mail,1)");
 }
 
@@ -120,11 +120,11 @@ TEST(UsenetHeaderValue, LengthIsBoundedByTheTextField) {
     LineRecord line = MakeLine("From: ");
     std::memset(line.text + 6, 'w', sizeof line.text - 6);
     line.len = 0xFFFF;
-    vstext::CheckUsenetHeader(&line, p.proc);
+    vs_text::CheckUsenetHeader(&line, p.proc);
     ASSERT_GE(p.host.calls.size(), 2u);
     EXPECT_EQ(p.host.calls.front().routine, VW_OUT_TAG_BEGIN);
     EXPECT_EQ(p.host.calls.back().routine, VW_OUT_TAG_END);
-    EXPECT_EQ(p.host.Text(), std::string(vstext::kMaxTextBytes - 6, 'w'));
+    EXPECT_EQ(p.host.Text(), std::string(vs_text::kMaxTextBytes - 6, 'w'));
 }
 
 }  // namespace

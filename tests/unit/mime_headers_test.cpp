@@ -13,7 +13,7 @@ namespace {
 
 using vstest::MakeLine;
 using vstest::TextOf;
-using namespace vstext;
+using namespace vs_text;
 
 std::string Field(const MimeText &t) { return std::string(t.text, t.length); }
 
@@ -30,9 +30,9 @@ protected:
     LineRecord Feed(const std::string &text) {
         LineRecord line = MakeLine(text);
         if (scan.scanFlags & SCAN_QUOTED) {
-            vstext::CheckQuotedData(&line, &scan);
+            vs_text::CheckQuotedData(&line, &scan);
         } else {
-            vstext::LookForMimeHeaders(&line, &scan);
+            vs_text::LookForMimeHeaders(&line, &scan);
         }
         return line;
     }
@@ -281,7 +281,7 @@ TEST(CheckQuotedData, WithoutBoundaryEveryLineIsDecoded) {
     scan.scanFlags = SCAN_QUOTED;
     scan.mimeState = MIME_PART;
     LineRecord line = MakeLine("--x=41");
-    vstext::CheckQuotedData(&line, &scan);
+    vs_text::CheckQuotedData(&line, &scan);
     EXPECT_EQ(TextOf(line), "--xA");
     EXPECT_EQ(scan.scanFlags, SCAN_QUOTED);
 }
@@ -305,7 +305,7 @@ TEST(Msubstr, FirstOccurrenceWithinHayLen) {
     };
     for (const auto &c : cases) {
         uint16_t index = 999;
-        EXPECT_EQ(vstext::msubstr(c.hay, c.hayLen, c.needle, c.needleLen, &index), c.result)
+        EXPECT_EQ(vs_text::msubstr(c.hay, c.hayLen, c.needle, c.needleLen, &index), c.result)
             << c.hay << " / " << c.needle;
         EXPECT_EQ(index, c.index) << c.hay << " / " << c.needle;
     }
@@ -314,7 +314,7 @@ TEST(Msubstr, FirstOccurrenceWithinHayLen) {
 TEST(Mtolower, OnlyAsciiCapitals) {
     char out[32];
     std::memset(out, 'x', sizeof out);
-    vstext::mtolower("MiXeD 123 @[\xC0Z", out);
+    vs_text::mtolower("MiXeD 123 @[\xC0Z", out);
     EXPECT_STREQ(out, "mixed 123 @[\xC0z");
 }
 
@@ -327,7 +327,7 @@ TEST(Mtolowern, StopsAtNOrTheZero) {
     for (const auto &c : cases) {
         char out[32];
         std::memset(out, 'x', sizeof out);
-        vstext::mtolowern(c.src, out, c.n);
+        vs_text::mtolowern(c.src, out, c.n);
         EXPECT_EQ(std::string(out), c.out) << c.src;
         EXPECT_EQ(out[c.out.size() + 1], 'x') << "wrote past its terminator";
     }

@@ -24,30 +24,30 @@ protected:
     void Beside(const std::string &host, const std::vector<std::string> &siblings) {
         folder.Add(host, "host");
         for (const auto &s : siblings) folder.Add(s, "x");
-        cs = vstext::VwBlockToChar(folder.Open(host).io());
+        cs = vs_text::VwBlockToChar(folder.Open(host).io());
         ASSERT_NE(cs, nullptr);
         std::memset(&uue, 0, sizeof uue);
         uue.hostInput = cs;
     }
     void TearDown() override {
-        if (cs != nullptr) vstext::VwCharToBlock(cs);
+        if (cs != nullptr) vs_text::VwCharToBlock(cs);
     }
     uint16_t Make(const std::string &name) {
         std::memset(tmpl, 0x55, sizeof tmpl);
-        return vstext::MakeFNameTemplate(tmpl, name.c_str(), &uue);
+        return vs_text::MakeFNameTemplate(tmpl, name.c_str(), &uue);
     }
     static std::string Fill(const std::string &t, uint16_t n) {
-        char out[vstext::kUueNameSize + 8];
+        char out[vs_text::kUueNameSize + 8];
         std::memset(out, 0x55, sizeof out);
-        vstext::FillFNameTemplate(out, t.c_str(), n);
-        EXPECT_EQ(static_cast<uint8_t>(out[vstext::kUueNameSize]), 0x55);  // nothing past the field
+        vs_text::FillFNameTemplate(out, t.c_str(), n);
+        EXPECT_EQ(static_cast<uint8_t>(out[vs_text::kUueNameSize]), 0x55);  // nothing past the field
         return out;
     }
 
     MemoryFolder folder;
-    vstext::CharStream *cs = nullptr;
+    vs_text::CharStream *cs = nullptr;
     UueStream uue;
-    char tmpl[vstext::kUueNameSize];
+    char tmpl[vs_text::kUueNameSize];
 };
 
 struct TemplateCase {
@@ -153,31 +153,31 @@ TEST_F(Templates, FilledNameThatWouldNotFitIsEmpty) {
 
 TEST_F(Templates, ValidateFileLeavesNothingOpen) {
     Beside("host.txt", {"there.txt"});
-    EXPECT_EQ(vstext::ValidateFile("there.txt", &uue), 1);
-    EXPECT_EQ(vstext::ValidateFile("missing.txt", &uue), 0);
-    EXPECT_EQ(vstext::ValidateFile("", &uue), 0);
-    EXPECT_EQ(vstext::ValidateFile(std::string(300, 't').c_str(), &uue), 0);
+    EXPECT_TRUE(vs_text::ValidateFile("there.txt", &uue));
+    EXPECT_FALSE(vs_text::ValidateFile("missing.txt", &uue));
+    EXPECT_FALSE(vs_text::ValidateFile("", &uue));
+    EXPECT_FALSE(vs_text::ValidateFile(std::string(300, 't').c_str(), &uue));
     EXPECT_EQ(folder.OpenObjects(), 0);
     EXPECT_EQ(folder.OpenCount("there.txt"), 1);
     EXPECT_EQ(folder.openLog, (std::vector<std::string>{"there.txt", "missing.txt"}));
     folder.failOpenAt = folder.opens + 1;
-    EXPECT_EQ(vstext::ValidateFile("there.txt", &uue), 0);
+    EXPECT_FALSE(vs_text::ValidateFile("there.txt", &uue));
 }
 
 TEST_F(Templates, FileNamesListAndLastName) {
     std::memset(&uue, 0, sizeof uue);
-    EXPECT_EQ(vstext::UUEAddFile("a.txt", &uue), 0);
-    EXPECT_EQ(vstext::UUEAddFile(nullptr, &uue), 1);
-    EXPECT_EQ(vstext::UUEAddFile("b.txt", &uue), 2);
-    EXPECT_EQ(vstext::UUEAddFile(std::string(256, 'c').c_str(), &uue), vstext::kNotAdded);
+    EXPECT_EQ(vs_text::UUEAddFile("a.txt", &uue), 0);
+    EXPECT_EQ(vs_text::UUEAddFile(nullptr, &uue), 1);
+    EXPECT_EQ(vs_text::UUEAddFile("b.txt", &uue), 2);
+    EXPECT_EQ(vs_text::UUEAddFile(std::string(256, 'c').c_str(), &uue), vs_text::kNotAdded);
     ASSERT_EQ(uue.fileCount, 3);
     EXPECT_STREQ(uue.fileNames[0], "a.txt");
     EXPECT_STREQ(uue.fileNames[1], "");
     EXPECT_STREQ(uue.fileNames[2], "b.txt");
     EXPECT_STREQ(uue.lastFileName, "b.txt");
-    EXPECT_EQ(vstext::UUEAddFile(std::string(255, 'd').c_str(), &uue), 3);
+    EXPECT_EQ(vs_text::UUEAddFile(std::string(255, 'd').c_str(), &uue), 3);
     EXPECT_EQ(std::strlen(uue.lastFileName), 255u);
-    vstext::VtFree(uue.fileNames);
+    vs_text::VtFree(uue.fileNames);
 }
 
 }  // namespace

@@ -16,7 +16,7 @@ namespace {
 using vstest::MemoryIo;
 using vstest::Session;
 using vstest::SessionOptions;
-using namespace vstext;
+using namespace vs_text;
 
 struct SignatureCase {
     const char *label;
@@ -197,7 +197,7 @@ TEST(StreamControl, TellAfterOpenKeepsThePositionAfterTheSignature) {
 
 TEST(StreamControl, SeekInsideTheBufferCallsNothingAndFailuresPassOn) {
     Session s(std::string(3000, 'x'), 4005);
-    vstext::VwCharGet(s.proc->charStream);  // fill the buffer
+    vs_text::VwCharGet(s.proc->charStream);  // fill the buffer
     const auto before = s.io->counts;
     s.proc->save.streamPos = 100;
     EXPECT_EQ(VwStreamSeek(nullptr, s.proc), 0);

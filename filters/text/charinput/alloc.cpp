@@ -5,7 +5,7 @@
 
 #include <cstdlib>
 
-namespace vstext {
+namespace vs_text {
 
 #ifdef VS_TEXT_FAULT_SEAM
 namespace {
@@ -47,4 +47,4 @@ void *VtRealloc(void *ptr, size_t size) {
 
 void VtFree(void *ptr) { std::free(ptr); }
 
-}  // namespace vstext
+}  // namespace vs_text

@@ -11,7 +11,7 @@
 
 #include <cstddef>
 
-namespace vstext {
+namespace vs_text {
 
 void *VtAlloc(size_t size);
 void *VtRealloc(void *ptr, size_t size);  // on failure ptr stays valid
@@ -29,6 +29,6 @@ void ResetAllocationCount();
 }  // namespace fault
 #endif
 
-}  // namespace vstext
+}  // namespace vs_text
 
 #endif

@@ -10,7 +10,7 @@
 #include "charinput/alloc.h"
 #include "charinput/invariants.h"
 
-namespace vstext {
+namespace vs_text {
 
 namespace {
 
@@ -115,4 +115,4 @@ void CheckCharStream([[maybe_unused]] const CharStream *cs) {
     VT_INVARIANT(cs->count <= 0 || cs->next == cs->buffer + (cs->bufLen - static_cast<uint32_t>(cs->count)));
 }
 
-}  // namespace vstext
+}  // namespace vs_text

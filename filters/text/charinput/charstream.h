@@ -18,7 +18,7 @@
 
 #include "vs_text/vs_text_api.h"
 
-namespace vstext {
+namespace vs_text {
 
 constexpr uint32_t kCharBufferSize = 2048;
 
@@ -55,6 +55,6 @@ inline int VwCharGet(CharStream *cs) {
     return vxfilbuf(cs);
 }
 
-}  // namespace vstext
+}  // namespace vs_text
 
 #endif

@@ -8,13 +8,13 @@
 #include <cstdio>
 #include <cstdlib>
 
-namespace vstext {
+namespace vs_text {
 
 void InvariantFailed(const char *condition, const char *file, int line) {
     std::fprintf(stderr, "vs_text: invariant broken at %s:%d: %s\n", file, line, condition);
     std::abort();
 }
 
-}  // namespace vstext
+}  // namespace vs_text
 
 #endif

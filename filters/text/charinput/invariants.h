@@ -11,17 +11,17 @@
 #ifndef VS_TEXT_INVARIANTS_H
 #define VS_TEXT_INVARIANTS_H
 
-namespace vstext {
+namespace vs_text {
 
 #ifdef VS_TEXT_CHECK_INVARIANTS
 // Writes what failed where to stderr and aborts.
 [[noreturn]] void InvariantFailed(const char *condition, const char *file, int line);
 #define VT_INVARIANT(condition) \
-    ((condition) ? static_cast<void>(0) : ::vstext::InvariantFailed(#condition, __FILE__, __LINE__))
+    ((condition) ? static_cast<void>(0) : ::vs_text::InvariantFailed(#condition, __FILE__, __LINE__))
 #else
 #define VT_INVARIANT(condition) static_cast<void>(0)
 #endif
 
-}  // namespace vstext
+}  // namespace vs_text
 
 #endif

@@ -11,7 +11,7 @@
 
 #include "frame/textproc.h"
 
-namespace vstext {
+namespace vs_text {
 
 void GetRoutines(VwRoutine *table, uint32_t version);
 TextProc *AllocProc();
@@ -24,6 +24,6 @@ void GetData(void *saved, const TextProc *proc);
 void SetData(const void *saved, TextProc *proc);
 int16_t GetInfo(void *buffer, uint32_t infoId);
 
-}  // namespace vstext
+}  // namespace vs_text
 
 #endif

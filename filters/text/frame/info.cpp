@@ -5,7 +5,7 @@
 
 #include "frame/frame.h"
 
-namespace vstext {
+namespace vs_text {
 
 namespace {
 
@@ -23,10 +23,10 @@ static_assert(sizeof kBuildDate == 12 && sizeof kBuildTime == 9);
 int16_t GetInfo(void *buffer, uint32_t infoId) {
     switch (static_cast<uint16_t>(infoId)) {
         case VW_INFO_SAVE_SIZE: PutU16(buffer, sizeof(TextSave)); break;
-        case VW_INFO_2: PutU16(buffer, 428); break;
+        case VW_INFO_RESERVED_2: PutU16(buffer, 428); break;
         case VW_INFO_GENINIT_SIZE: PutU16(buffer, VW_GENINIT_SIZE); break;
-        case VW_INFO_4: PutU16(buffer, 400); break;
-        case VW_INFO_5: PutU16(buffer, 440); break;
+        case VW_INFO_RESERVED_4: PutU16(buffer, 400); break;
+        case VW_INFO_RESERVED_5: PutU16(buffer, 440); break;
         case VW_INFO_TYPE_COUNT: PutU16(buffer, VW_FILE_TYPE_COUNT); break;
         case VW_INFO_TYPE_IDS: {
             auto *out = static_cast<uint8_t *>(buffer);
@@ -36,13 +36,13 @@ int16_t GetInfo(void *buffer, uint32_t infoId) {
         }
         case VW_INFO_BUILD_DATE: std::memcpy(buffer, kBuildDate, sizeof kBuildDate); break;
         case VW_INFO_BUILD_TIME: std::memcpy(buffer, kBuildTime, sizeof kBuildTime); break;
-        case VW_INFO_10: PutU16(buffer, 0); break;
-        case VW_INFO_11: PutU16(buffer, 0); break;
+        case VW_INFO_RESERVED_10: PutU16(buffer, 0); break;
+        case VW_INFO_RESERVED_11: PutU16(buffer, 0); break;
         case VW_INFO_SIGNATURE: PutU32(buffer, VW_FILTER_SIGNATURE); break;
-        case VW_INFO_13: PutU32(buffer, 0); break;
+        case VW_INFO_RESERVED_13: PutU32(buffer, 0); break;
         default: return 0;
     }
     return 1;
 }
 
-}  // namespace vstext
+}  // namespace vs_text

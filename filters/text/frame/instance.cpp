@@ -11,7 +11,7 @@
 #include "frame/frame.h"
 #include "vs_text/vs_text_api.h"
 
-namespace vstext {
+namespace vs_text {
 
 namespace {
 
@@ -87,4 +87,4 @@ void SetData(const void *saved, TextProc *proc) {
     std::memcpy(&proc->save, saved, sizeof(TextSave));
 }
 
-}  // namespace vstext
+}  // namespace vs_text

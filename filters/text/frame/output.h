@@ -14,7 +14,7 @@
 
 #include "frame/textproc.h"
 
-namespace vstext {
+namespace vs_text {
 
 template <typename Fn>
 inline Fn OutputRoutine(const TextProc *proc, int routineId) {
@@ -64,6 +64,6 @@ inline int32_t OutControl(TextProc *p, uint32_t kind, uint32_t a, uint32_t b, ui
     return fn ? fn(kind, a, b, c, p->user1, p->user2) : 0;
 }
 
-}  // namespace vstext
+}  // namespace vs_text
 
 #endif

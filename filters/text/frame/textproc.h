@@ -19,7 +19,7 @@
 #include "scan/lines.h"
 #include "vs_text/vs_text_api.h"
 
-namespace vstext {
+namespace vs_text {
 
 /* flags bits of TextSave */
 constexpr uint16_t FLAG_HEADER_END = 0x0001;     // a blank line ended the mail header
@@ -50,20 +50,20 @@ struct TextSave {
 
 constexpr int kOutputSlots = VW_OUT_ROUTINE_COUNT;
 
-}  // namespace vstext
+}  // namespace vs_text
 
 // The instance the host knows by an opaque pointer (vs_text_api.h).
 struct TextProc {
-    vstext::TextSave save;
+    vs_text::TextSave save;
     uint16_t fileId;
-    vstext::CharStream *charStream;  // owned; created by the open
+    vs_text::CharStream *charStream;  // owned; created by the open
     char *fileName;                  // owned heap copy, or null
-    VwRoutine outSlots[vstext::kOutputSlots];
+    VwRoutine outSlots[vs_text::kOutputSlots];
     uint32_t user1;
     uint32_t user2;
 };
 
-namespace vstext {
+namespace vs_text {
 
 static_assert(std::is_standard_layout_v<TextSave>);
 static_assert(std::is_standard_layout_v<TextProc>);
@@ -100,6 +100,6 @@ constexpr int OutputSlotIndex(int routineId) {
 }
 static_assert(OutputSlotIndex(113) == 30 && OutputSlotIndex(118) == kOutputSlots - 1);
 
-}  // namespace vstext
+}  // namespace vs_text
 
 #endif

@@ -16,7 +16,7 @@
 #include "readers/readers.h"
 #include "scan/begin_line.h"
 
-namespace vstext {
+namespace vs_text {
 
 namespace {
 
@@ -70,4 +70,4 @@ void EndUueBlock(TextProc *proc) {
     save.scan.encoding = ENC_NONE;
 }
 
-}  // namespace vstext
+}  // namespace vs_text

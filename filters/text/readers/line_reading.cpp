@@ -18,7 +18,7 @@
 #include "readers/readers.h"
 #include "scan/decode_table.h"
 
-namespace vstext {
+namespace vs_text {
 
 namespace {
 
@@ -130,4 +130,4 @@ int16_t ReadLines(TextProc *proc, const LineReading &reading) {
     return 0;
 }
 
-}  // namespace vstext
+}  // namespace vs_text

@@ -16,7 +16,7 @@
 #include "frame/textproc.h"
 #include "scan/lines.h"
 
-namespace vstext {
+namespace vs_text {
 
 struct LineReading {
     // Sends an ordinary line (preamble lines always go through Put8BitLine).
@@ -34,6 +34,6 @@ int16_t ReadLines(TextProc *proc, const LineReading &reading);
 // it): that byte needs the next one of the input.
 bool EndsInFirstOfPair(const LineRecord *line, uint16_t dbcsFileId);
 
-}  // namespace vstext
+}  // namespace vs_text
 
 #endif

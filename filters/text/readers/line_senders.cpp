@@ -15,7 +15,7 @@
 #include "frame/output.h"
 #include "readers/readers.h"
 
-namespace vstext {
+namespace vs_text {
 
 namespace {
 
@@ -172,4 +172,4 @@ void SetDataString(LineRecord *line, const char *string) {
     line->lineFlags = 0;
 }
 
-}  // namespace vstext
+}  // namespace vs_text

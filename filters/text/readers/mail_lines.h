@@ -12,7 +12,7 @@
 #include "frame/textproc.h"
 #include "scan/lines.h"
 
-namespace vstext {
+namespace vs_text {
 
 /* Mail header display */
 void CheckUsenetHeader(const LineRecord *line, TextProc *proc);
@@ -21,6 +21,6 @@ void CheckUsenetHeader(const LineRecord *line, TextProc *proc);
 void StartUueBlock(const LineRecord *line, TextProc *proc);
 void EndUueBlock(TextProc *proc);
 
-}  // namespace vstext
+}  // namespace vs_text
 
 #endif

@@ -24,7 +24,7 @@
 #include "frame/output.h"
 #include "frame/textproc.h"
 
-namespace vstext {
+namespace vs_text {
 namespace paragraph {
 
 constexpr int32_t kEndOfUnits = -1;
@@ -175,6 +175,6 @@ struct Utf8Units {
 };
 
 }  // namespace paragraph
-}  // namespace vstext
+}  // namespace vs_text
 
 #endif

@@ -9,10 +9,10 @@
 #include "readers/line_reading.h"
 #include "readers/readers.h"
 
-namespace vstext {
+namespace vs_text {
 
 int16_t Read7BitText(CharStream *, TextProc *proc) {
     return ReadLines(proc, LineReading{&Put7BitLine, false});
 }
 
-}  // namespace vstext
+}  // namespace vs_text

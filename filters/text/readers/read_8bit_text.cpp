@@ -12,11 +12,11 @@
 #include "readers/line_reading.h"
 #include "readers/readers.h"
 
-namespace vstext {
+namespace vs_text {
 
 int16_t Read8BitText(CharStream *, TextProc *proc) {
     if (proc->fileId == VW_TYPE_TEXT_MAIL) proc->save.scan.scanFlags |= SCAN_MAIL_FILE;
     return ReadLines(proc, LineReading{&Put8BitLine, true});
 }
 
-}  // namespace vstext
+}  // namespace vs_text

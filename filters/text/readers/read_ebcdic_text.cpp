@@ -9,7 +9,7 @@
 #include "readers/paragraph.h"
 #include "readers/readers.h"
 
-namespace vstext {
+namespace vs_text {
 
 namespace {
 
@@ -78,4 +78,4 @@ int16_t ReadEBCDICText(CharStream *cs, TextProc *proc) {
         proc, [cs, proc](uint16_t &prev) { return EbcdicParagraph(cs, proc, prev); });
 }
 
-}  // namespace vstext
+}  // namespace vs_text

@@ -9,7 +9,7 @@
 #include "readers/paragraph.h"
 #include "readers/readers.h"
 
-namespace vstext {
+namespace vs_text {
 
 int16_t ReadLittleEndUnicode(CharStream *cs, TextProc *proc) {
     return paragraph::ReadUnicodeParagraphs<paragraph::Utf16LeUnits>(cs, proc);
@@ -19,4 +19,4 @@ int16_t ReadBigEndUnicode(CharStream *cs, TextProc *proc) {
     return paragraph::ReadUnicodeParagraphs<paragraph::Utf16BeUnits>(cs, proc);
 }
 
-}  // namespace vstext
+}  // namespace vs_text

@@ -8,10 +8,10 @@
 #include "readers/paragraph.h"
 #include "readers/readers.h"
 
-namespace vstext {
+namespace vs_text {
 
 int16_t ReadUTF8Unicode(CharStream *cs, TextProc *proc) {
     return paragraph::ReadUnicodeParagraphs<paragraph::Utf8Units>(cs, proc);
 }
 
-}  // namespace vstext
+}  // namespace vs_text

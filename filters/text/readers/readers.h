@@ -14,7 +14,7 @@
 #include "frame/textproc.h"
 #include "scan/lines.h"
 
-namespace vstext {
+namespace vs_text {
 
 int16_t Read8BitText(CharStream *cs, TextProc *proc);
 int16_t Read7BitText(CharStream *cs, TextProc *proc);
@@ -34,6 +34,6 @@ void SetDataString(LineRecord *line, const char *string);
 // completion of a pair cut at the line limit both decide by it.
 bool IsDbcsLeadByte(uint16_t dbcsFileId, uint8_t byte);
 
-}  // namespace vstext
+}  // namespace vs_text
 
 #endif

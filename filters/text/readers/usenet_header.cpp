@@ -15,7 +15,7 @@
 #include "readers/mail_lines.h"
 #include "readers/readers.h"
 
-namespace vstext {
+namespace vs_text {
 
 namespace {
 
@@ -82,4 +82,4 @@ void CheckUsenetHeader(const LineRecord *line, TextProc *proc) {
     }
 }
 
-}  // namespace vstext
+}  // namespace vs_text

@@ -10,7 +10,7 @@
 
 #include "scan/begin_line.h"
 
-namespace vstext {
+namespace vs_text {
 
 namespace {
 
@@ -48,4 +48,4 @@ void GetUueFilename(char *name, const LineRecord *line) {
     StoreName(name, fieldStart[nameField], fieldEnd[nameField]);
 }
 
-}  // namespace vstext
+}  // namespace vs_text

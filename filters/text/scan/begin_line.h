@@ -11,7 +11,7 @@
 
 #include "scan/lines.h"
 
-namespace vstext {
+namespace vs_text {
 
 constexpr size_t kNameBufferSize = 256;
 // The name field of a begin line ("begin", the mode, the name), or of a line
@@ -19,6 +19,6 @@ constexpr size_t kNameBufferSize = 256;
 // holds kNameBufferSize bytes and is always terminated.
 void GetUueFilename(char *name, const LineRecord *line);
 
-}  // namespace vstext
+}  // namespace vs_text
 
 #endif

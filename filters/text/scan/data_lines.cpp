@@ -15,7 +15,7 @@
 #include "scan/decoders.h"
 #include "scan/gen_tables.h"
 
-namespace vstext {
+namespace vs_text {
 
 namespace {
 
@@ -85,4 +85,4 @@ uint16_t ValidUueData(const LineRecord *line, const ScanState *scan) {
     return FitLoadedTable(line, scan, n);
 }
 
-}  // namespace vstext
+}  // namespace vs_text

@@ -12,7 +12,7 @@
 
 #include "scan/lines.h"
 
-namespace vstext {
+namespace vs_text {
 
 // 0 when the line is no data line of uu/xx/table data, else the code 2..5.
 uint16_t ValidUueData(const LineRecord *line, const ScanState *scan);
@@ -22,6 +22,6 @@ uint16_t CalcCodedLen(uint16_t count, uint16_t padded);
 // True when the line's characters (all but the last) are in the table's alphabet.
 bool ValidateData(const LineRecord *line, const uint8_t *table);
 
-}  // namespace vstext
+}  // namespace vs_text
 
 #endif

@@ -9,7 +9,7 @@
 #include "scan/decode_table.h"
 #include "scan/gen_tables.h"
 
-namespace vstext {
+namespace vs_text {
 
 namespace {
 
@@ -46,4 +46,4 @@ void ReadyDecodeTable(ScanState *scan) {
     scan->scanFlags |= SCAN_TABLE_LOADED;
 }
 
-}  // namespace vstext
+}  // namespace vs_text

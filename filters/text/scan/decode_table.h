@@ -13,7 +13,7 @@
 
 #include "scan/lines.h"
 
-namespace vstext {
+namespace vs_text {
 
 // GenInit's table for encoding: base64, xxencode, else uuencode.
 const uint8_t *StandardTable(uint16_t encoding);
@@ -26,6 +26,6 @@ void SettleTableHeader(const LineRecord *line, ScanState *scan);
 // is loaded.
 void ReadyDecodeTable(ScanState *scan);
 
-}  // namespace vstext
+}  // namespace vs_text
 
 #endif

@@ -13,7 +13,7 @@
 
 #include "scan/lines.h"
 
-namespace vstext {
+namespace vs_text {
 
 // The value of byte c in a 128-entry decode table: 255 (outside the alphabet)
 // for c of 128 or more, which has no entry.  Every lookup of a line byte in
@@ -39,6 +39,6 @@ bool DecodeMimeLine(LineRecord *line, const ScanState *scan);
 void DecodeBase64(LineRecord *line, const ScanState *scan);
 void DecodeQuoted(LineRecord *line);
 
-}  // namespace vstext
+}  // namespace vs_text
 
 #endif

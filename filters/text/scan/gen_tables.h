@@ -14,7 +14,7 @@
 
 #include "vs_text/vs_text_api.h"
 
-namespace vstext {
+namespace vs_text {
 
 // The constant tables of vsd_text.cpp, by slice.
 namespace geninit {
@@ -45,6 +45,6 @@ inline const char *KeywordText(Keyword k) {
 }
 }  // namespace geninit
 
-}  // namespace vstext
+}  // namespace vs_text
 
 #endif

@@ -18,7 +18,7 @@
 
 #include "scan/decoders.h"
 
-namespace vstext {
+namespace vs_text {
 
 namespace {
 
@@ -166,4 +166,4 @@ bool DecodeMimeLine(LineRecord *line, const ScanState *scan) {
     return true;
 }
 
-}  // namespace vstext
+}  // namespace vs_text

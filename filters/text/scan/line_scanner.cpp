@@ -24,7 +24,7 @@
 #include "scan/lines.h"
 #include "scan/mime_headers.h"
 
-namespace vstext {
+namespace vs_text {
 
 namespace {
 
@@ -252,7 +252,7 @@ void ClassifyPlainLine(LineRecord *line, ScanState *scan, TableLookahead tables)
         // Mail often gives Content-Type before MIME-Version: the line that
         // opens the mode carries parameters of its own.
         OpenMimeHeaderMode(scan);
-        vstext::LookForMimeHeaders(line, scan);
+        vs_text::LookForMimeHeaders(line, scan);
         return;
     }
     if (tables == TableLookahead::kAllowed && TextBeginsWith(line, "table", 5) &&
@@ -277,7 +277,7 @@ bool NextLineBeginsWithHyphens(CharStream *in) {
 // Before a delimiter line the text ends instead: the delimiter is no text.
 bool ShowQuotedLine(LineRecord *line, ScanState *scan) {
     const bool soft = line->len > 0 && line->text[line->len - 1] == '=';
-    vstext::CheckQuotedData(line, scan);
+    vs_text::CheckQuotedData(line, scan);
     return soft && (line->lineFlags & LINE_DECODED) != 0 &&
            !NextLineBeginsWithHyphens(scan->input);
 }
@@ -293,7 +293,7 @@ bool ClassifyLine(LineRecord *line, ScanState *scan, TableLookahead tables) {
         }
     } else if (scan->mimeState & MIME_PART) {
         if (scan->scanFlags & SCAN_QUOTED) return ShowQuotedLine(line, scan);
-        vstext::LookForMimeHeaders(line, scan);
+        vs_text::LookForMimeHeaders(line, scan);
     } else {
         ClassifyPlainLine(line, scan, tables);
     }
@@ -313,4 +313,4 @@ ScanResult ReadTextLine(LineRecord *line, ScanState *scan) {
     return ScanLine(line, scan, TableLookahead::kAllowed);
 }
 
-}  // namespace vstext
+}  // namespace vs_text

@@ -17,7 +17,7 @@
 #include "charinput/charstream.h"
 #include "vs_text/vs_text_api.h"
 
-namespace vstext {
+namespace vs_text {
 
 // The scanner cuts lines at this many bytes.
 constexpr uint16_t kMaxLineBytes = 1022;
@@ -35,17 +35,17 @@ constexpr uint16_t LINE_DECODED = 0x10;     // text holds the decoded bytes
 constexpr uint16_t LINE_LAST = 0x20;        // input ended after this line's text
 constexpr uint16_t LINE_EOF = 0x40;         // input ended before any text
 
-}  // namespace vstext
+}  // namespace vs_text
 
 // One scanned line.  Global, like TextProc: the exported MIME helpers take it.
 struct LineRecord {
     uint32_t pos;      // input position of the line's first byte
     uint16_t len;      // bytes in text
-    uint8_t text[vstext::kLineTextSize];
+    uint8_t text[vs_text::kLineTextSize];
     uint16_t lineFlags;
 };
 
-namespace vstext {
+namespace vs_text {
 
 // Every reader of a line's text reads at most LineTextLength(line) bytes:
 // len, but never more than text holds in front of its two terminating
@@ -125,25 +125,25 @@ struct MimeText {
 
 constexpr size_t kDecodeTableSize = 128;
 
-}  // namespace vstext
+}  // namespace vs_text
 
 // The scanner's state from one line to the next.
 struct ScanState {
     uint16_t scanFlags;
-    vstext::CharStream *input;  // the input the scanner reads
+    vs_text::CharStream *input;  // the input the scanner reads
     uint16_t encoding;          // ENC_* of the data being scanned
     uint16_t mimeState;         // MIME_* bits
-    vstext::MimeText mimeName;  // value of the last name= parameter
-    vstext::MimeText boundary;  // "--" and the boundary
-    vstext::MimeText closeBoundary;  // boundary and "--"; at most 80 characters
-    uint8_t decodeTable[vstext::kDecodeTableSize];  // char -> 6-bit value, 255 outside
+    vs_text::MimeText mimeName;  // value of the last name= parameter
+    vs_text::MimeText boundary;  // "--" and the boundary
+    vs_text::MimeText closeBoundary;  // boundary and "--"; at most 80 characters
+    uint8_t decodeTable[vs_text::kDecodeTableSize];  // char -> 6-bit value, 255 outside
     uint16_t contentTypeCont;   // 1 while the line after Content-Type is searched
 };
 
 static_assert(std::is_standard_layout_v<LineRecord> && std::is_trivially_copyable_v<LineRecord>);
 static_assert(std::is_standard_layout_v<ScanState> && std::is_trivially_copyable_v<ScanState>);
 
-namespace vstext {
+namespace vs_text {
 
 // How the line ReadTextLine cut came to its end.  Each value is the type of
 // the break the read loop sends after the line.
@@ -158,6 +158,6 @@ enum class ScanResult : int16_t {
 // Cuts the next line from scan->input into line and classifies it.
 ScanResult ReadTextLine(LineRecord *line, ScanState *scan);
 
-}  // namespace vstext
+}  // namespace vs_text
 
 #endif

@@ -22,7 +22,7 @@
 #include "scan/gen_tables.h"
 #include "scan/mime_headers.h"
 
-namespace vstext {
+namespace vs_text {
 
 namespace {
 
@@ -242,4 +242,4 @@ bool BeginsWithKeyword(const char *lower, geninit::Keyword k) {
     return strcmpn(geninit::KeywordText(k), lower, geninit::KeywordLength(k)) == 0;
 }
 
-}  // namespace vstext
+}  // namespace vs_text

@@ -13,7 +13,7 @@
 #include "scan/gen_tables.h"
 #include "scan/lines.h"
 
-namespace vstext {
+namespace vs_text {
 
 // For every line outside encoded data while MIME_PART is set and SCAN_QUOTED
 // is clear.  May set LINE_DATA_BEGIN on the line and change the scan state.
@@ -37,6 +37,6 @@ bool BeginsWithDelimiter(const LineRecord *line, const MimeText &delimiter);
 // True when lower (a lower-case copy of text) begins with keyword k.
 bool BeginsWithKeyword(const char *lower, geninit::Keyword k);
 
-}  // namespace vstext
+}  // namespace vs_text
 
 #endif

@@ -8,7 +8,7 @@
 
 #include "frame/textproc.h"
 
-namespace vstext {
+namespace vs_text {
 
 // File types whose files are first tested for a Unicode signature.
 bool IsSignatureTestedType(uint16_t fileId);
@@ -23,6 +23,6 @@ int16_t StreamSeek(TextProc *proc);
 int16_t StreamSection(TextProc *proc);
 void StreamClose(TextProc *proc);
 
-}  // namespace vstext
+}  // namespace vs_text
 
 #endif

@@ -10,7 +10,7 @@
 #include "readers/readers.h"
 #include "stream/stream.h"
 
-namespace vstext {
+namespace vs_text {
 
 namespace {
 
@@ -67,4 +67,4 @@ void StreamClose(TextProc *proc) {
     proc->charStream = nullptr;
 }
 
-}  // namespace vstext
+}  // namespace vs_text

@@ -12,7 +12,7 @@
 #include "charinput/alloc.h"
 #include "stream/stream.h"
 
-namespace vstext {
+namespace vs_text {
 
 namespace {
 
@@ -108,4 +108,4 @@ int16_t StreamOpen(IoObject *io, int32_t fileId, const char *fileName, FilterInf
     return 0;
 }
 
-}  // namespace vstext
+}  // namespace vs_text

@@ -8,7 +8,7 @@
  */
 #include "stream/stream.h"
 
-namespace vstext {
+namespace vs_text {
 
 bool IsSignatureTestedType(uint16_t fileId) {
     switch (fileId) {
@@ -52,4 +52,4 @@ bool IsUnicodeHeader(FilterInfo *info, TextProc *proc) {
     return false;
 }
 
-}  // namespace vstext
+}  // namespace vs_text

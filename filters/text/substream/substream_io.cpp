@@ -23,7 +23,7 @@
 #include "scan/decode_table.h"
 #include "substream/uuestream.h"
 
-namespace vstext {
+namespace vs_text {
 
 namespace {
 
@@ -287,4 +287,4 @@ int32_t SubStreamGetInfo(IoObject *io, uint32_t infoId, void *buffer) {
     }
 }
 
-}  // namespace vstext
+}  // namespace vs_text

@@ -31,7 +31,7 @@
 #include "scan/lines.h"
 #include "vs_text/vs_text_api.h"
 
-namespace vstext {
+namespace vs_text {
 
 // Decoded bytes are produced and cached in blocks of this size.
 constexpr uint32_t kUueBlockSize = 4096;
@@ -58,37 +58,37 @@ struct BlockStart {
 
 using UueFileName = char[kUueNameSize];
 
-}  // namespace vstext
+}  // namespace vs_text
 
 // Global like TextProc: the public header declares it as an opaque record.
 struct UueStream {
     IoObject routines;              // UueClose, UueRead, -, UueSeek, UueTell, UueGetInfo, -
     ScanState scan;                 // input: the file being read now
-    vstext::CharStream *hostInput;  // the host stream's input; not owned
+    vs_text::CharStream *hostInput;  // the host stream's input; not owned
     LineRecord line;                // the line read last, decoded in place
     uint16_t lineOffset;            // next decoded byte to take from line.text
-    char embeddedName[vstext::kUueNameSize];  // from the begin line; empty for MIME
-    char nameTemplate[vstext::kUueNameSize];  // host name with part digits marked
+    char embeddedName[vs_text::kUueNameSize];  // from the begin line; empty for MIME
+    char nameTemplate[vs_text::kUueNameSize];  // host name with part digits marked
     uint16_t partNumber;                      // number of the last part file found
-    vstext::UueFileName *fileNames;           // part files by index; 0 is the host file
+    vs_text::UueFileName *fileNames;           // part files by index; 0 is the host file
     uint16_t fileCount;
     uint32_t position;   // read position in the decoded data
     uint32_t highWater;  // last byte of the block decoded last
     int32_t lastIndex;   // last decoded byte once endFound (-1: none)
     uint16_t endFound;   // 1 once the end of the data is known
-    vstext::BlockStart *blockStarts;
+    vs_text::BlockStart *blockStarts;
     uint16_t blockCount;
     uint16_t blockCapacity;
     uint8_t *blockBuffer;                     // kUueBlockSize bytes
     uint16_t loadedBlock;                     // block in blockBuffer, kNoLoadedBlock when none
     uint16_t currentFile;                     // index in fileNames of the file scan reads
     uint16_t fileEnded;                       // it ended right after the data line taken last
-    char lastFileName[vstext::kUueNameSize];  // the name added last to fileNames
+    char lastFileName[vs_text::kUueNameSize];  // the name added last to fileNames
     uint32_t blockOffset;                     // offset in blockBuffer of the byte at position
     void *self;                               // this record's allocation, freed by UueClose
 };
 
-namespace vstext {
+namespace vs_text {
 
 static_assert(std::is_standard_layout_v<UueStream>, "the host sees an IoObject at its start");
 static_assert(std::is_trivially_copyable_v<UueStream>, "the open fills it from raw memory");
@@ -123,8 +123,8 @@ void CheckUueStream(const UueStream *uue);
 uint8_t *UUELockBuffer(UueStream *uue);
 // Counterpart of each successful lock; nothing to release.
 void UUEUnlockBuffer(UueStream *uue);
-// Decodes the block into blockBuffer: 1 when it holds data, else 0.
-uint16_t UUELoadBlock(uint16_t block, UueStream *uue);
+// Decodes the block into blockBuffer: true when it holds data.
+bool UUELoadBlock(uint16_t block, UueStream *uue);
 // Reads up to the next data line, decoded; crosses into the next part file
 // when a file ends.  line.len is 0 once the data has ended.
 void ReadNextUueLine(UueStream *uue);
@@ -145,8 +145,8 @@ uint16_t MakeFNameTemplate(char *nameTemplate, const char *name, const UueStream
 // The name for number; empty when the template has no markers or the name
 // would not fit in kUueNameMax bytes.  out: kUueNameSize bytes.
 void FillFNameTemplate(char *out, const char *nameTemplate, uint16_t number);
-// 1 when a file of that name can be opened beside the host file.
-int ValidateFile(const char *name, const UueStream *uue);
+// True when a file of that name can be opened beside the host file.
+bool ValidateFile(const char *name, const UueStream *uue);
 // Opens the named file beside the host file; null when it cannot be opened
 // or the name does not fit a SiblingSpec.  CloseBesideHost closes it.
 IoObject *OpenBesideHost(const char *name, const UueStream *uue);
@@ -160,6 +160,6 @@ int32_t SubStreamSeek(IoObject *io, uint16_t whence, uint32_t offset);
 int32_t SubStreamTell(IoObject *io, uint32_t *posOut);
 int32_t SubStreamGetInfo(IoObject *io, uint32_t infoId, void *buffer);
 
-}  // namespace vstext
+}  // namespace vs_text
 
 #endif

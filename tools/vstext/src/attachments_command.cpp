@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "commands.h"
+#include "mail_reading.h"
 #include "messages.h"
 #include "output_folder.h"
 #include "session.h"
@@ -30,6 +31,7 @@ using vs_text::hostkit::AttachmentMarker;
 using vs_text::hostkit::Document;
 using vs_text::hostkit::DocumentError;
 using vs_text::hostkit::EmbeddedFile;
+using vs_text::hostkit::MailAttachment;
 
 constexpr size_t kPieceSize = 256 * 1024;
 
@@ -44,16 +46,36 @@ void Copy(EmbeddedFile &from, int fd, const std::string &target) {
     }
 }
 
-void Extract(Document &document, const AttachmentMarker &marker, OutputFolder &folder) {
-    std::string name = SafeAttachmentName(marker.name, marker.index);
-    if (name != marker.name)
-        ReportError("attachment " + std::to_string(marker.index) + ": name " + Quote(marker.name) +
-                    " is not a plain file name; saved as " + Quote(name));
+// Where an attachment's bytes come from: the sub-stream of a block, or the
+// bytes the mail view kept.
+struct Source {
     std::unique_ptr<EmbeddedFile> embedded;
-    try {
-        embedded = document.openEmbedded(marker.position, marker.flags);
-    } catch (const DocumentError &e) {
-        throw CommandError("attachment " + std::to_string(marker.index) + ": " + e.what());
+    const std::string *bytes = nullptr;
+};
+
+void Write(Source &source, int fd, const std::string &target) {
+    if (source.embedded) {
+        Copy(*source.embedded, fd, target);
+    } else if (!vs_text::hostkit::WriteFully(fd, source.bytes->data(), source.bytes->size())) {
+        throw CommandError("cannot write " + Quote(target) + ": " + std::strerror(errno));
+    }
+}
+
+// Writes one attachment; index numbers it in the whole file.
+void Extract(Document &document, const MailAttachment &attachment, unsigned index, OutputFolder &folder) {
+    std::string name = SafeAttachmentName(attachment.name, index);
+    if (name != attachment.name)
+        ReportError("attachment " + std::to_string(index) + ": name " + Quote(attachment.name) +
+                    " is not a plain file name; saved as " + Quote(name));
+    Source source;
+    if (attachment.embedded) {
+        try {
+            source.embedded = document.openEmbedded(attachment.position, attachment.flags);
+        } catch (const DocumentError &e) {
+            throw CommandError("attachment " + std::to_string(index) + ": " + e.what());
+        }
+    } else {
+        source.bytes = &attachment.bytes;
     }
     OutputFolder::NewFile file = folder.create(name);
     std::string target = folder.pathOf(file.name);
@@ -62,7 +84,7 @@ void Extract(Document &document, const AttachmentMarker &marker, OutputFolder &f
         folder.remove(file.name);  // no incomplete file is left behind
     };
     try {
-        Copy(*embedded, file.fd, target);
+        Write(source, file.fd, target);
         int closed = ::close(file.fd);
         file.fd = -1;
         if (closed != 0) throw CommandError("cannot write " + Quote(target) + ": " + std::strerror(errno));
@@ -77,6 +99,17 @@ void Extract(Document &document, const AttachmentMarker &marker, OutputFolder &f
     std::fflush(stdout);
 }
 
+// A file that is not mail: the filter's markers.
+MailAttachment FromMarker(const AttachmentMarker &marker) {
+    MailAttachment a;
+    a.index = marker.index;
+    a.name = marker.name;
+    a.embedded = true;
+    a.position = marker.position;
+    a.flags = marker.flags;
+    return a;
+}
+
 }  // namespace
 
 int RunAttachments(const AttachmentOptions &options) {
@@ -84,20 +117,31 @@ int RunAttachments(const AttachmentOptions &options) {
     try {
         auto library = LoadFilter(options);
         TypeRequest request = ParseTypeRequest(options.type, *library);
-        vs_text::hostkit::TextCollector collector(nullptr);
-        Session session = OpenSession(options.file, request, *library, collector);
-        collector.start(session.document->charSet());
-        session.document->readToEnd(PolicyOf(options));
-        if (collector.markers().empty()) return kExitOk;
-        OutputFolder folder(options.folder, options.force);
-        for (const AttachmentMarker &marker : collector.markers()) {
+        Session session = OpenInputSession(options.file, request, *library);
+        std::unique_ptr<OutputFolder> folder;  // made on the first attachment
+        unsigned index = 0;
+        auto extract = [&](Document &document, const MailAttachment &attachment) {
             try {
-                Extract(*session.document, marker, folder);
+                if (!folder) folder = std::make_unique<OutputFolder>(options.folder, options.force);
+                Extract(document, attachment, ++index, *folder);
             } catch (const CommandError &e) {
+                if (!folder) throw;  // no folder: nothing can be written
                 ReportError(e.what());
                 status = kExitFailure;
             }
+        };
+        if (ReadsAsMail(session.type)) {
+            ReadMail(session, *library, {}, nullptr, PolicyOf(options),
+                     [&](const MessageFacts &message, Document &document) {
+                         for (const MailAttachment &attachment : message.attachments) extract(document, attachment);
+                     });
+            return status;
         }
+        vs_text::hostkit::TextCollector collector(nullptr);
+        session.document = OpenDocument(session, WholeFileInput(session), *library, collector);
+        collector.start(session.document->charSet());
+        session.document->readToEnd(PolicyOf(options));
+        for (const AttachmentMarker &marker : collector.markers()) extract(*session.document, FromMarker(marker));
     } catch (const CommandError &e) {
         ReportError(e.what());
         return kExitFailure;

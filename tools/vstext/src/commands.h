@@ -20,6 +20,7 @@ struct CommonOptions {
 struct TextOptions : CommonOptions {
     std::vector<std::string> files;
     std::string output;  // -o FILE, empty for standard output
+    bool rawHeaders = false;  // --raw-headers: mail header lines as they stand
     unsigned jobs = 0;   // --jobs: threads for one large file, 0: all cores
     uint64_t pieceSize = 0;  // --piece-size: bytes per piece, 0: the kit's default
 };

@@ -1,10 +1,13 @@
 /*
  * detect.cpp - the --type auto rules, in their order (see detect.h).
  *
- * Every rule looks at the same first 64 KiB.  The readings of rules 3 and 4
- * are judged on their first kJudgedSize bytes, which is plenty to tell the
- * sets apart and keeps each judgement cheap.  ICU's detector is opened only
- * when rule 4 is reached.
+ * Every rule looks at the same first 64 KiB (no more is read).  The
+ * detectors see its first kDetectorSample bytes and the readings of rules 3
+ * and 4 are judged on the first kJudgedSize: that is plenty to tell the sets
+ * apart (the detection table test shows it) and keeps a file's detection to
+ * a few milliseconds.  The detectors are asked only for text with bytes
+ * above 0x7F or escapes, and ICU's, which costs several times more than
+ * uchardet, only when uchardet's answer leaves no plausible reading.
  */
 #include "detect.h"
 
@@ -31,7 +34,8 @@ namespace {
 
 using vs_text::hostkit::FileIo;
 
-constexpr size_t kJudgedSize = 16 * 1024;
+constexpr size_t kJudgedSize = 4 * 1024;
+constexpr size_t kDetectorSample = 4 * 1024;  // what uchardet and ICU's detector see
 constexpr int kMinimumConfidence = 10;
 
 bool StartsWith(std::string_view text, std::string_view prefix) {
@@ -67,6 +71,9 @@ std::optional<Detection> DetectMark(std::string_view head) {
 }
 
 // Header fields that only mail and news put at the top of a file.
+// A MIME entity saved alone (a part, a multipart body) has only these two;
+// they are the evidence when no mail field is there.
+constexpr std::array<std::string_view, 2> kMimeFields = {"content-type", "content-transfer-encoding"};
 constexpr std::array<std::string_view, 8> kMailFields = {
     "received", "from", "message-id", "mime-version", "return-path", "delivered-to", "newsgroups", "path"};
 
@@ -259,6 +266,10 @@ void Choose(std::vector<Weighed> &weighed, Detection &found, const std::string &
     size_t best = 0;
     for (size_t i = 1; i < weighed.size(); ++i)
         if (weighed[i].verdict.penalty < weighed[best].verdict.penalty) best = i;
+    // ANSI 8 bit, the default, when it reads the same text.
+    for (size_t i = 0; i < weighed.size(); ++i)
+        if (weighed[i].candidate->fileId == VW_TYPE_ANSI_8BIT && weighed[i].reading.text == weighed[best].reading.text)
+            best = i;
     const Weighed &w = weighed[best];
     found.fileId = w.candidate->fileId;
     found.reason = std::string("the most plausible of ") + std::to_string(weighed.size()) + " readings: " +
@@ -416,25 +427,29 @@ struct IcuDetectorCloser {
 struct DetectorAnswers {
     std::string uchardetName;                // "" when it found nothing
     int uchardetType = 0;
+    bool icuAsked = false;
     std::vector<std::pair<std::string, int>> icu;  // names and confidences, best first
     std::vector<int> icuTypes;               // the same, mapped; 0 for sets no type reads
 };
 
-DetectorAnswers AskDetectors(std::string_view head) {
-    DetectorAnswers answers;
+void AskUchardet(std::string_view sample, DetectorAnswers &answers) {
     std::unique_ptr<std::remove_pointer_t<uchardet_t>, UchardetCloser> u(uchardet_new());
-    if (u && uchardet_handle_data(u.get(), head.data(), head.size()) == 0) {
-        uchardet_data_end(u.get());
-        const char *name = uchardet_get_charset(u.get());
-        if (name && *name) {
-            answers.uchardetName = name;
-            answers.uchardetType = TypeForDetectorName(name);
-        }
-    }
+    if (!u || uchardet_handle_data(u.get(), sample.data(), sample.size()) != 0) return;
+    uchardet_data_end(u.get());
+    const char *name = uchardet_get_charset(u.get());
+    if (!name || !*name) return;
+    answers.uchardetName = name;
+    answers.uchardetType = TypeForDetectorName(name);
+}
+
+// ICU's detector costs more than uchardet: it is opened only when
+// uchardet's answer has not settled the question.
+void AskIcu(std::string_view sample, DetectorAnswers &answers) {
+    answers.icuAsked = true;
     UErrorCode err = U_ZERO_ERROR;
     std::unique_ptr<UCharsetDetector, IcuDetectorCloser> icu(ucsdet_open(&err));
-    if (U_FAILURE(err)) return answers;
-    ucsdet_setText(icu.get(), head.data(), static_cast<int32_t>(head.size()), &err);
+    if (U_FAILURE(err)) return;
+    ucsdet_setText(icu.get(), sample.data(), static_cast<int32_t>(sample.size()), &err);
     int32_t count = 0;
     const UCharsetMatch **matches = ucsdet_detectAll(icu.get(), &count, &err);
     for (int32_t i = 0; U_SUCCESS(err) && i < count && answers.icu.size() < 3; ++i) {
@@ -445,11 +460,11 @@ DetectorAnswers AskDetectors(std::string_view head) {
         answers.icu.emplace_back(name, confidence);
         answers.icuTypes.push_back(TypeForDetectorName(name));
     }
-    return answers;
 }
 
 std::string SaidBy(const DetectorAnswers &a) {
     std::string said = "; uchardet says " + (a.uchardetName.empty() ? std::string("nothing") : a.uchardetName);
+    if (!a.icuAsked) return said;
     said += ", ICU's detector ";
     if (a.icu.empty()) return said + "nothing";
     return said + a.icu[0].first + " (confidence " + std::to_string(a.icu[0].second) + ")";
@@ -481,26 +496,56 @@ std::vector<const Candidate *> CandidatesFor(const DetectorAnswers &a, std::stri
 
 bool HasHighBytes(std::string_view head) { return !Has7BitOnly(head); }
 
-Detection DetectByReadings(std::string_view head, bool wholeFile) {
-    DetectorAnswers answers = AskDetectors(head);
-    std::string said = SaidBy(answers);
-    std::vector<const Candidate *> order = CandidatesFor(answers, head);
-    // A double-byte or escape-sequence set named first by a detector, that
-    // decodes without an error, reads the text: such sets reject almost all
-    // text that is not theirs.
-    std::vector<int> firsts = {answers.uchardetType, answers.icuTypes.empty() ? 0 : answers.icuTypes[0]};
-    for (int t : firsts) {
-        const Candidate *c = CandidateOf(t);
-        if (!c || !c->multibyte) continue;
-        bool escapes = head.find('\x1b') != std::string_view::npos;
-        if (!HasHighBytes(head) && !escapes) continue;
-        Weighed w = Weigh(*c, head, false);  // a file may end inside its last character
-        if (w.reading.errors == 0 && w.verdict.controls == 0) {
-            return Decided(c->fileId, std::string(c->label) + " named first by a detector and decodes cleanly" + said);
-        }
-    }
+// A double-byte or escape-sequence set that a detector names first and
+// that decodes without an error reads the text: such sets reject almost all
+// text that is not theirs.
+std::optional<Detection> CleanMultibyte(int fileId, std::string_view head, const char *who) {
+    const Candidate *c = CandidateOf(fileId);
+    if (!c || !c->multibyte) return std::nullopt;
+    Weighed w = Weigh(*c, head, false);  // a file may end inside its last character
+    if (w.reading.errors != 0 || w.verdict.controls != 0) return std::nullopt;
+    return Decided(c->fileId, std::string(c->label) + ", named by " + who + ", decodes cleanly");
+}
+
+std::vector<Weighed> WeighAll(const DetectorAnswers &answers, std::string_view head, bool wholeFile) {
     std::vector<Weighed> weighed;
-    for (const Candidate *c : order) weighed.push_back(Weigh(*c, head, wholeFile));
+    for (const Candidate *c : CandidatesFor(answers, head)) weighed.push_back(Weigh(*c, head, wholeFile));
+    return weighed;
+}
+
+// A reading this plausible needs no second opinion: right readings of real
+// text weigh a few thousandths (a foreign word, a name in capitals), wrong
+// ones a few hundredths and more.
+constexpr double kPlausible = 0.005;
+
+bool AnyPlausible(const std::vector<Weighed> &weighed) {
+    return std::any_of(weighed.begin(), weighed.end(), [](const Weighed &w) { return w.verdict.penalty <= kPlausible; });
+}
+
+Detection DetectByReadings(std::string_view head, bool wholeFile) {
+    DetectorAnswers answers;
+    std::string said = "; 7-bit text without escapes: the detectors were not asked";
+    std::vector<Weighed> weighed;
+    // 7-bit text reads alike in every 8-bit set: only the 7-bit sets and
+    // the escape-sequence ones can differ, and the readings tell those.
+    bool escapes = head.find('\x1b') != std::string_view::npos;
+    if (HasHighBytes(head) || escapes) {
+        std::string_view sample = head.substr(0, kDetectorSample);
+        AskUchardet(sample, answers);
+        if (std::optional<Detection> found = CleanMultibyte(answers.uchardetType, head, "uchardet")) return *found;
+        weighed = WeighAll(answers, head, wholeFile);
+        // ICU's detector, the costlier, gives a second opinion when uchardet
+        // named no set a type reads or left no plausible reading.
+        if (answers.uchardetType == 0 || !AnyPlausible(weighed)) {
+            AskIcu(sample, answers);
+            int icuFirst = answers.icuTypes.empty() ? 0 : answers.icuTypes[0];
+            if (std::optional<Detection> found = CleanMultibyte(icuFirst, head, "ICU's detector")) return *found;
+            weighed = WeighAll(answers, head, wholeFile);
+        }
+        said = SaidBy(answers);
+    } else {
+        weighed = WeighAll(answers, head, wholeFile);
+    }
     Detection found;
     Choose(weighed, found, said);
     return found;
@@ -548,7 +593,7 @@ bool IsValidUtf8WithHighBytes(std::string_view head, bool wholeFile) {
 
 std::string MailHeaderEvidence(std::string_view head) {
     std::vector<std::string_view> lines = SplitLines(head);
-    std::vector<std::string> evidence;
+    std::vector<std::string> evidence, mime;
     size_t i = 0;
     if (!lines.empty() && StartsWith(lines[0], "From ")) {
         evidence.emplace_back("a From line");
@@ -564,8 +609,10 @@ std::string MailHeaderEvidence(std::string_view head) {
         bool mailField = std::find(kMailFields.begin(), kMailFields.end(), name) != kMailFields.end();
         if (mailField && std::find(evidence.begin(), evidence.end(), shown) == evidence.end())
             evidence.push_back(shown);
+        if (std::find(kMimeFields.begin(), kMimeFields.end(), name) != kMimeFields.end()) mime.push_back(shown);
     }
     if (headers == 0) return {};
+    if (evidence.empty()) evidence = mime;
     std::string joined;
     for (const std::string &e : evidence) joined += (joined.empty() ? "" : ", ") + e;
     return joined;
@@ -573,9 +620,11 @@ std::string MailHeaderEvidence(std::string_view head) {
 
 Detection DetectHead(std::string_view head, bool wholeFile) {
     if (std::optional<Detection> mark = DetectMark(head)) return *mark;
-    if (IsValidUtf8WithHighBytes(head, wholeFile)) return Decided(VW_TYPE_UTF8, "valid UTF-8 with non-ASCII characters");
+    // A mail before UTF-8: a mail in UTF-8 is still a mail, whose parts and
+    // their character sets only the mail reading follows.
     std::string evidence = MailHeaderEvidence(head);
     if (!evidence.empty()) return Decided(VW_TYPE_TEXT_MAIL, "mail header block (" + evidence + ")");
+    if (IsValidUtf8WithHighBytes(head, wholeFile)) return Decided(VW_TYPE_UTF8, "valid UTF-8 with non-ASCII characters");
     if (std::optional<Detection> wide = DetectWide(head, wholeFile)) return *wide;
     if (std::optional<Detection> ebcdic = DetectEbcdic(head, wholeFile)) return *ebcdic;
     if (head.empty()) return Decided(VW_TYPE_ANSI_8BIT, "an empty file; ANSI 8 bit");

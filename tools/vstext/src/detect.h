@@ -4,8 +4,10 @@
  * Detection looks at the first 64 KiB of a file.  The rules, first that
  * applies:
  *   1. a byte-order mark: FF FE or FE FF give Unicode (4003), EF BB BF
- *      UTF-8 encoded Unicode (4025); then valid UTF-8 with at least one byte
- *      above 0x7F (4025); then a mail or news header block (Text Mail, 1132);
+ *      UTF-8 encoded Unicode (4025); then a mail or news header block, or a
+ *      MIME entity's header block with Content-Type or Content-Transfer-
+ *      Encoding (Text Mail, 1132); then valid UTF-8 with at least one byte
+ *      above 0x7F (4025);
  *   2. UTF-16 without a mark: zero bytes in one half of the code units, the
  *      byte order told by that half and by where the line ends stand
  *      (0A 00 or 00 0A).  Little-endian text is read through an object that

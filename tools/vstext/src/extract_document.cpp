@@ -131,9 +131,10 @@ private:
 // What a document is read through: the whole input, or a window over part
 // of it (a mailbox message, or the first bytes under --max-size).
 struct Stream {
+    std::optional<InputFile> input;  // a whole input, when it is one
+    std::unique_ptr<vs_text::hostkit::FileWindow> window;
     IoObject *io = nullptr;
     std::string filterName;  // for the names of part files; "" for a window
-    std::unique_ptr<vs_text::hostkit::FileWindow> window;
     std::unique_ptr<vs_text::hostkit::PrefixedIo> marked{};  // UTF-16 found little-endian without a mark
 };
 
@@ -141,12 +142,18 @@ struct Reader {
     const FilterLibrary &library;
     const ExtractSettings &settings;
 
-    // The input as the filter reads it: a window over its first maxSize
-    // bytes when it is longer (the record then says so).
-    Stream StreamOf(InputFile &input, DocumentRecord &record) const {
-        Stream stream{input.file->io(), input.filterName, nullptr};
-        if (settings.maxSize != 0 && input.file->size() > settings.maxSize) {
-            auto source = std::make_shared<FileIoSource>(*input.file);
+    // A whole input (a file, standard input, an attachment), with its type;
+    // a window over its first maxSize bytes when it is longer (the record
+    // then says so).
+    Stream OpenInputStream(InputFile input, DocumentRecord &record) const {
+        record.type = ChooseType(settings.type, *input.file, library);
+        Stream stream;
+        stream.input.emplace(std::move(input));
+        FileIo &file = *stream.input->file;
+        stream.io = file.io();
+        stream.filterName = stream.input->filterName;
+        if (settings.maxSize != 0 && file.size() > settings.maxSize) {
+            auto source = std::make_shared<FileIoSource>(file);
             stream.window = std::make_unique<vs_text::hostkit::FileWindow>(source, 0, settings.maxSize);
             stream.io = stream.window->io();
             stream.filterName.clear();
@@ -156,15 +163,9 @@ struct Reader {
         return stream;
     }
 
-    // Reads a whole input (a file, standard input, an attachment).
-    void readInput(InputFile &input, DocumentRecord &record, std::vector<DocumentRecord> &out) {
-        record.type = ChooseType(settings.type, *input.file, library);
-        Stream stream = StreamOf(input, record);
-        read(stream, record, out);
-    }
-
-    // Reads a message of a mailbox through a window over its range.
-    void readMessage(const DocumentSource &source, DocumentRecord &record, std::vector<DocumentRecord> &out) {
+    // A message of a mailbox: a window over its range, read as mail unless
+    // a type was given.
+    Stream OpenMessageStream(const DocumentSource &source, DocumentRecord &record) const {
         constexpr int kTextMail = 1132;
         record.type = settings.type.automatic
                           ? TypeChoice{kTextMail, library.typeName(kTextMail), "auto: a message of a mailbox"}
@@ -174,15 +175,27 @@ struct Reader {
             length = settings.maxSize;
             record.limit = "max-size";
         }
+        Stream stream;
         auto file = vs_text::hostkit::LargeFile::Open(source.path);
-        Stream stream{nullptr, "", std::make_unique<vs_text::hostkit::FileWindow>(file, source.start, length)};
+        stream.window = std::make_unique<vs_text::hostkit::FileWindow>(file, source.start, length);
         stream.io = stream.window->io();
-        read(stream, record, out);
+        return stream;
     }
 
     std::optional<Clock::time_point> Deadline() const {
         if (settings.timeout.count() <= 0) return std::nullopt;
         return Clock::now() + settings.timeout;
+    }
+
+    // Opens a source's stream; its range goes into the record.  Throws.
+    Stream Open(const DocumentSource &source, DocumentRecord &record) const {
+        if (source.message) {
+            record.range = {source.start, source.start + source.length};
+            return OpenMessageStream(source, record);
+        }
+        InputFile input = OpenInput(source.path);
+        record.range = {0, input.file->size()};
+        return OpenInputStream(std::move(input), record);
     }
 
     // Reads a stream into record; appends the records of its text
@@ -231,6 +244,8 @@ struct Reader {
                           std::vector<DocumentRecord> &out) {
         AttachmentFacts facts;
         facts.index = marker.index;
+        facts.position = marker.position;
+        facts.flags = marker.flags;
         facts.name = marker.name;
         facts.encoding = vs_text::hostkit::EncodingName(marker.flags);
         bool maybeText = record.depth < settings.depth && HasTextExtension(marker.name);
@@ -286,8 +301,8 @@ struct Reader {
         std::vector<DocumentRecord> grandchildren;
         try {
             if (::lseek(fd, 0, SEEK_SET) != 0) throw CommandError("cannot read a temporary file: " + ErrnoText());
-            InputFile input{FileIo::FromDescriptor(fd, facts.name), facts.name, ""};
-            readInput(input, child, grandchildren);
+            Stream stream = OpenInputStream(InputFile{FileIo::FromDescriptor(fd, facts.name), facts.name, ""}, child);
+            read(stream, child, grandchildren);
         } catch (const std::exception &e) {
             Fail(child, "read", "attachment " + std::to_string(facts.index) + " of " + Quote(parent.path) + ": " +
                                     e.what());
@@ -316,21 +331,14 @@ std::vector<DocumentRecord> ExtractDocument(const FilterLibrary &library, const 
     DocumentRecord &record = records[0];
     record.id = SourceId(source);
     record.path = source.path;
-    if (source.message) record.range = {source.start, source.start + source.length};
     std::vector<DocumentRecord> children;
     std::string stage = "open";
     try {
         if (!source.listingError.empty()) throw CommandError(source.listingError);
         Reader reader{library, settings};
-        if (source.message) {
-            stage = "read";
-            reader.readMessage(source, record, children);
-        } else {
-            InputFile input = OpenInput(source.path);
-            record.range = {0, input.file->size()};
-            stage = "read";
-            reader.readInput(input, record, children);
-        }
+        Stream stream = reader.Open(source, record);
+        stage = "read";
+        reader.read(stream, record, children);
     } catch (const std::exception &e) {
         std::string message = e.what();
         if (stage == "read" && message.find(source.path) == std::string::npos)
@@ -340,6 +348,31 @@ std::vector<DocumentRecord> ExtractDocument(const FilterLibrary &library, const 
     }
     for (DocumentRecord &child : children) records.push_back(std::move(child));
     return records;
+}
+
+std::string ReadAttachment(const FilterLibrary &library, const DocumentSource &source, const ExtractSettings &settings,
+                           unsigned index) {
+    try {
+        DocumentRecord record;
+        Reader reader{library, settings};
+        Stream stream = reader.Open(source, record);
+        TextCollector collector(nullptr);
+        Document document(library, stream.io, record.type.fileId, stream.filterName, collector);
+        collector.start(document.charSet());
+        document.readToEnd(settings.policy);
+        for (const AttachmentMarker &marker : collector.markers()) {
+            if (marker.index != index) continue;
+            std::unique_ptr<EmbeddedFile> embedded = document.openEmbedded(marker.position, marker.flags);
+            std::string bytes;
+            std::vector<char> piece(kPieceSize);
+            for (size_t n; (n = embedded->read(piece.data(), piece.size())) != 0;) bytes.append(piece.data(), n);
+            return bytes;
+        }
+        throw CommandError("it has no attachment " + std::to_string(index));
+    } catch (const std::exception &e) {
+        throw CommandError("cannot read attachment " + std::to_string(index) + " of " + Quote(SourceId(source)) + ": " +
+                           e.what());
+    }
 }
 
 }  // namespace vstext_cli

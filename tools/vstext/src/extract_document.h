@@ -92,6 +92,8 @@ struct AttachmentFacts {
     std::string sha256;     // of the decoded bytes; "" when decoding failed
     std::string written;    // the file written in the attachment folder, or ""
     std::string error;      // why it could not be decoded or written, or ""
+    uint32_t position = 0;  // the marker's block position and flags word,
+    uint32_t flags = 0;     //   to decode it again (ReadAttachment)
 };
 
 struct RecordError {
@@ -121,6 +123,12 @@ struct DocumentRecord {
 // document; that is the record's error.
 std::vector<DocumentRecord> ExtractDocument(const vs_text::hostkit::FilterLibrary &library,
                                             const DocumentSource &source, const ExtractSettings &settings);
+
+// The decoded bytes of one attachment of a source (index as in its
+// AttachmentFacts), read again from the source: for callers that want the
+// bytes only when asked.  Throws CommandError naming the source and cause.
+std::string ReadAttachment(const vs_text::hostkit::FilterLibrary &library, const DocumentSource &source,
+                           const ExtractSettings &settings, unsigned index);
 
 // The record as one JSON Lines line, newline included.  The text goes out
 // last, in pieces, so a large one is never copied whole: write receives the

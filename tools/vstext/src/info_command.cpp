@@ -1,13 +1,16 @@
 /*
  * info_command.cpp - "vstext info": what the stream says about a file: the
  * type it was read as and why, its character set, the From, Subject and Date
- * values, and its attachments (index, name, encoding, position of the block).
+ * values, the text parts of a mail with the set each was read in, and its
+ * attachments (index, name, encoding, where the block is).  A mailbox gives
+ * these for each message, numbered, with the byte offset it starts at.
  */
 #include <cstdio>
 #include <optional>
 
 #include "commands.h"
 #include "json.h"
+#include "mail_reading.h"
 #include "messages.h"
 #include "session.h"
 #include "vs_text/hostkit/charset.h"
@@ -19,14 +22,16 @@ namespace {
 
 using vs_text::hostkit::AttachmentMarker;
 using vs_text::hostkit::EncodingName;
+using vs_text::hostkit::MailAttachment;
+using vs_text::hostkit::MailTextPart;
 using vs_text::hostkit::TextCollector;
 
 struct FileFacts {
     std::string file;
     TypeChoice type;
-    uint32_t charSet;
-    vs_text::hostkit::MailFields mail;
-    std::vector<AttachmentMarker> attachments;
+    uint32_t charSet = 0;
+    bool mailbox = false;
+    std::vector<MessageFacts> messages;  // one unless the file is a mailbox
 };
 
 std::string Hex(uint32_t value) {
@@ -42,6 +47,33 @@ std::string Printable(std::string text) {
     return text;
 }
 
+std::string Where(const MailAttachment &a) {
+    if (!a.embedded) return std::to_string(a.size) + " bytes in the part's lines";
+    return "block at byte " + std::to_string(a.position) + " (flags " + Hex(a.flags) + ")";
+}
+
+std::string PlainMessage(const MessageFacts &m, const std::string &indent) {
+    std::string out;
+    auto field = [&](const char *label, const std::optional<std::string> &value) {
+        if (value) out += indent + label + Printable(*value) + "\n";
+    };
+    field("from:           ", m.mail.from);
+    field("subject:        ", m.mail.subject);
+    field("date:           ", m.mail.date);
+    if (!m.textParts.empty()) {
+        out += indent + "text parts:     " + std::to_string(m.textParts.size()) + "\n";
+        for (const MailTextPart &t : m.textParts)
+            out += indent + "  " + std::to_string(t.index) + "  " + Printable(t.contentType) + "  read as " +
+                   t.readWith + (t.declaredCharset.empty() ? "" : " (declared " + Printable(t.declaredCharset) + ")") +
+                   "  " + Printable(t.encoding) + "\n";
+    }
+    out += indent + "attachments:    " + std::to_string(m.attachments.size()) + "\n";
+    for (const MailAttachment &a : m.attachments)
+        out += indent + "  " + std::to_string(a.index) + "  " + Printable(a.name.empty() ? "(no name)" : a.name) +
+               "  " + Printable(a.encoding) + "  " + Where(a) + "\n";
+    return out;
+}
+
 std::string PlainReport(const FileFacts &f) {
     std::string out = "file:           " + Printable(f.file) + "\n";
     out += "type:           " + std::to_string(f.type.fileId) + " " + f.type.name + " (" + f.type.reason + ")\n";
@@ -49,25 +81,40 @@ std::string PlainReport(const FileFacts &f) {
         out += "runner-up:      " + std::to_string(f.type.runnerUpId) + " " + f.type.runnerUpName + " (" +
                f.type.runnerUpReason + ")\n";
     out += "character set:  " + vs_text::hostkit::DescribeCharSet(f.charSet).name + " (" + Hex(f.charSet) + ")\n";
-    auto field = [&out](const char *label, const std::optional<std::string> &value) {
-        if (value) out += std::string(label) + Printable(*value) + "\n";
-    };
-    field("from:           ", f.mail.from);
-    field("subject:        ", f.mail.subject);
-    field("date:           ", f.mail.date);
-    out += "attachments:    " + std::to_string(f.attachments.size()) + "\n";
-    for (const AttachmentMarker &m : f.attachments) {
-        char line[512];
-        std::snprintf(line, sizeof line, "  %u  %s  %s  block at byte %u (flags %s)\n", m.index,
-                      Printable(m.name.empty() ? "(no name)" : m.name).c_str(), EncodingName(m.flags).c_str(),
-                      static_cast<unsigned>(m.position), Hex(m.flags).c_str());
-        out += line;
-    }
+    if (!f.mailbox) return out + PlainMessage(f.messages.front(), "");
+    out += "messages:       " + std::to_string(f.messages.size()) + "\n";
+    for (const MessageFacts &m : f.messages)
+        out += "message " + std::to_string(m.number) + " at byte " + std::to_string(m.offset) + "\n" +
+               PlainMessage(m, "  ");
     return out;
 }
 
 std::string JsonOptional(const std::optional<std::string> &value) {
     return value ? JsonString(*value) : "null";
+}
+
+// The fields of one message, without the braces.
+std::string JsonMessage(const MessageFacts &m) {
+    std::string out = "\"from\":" + JsonOptional(m.mail.from) + ",\"subject\":" + JsonOptional(m.mail.subject) +
+                      ",\"date\":" + JsonOptional(m.mail.date);
+    out += ",\"textParts\":[";
+    for (const MailTextPart &t : m.textParts) {
+        out += t.index > 1 ? "," : "";
+        out += "{\"index\":" + std::to_string(t.index) + ",\"contentType\":" + JsonString(t.contentType) +
+               ",\"declaredCharset\":" + JsonString(t.declaredCharset) + ",\"readWith\":" + JsonString(t.readWith) +
+               ",\"encoding\":" + JsonString(t.encoding) + "}";
+    }
+    out += "],\"attachments\":[";
+    for (const MailAttachment &a : m.attachments) {
+        out += a.index > 1 ? "," : "";
+        out += "{\"index\":" + std::to_string(a.index) + ",\"name\":" + JsonString(a.name) +
+               ",\"encoding\":" + JsonString(a.encoding) + ",\"contentType\":" + JsonString(a.contentType);
+        if (a.embedded)
+            out += ",\"position\":" + std::to_string(a.position) + ",\"flags\":" + std::to_string(a.flags) + "}";
+        else
+            out += ",\"size\":" + std::to_string(a.size) + "}";
+    }
+    return out + "]";
 }
 
 std::string JsonReport(const FileFacts &f) {
@@ -81,16 +128,54 @@ std::string JsonReport(const FileFacts &f) {
            "}";
     out += ",\"charSet\":{\"id\":" + std::to_string(f.charSet) +
            ",\"name\":" + JsonString(vs_text::hostkit::DescribeCharSet(f.charSet).name) + "}";
-    out += ",\"from\":" + JsonOptional(f.mail.from) + ",\"subject\":" + JsonOptional(f.mail.subject) +
-           ",\"date\":" + JsonOptional(f.mail.date);
-    out += ",\"attachments\":[";
-    for (const AttachmentMarker &m : f.attachments) {
-        out += m.index > 1 ? "," : "";
-        out += "{\"index\":" + std::to_string(m.index) + ",\"name\":" + JsonString(m.name) +
-               ",\"encoding\":" + JsonString(EncodingName(m.flags)) + ",\"position\":" +
-               std::to_string(m.position) + ",\"flags\":" + std::to_string(m.flags) + "}";
+    if (!f.mailbox) return out + "," + JsonMessage(f.messages.front()) + "}\n";
+    out += ",\"messages\":[";
+    for (const MessageFacts &m : f.messages) {
+        out += m.number > 1 ? "," : "";
+        out += "{\"number\":" + std::to_string(m.number) + ",\"offset\":" + std::to_string(m.offset) + "," +
+               JsonMessage(m) + "}";
     }
     return out + "]}\n";
+}
+
+// A file that is not mail: the filter's own fields and markers.
+MessageFacts PlainFacts(const TextCollector &collector) {
+    MessageFacts facts;
+    facts.mail = collector.mailFields();
+    for (const AttachmentMarker &marker : collector.markers()) {
+        MailAttachment a;
+        a.index = marker.index;
+        a.name = marker.name;
+        a.encoding = EncodingName(marker.flags);
+        a.embedded = true;
+        a.position = marker.position;
+        a.flags = marker.flags;
+        facts.attachments.push_back(std::move(a));
+    }
+    return facts;
+}
+
+FileFacts Gather(const InfoOptions &options, const vs_text::hostkit::FilterLibrary &library,
+                 const TypeRequest &request) {
+    Session session = OpenInputSession(options.file, request, library);
+    FileFacts facts{session.input.displayName, session.type, 0, false, {}};
+    if (ReadsAsMail(session.type)) {
+        ReadMail(session, library, {}, nullptr, PolicyOf(options),
+                 [&facts](const MessageFacts &message, vs_text::hostkit::Document &document) {
+                     facts.charSet = document.charSet();
+                     facts.mailbox = message.number > 0;
+                     facts.messages.push_back(message);
+                     for (MailAttachment &a : facts.messages.back().attachments) std::string().swap(a.bytes);
+                 });
+        return facts;
+    }
+    TextCollector collector(nullptr);
+    session.document = OpenDocument(session, WholeFileInput(session), library, collector);
+    collector.start(session.document->charSet());
+    session.document->readToEnd(PolicyOf(options));
+    facts.charSet = session.document->charSet();
+    facts.messages.push_back(PlainFacts(collector));
+    return facts;
 }
 
 }  // namespace
@@ -99,12 +184,7 @@ int RunInfo(const InfoOptions &options) {
     try {
         auto library = LoadFilter(options);
         TypeRequest request = ParseTypeRequest(options.type, *library);
-        TextCollector collector(nullptr);
-        Session session = OpenSession(options.file, request, *library, collector);
-        collector.start(session.document->charSet());
-        session.document->readToEnd(PolicyOf(options));
-        FileFacts facts{session.input.displayName, session.type, session.document->charSet(),
-                        collector.mailFields(), collector.markers()};
+        FileFacts facts = Gather(options, *library, request);
         std::string report = options.json ? JsonReport(facts) : PlainReport(facts);
         if (std::fwrite(report.data(), 1, report.size(), stdout) != report.size() || std::fflush(stdout) != 0)
             throw CommandError("cannot write to standard output");

@@ -75,6 +75,8 @@ int main(int argc, char **argv) {
     CLI::App *textCommand = app.add_subcommand("text", "write the text of each FILE to standard output as UTF-8");
     AddCommonOptions(*textCommand, text);
     textCommand->add_option("-o,--output", text.output, "write the text into this file instead")->type_name("FILE");
+    textCommand->add_flag("--raw-headers", text.rawHeaders,
+                          "show mail header lines as they stand: encoded words not decoded, folded lines kept");
     textCommand->add_option("-j,--jobs", text.jobs,
                             "threads for one large plain file, read in pieces that give the same text "
                             "(default 0: all cores; 1: one stream)")

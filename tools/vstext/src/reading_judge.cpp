@@ -145,10 +145,52 @@ Reading DecodeWith(const char *icuName, std::string_view bytes, bool moreFollows
     return reading;
 }
 
+// What the judge asks of a character, worked out once: the ICU property
+// look-ups cost more than the rest of the judgement, and text repeats its
+// characters.
+struct CharFacts {
+    UChar32 c = -1;        // the character these facts are of; -1 for none yet
+    bool wordPart = false; // a letter or a mark
+    bool letter = false;   // alphabetic (a letter, not a mark)
+    bool control = false;
+    bool upper = false, lower = false;
+    int8_t alphabet = -1;  // -1 for letters of no particular alphabet (Common, Inherited)
+    Gap gap = Gap::EndsWord;
+};
+
+CharFacts FactsOf(UChar32 c) {
+    CharFacts f;
+    f.c = c;
+    f.wordPart = IsWordPart(c);
+    f.letter = u_isUAlphabetic(c);
+    f.control = IsControl(c);
+    f.upper = u_isUUppercase(c);
+    f.lower = u_isULowercase(c);
+    UErrorCode err = U_ZERO_ERROR;
+    UScriptCode script = uscript_getScript(c, &err);
+    if (f.letter && script != USCRIPT_COMMON && script != USCRIPT_INHERITED) f.alphabet = static_cast<int8_t>(AlphabetOf(c));
+    if (!f.wordPart) f.gap = GapOf(c);
+    return f;
+}
+
+// A small cache of the facts, indexed by the low bits of the character.
+class FactsCache {
+public:
+    const CharFacts &of(UChar32 c) {
+        CharFacts &slot = slots_[static_cast<size_t>(c) & (kSlots - 1)];
+        if (slot.c != c) slot = FactsOf(c);
+        return slot;
+    }
+
+private:
+    static constexpr size_t kSlots = 1024;
+    std::array<CharFacts, kSlots> slots_{};
+};
+
 // The word in progress.
 struct Word {
     bool open = false;          // a letter was seen and nothing has ended the word
-    Gap gap = Gap::EndsWord;    // what stands after its last letter (EndsWord: nothing)
+    Gap gap = Gap::EndsWord;    // what stands after its last letter (EndsWord: nothing yet)
     int alphabet = kAlphabets;  // of its first letter with an alphabet
     bool mixes = false;
     bool lastSmall = false;
@@ -162,6 +204,7 @@ Verdict JudgeReading(const Reading &reading) {
     std::array<size_t, kAlphabets> perAlphabet{};
     size_t upper = 0, lower = 0;
     Word w;
+    auto facts = std::make_unique<FactsCache>();
     auto endWord = [&] {
         if (w.open && w.mixes) ++v.mixedWords;
         if (w.latin >= 3 && w.accented * 2 > w.latin) ++v.accentedWords;
@@ -175,33 +218,32 @@ Verdict JudgeReading(const Reading &reading) {
             endWord();
             continue;
         }
-        if (!IsWordPart(c)) {
-            if (IsControl(c)) ++v.controls;
-            if (w.open && w.gap == Gap::EndsWord && GapOf(c) != Gap::EndsWord) w.gap = GapOf(c);
+        const CharFacts &f = facts->of(c);
+        if (!f.wordPart) {
+            if (f.control) ++v.controls;
+            // A run of joiners and odd characters may stand inside a word;
+            // it is odd when any of it is.
+            if (w.open && f.gap != Gap::EndsWord) w.gap = w.gap == Gap::Odd ? Gap::Odd : f.gap;
             else endWord();
             continue;
         }
         if (w.open && w.gap == Gap::Odd) ++v.symbolsInWords;
         w.open = true;
         w.gap = Gap::EndsWord;
-        if (!u_isUAlphabetic(c)) continue;  // a mark belongs to its letter
+        if (!f.letter) continue;  // a mark belongs to its letter
         ++v.letters;
-        UErrorCode err = U_ZERO_ERROR;
-        UScriptCode script = uscript_getScript(c, &err);
-        if (script == USCRIPT_COMMON || script == USCRIPT_INHERITED) continue;
-        int alphabet = AlphabetOf(c);
-        ++perAlphabet[alphabet];
-        if (alphabet == kLatin) {
+        if (f.alphabet < 0) continue;
+        ++perAlphabet[static_cast<size_t>(f.alphabet)];
+        if (f.alphabet == kLatin) {
             ++w.latin;
             w.accented += c >= 0x80;
         }
-        if (w.alphabet == kAlphabets) w.alphabet = alphabet;
-        else if (w.alphabet != alphabet) w.mixes = true;
-        bool isUpper = u_isUUppercase(c), isLower = u_isULowercase(c);
-        upper += isUpper;
-        lower += isLower;
-        if (isUpper && w.lastSmall) ++v.innerCapitals;
-        w.lastSmall = isLower;
+        if (w.alphabet == kAlphabets) w.alphabet = f.alphabet;
+        else if (w.alphabet != f.alphabet) w.mixes = true;
+        upper += f.upper;
+        lower += f.lower;
+        if (f.upper && w.lastSmall) ++v.innerCapitals;
+        w.lastSmall = f.lower;
     }
     endWord();
     size_t main = 0, alphabetic = 0;

@@ -29,19 +29,33 @@ vs_text::hostkit::ReadPolicy PolicyOf(const CommonOptions &options) {
     return policy;
 }
 
-Session OpenSession(const std::string &argument, const TypeRequest &request, const FilterLibrary &library,
-                    vs_text::hostkit::OutputHandler &handler) {
+Session OpenInputSession(const std::string &argument, const TypeRequest &request, const FilterLibrary &library) {
     Session session{OpenInput(argument), {}, nullptr, nullptr};
     try {
         session.type = ChooseType(request, *session.input.file, library);
-        IoObject *io = StreamInput(session.type, session.input.file->io(), session.marked);
-        session.document = std::make_unique<Document>(library, io, session.type.fileId,
-                                                      session.input.filterName, handler);
-    } catch (const DocumentError &e) {
-        throw CommandError("cannot read " + Quote(session.input.displayName) + ": " + e.what());
     } catch (const vs_text::hostkit::FileError &e) {
         throw CommandError("cannot read " + Quote(session.input.displayName) + ": " + e.what());
     }
+    return session;
+}
+
+IoObject *WholeFileInput(Session &session) {
+    return StreamInput(session.type, session.input.file->io(), session.marked);
+}
+
+std::unique_ptr<Document> OpenDocument(const Session &session, IoObject *io, const FilterLibrary &library,
+                                       vs_text::hostkit::OutputHandler &handler) {
+    try {
+        return std::make_unique<Document>(library, io, session.type.fileId, session.input.filterName, handler);
+    } catch (const DocumentError &e) {
+        throw CommandError("cannot read " + Quote(session.input.displayName) + ": " + e.what());
+    }
+}
+
+Session OpenSession(const std::string &argument, const TypeRequest &request, const FilterLibrary &library,
+                    vs_text::hostkit::OutputHandler &handler) {
+    Session session = OpenInputSession(argument, request, library);
+    session.document = OpenDocument(session, WholeFileInput(session), library, handler);
     return session;
 }
 

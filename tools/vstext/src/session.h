@@ -31,8 +31,23 @@ struct Session {
     std::unique_ptr<vs_text::hostkit::Document> document;
 };
 
-// Opens the file and its stream with handler receiving the output.
-// Throws CommandError naming the file.
+// Opens the file and chooses its type; no stream yet.  Throws CommandError
+// naming the file.
+Session OpenInputSession(const std::string &argument, const TypeRequest &request,
+                         const vs_text::hostkit::FilterLibrary &library);
+
+// The object a stream over the whole file reads (the file, or it behind a
+// byte-order mark the type calls for).
+IoObject *WholeFileInput(Session &session);
+
+// Opens a stream over io (the whole file, or a window of it) with handler
+// receiving the output.  Throws CommandError naming the file.
+std::unique_ptr<vs_text::hostkit::Document> OpenDocument(const Session &session, IoObject *io,
+                                                         const vs_text::hostkit::FilterLibrary &library,
+                                                         vs_text::hostkit::OutputHandler &handler);
+
+// Both: the file and its stream over the whole file, with handler receiving
+// the output.  Throws CommandError naming the file.
 Session OpenSession(const std::string &argument, const TypeRequest &request,
                     const vs_text::hostkit::FilterLibrary &library,
                     vs_text::hostkit::OutputHandler &handler);

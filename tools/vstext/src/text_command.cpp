@@ -10,6 +10,7 @@
 
 #include "commands.h"
 #include "fd_sink.h"
+#include "mail_reading.h"
 #include "messages.h"
 #include "session.h"
 #include "text_pieces.h"
@@ -38,8 +39,14 @@ void RefuseOutputOverInput(const TextOptions &options) {
 bool WriteText(const std::string &file, const TypeRequest &request, const vs_text::hostkit::FilterLibrary &library,
                const TextOptions &options, FdSink &sink) {
     if (std::optional<bool> written = WriteTextOfLargeFile(file, request, library, options, sink)) return *written;
+    Session session = OpenInputSession(file, request, library);
+    if (ReadsAsMail(session.type)) {
+        vs_text::hostkit::MailViewOptions view;
+        view.rawHeaders = options.rawHeaders;
+        return ReadMail(session, library, view, &sink, PolicyOf(options), nullptr);
+    }
     TextCollector collector(&sink);
-    Session session = OpenSession(file, request, library, collector);
+    session.document = OpenDocument(session, WholeFileInput(session), library, collector);
     collector.start(session.document->charSet());
     session.document->readToEnd(PolicyOf(options));
     return collector.finish();

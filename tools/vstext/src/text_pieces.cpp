@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 
 #include "input.h"
+#include "mail_reading.h"
 #include "messages.h"
 #include "vs_text/hostkit/document.h"
 #include "vs_text/hostkit/piece_reader.h"
@@ -31,6 +32,7 @@ std::optional<bool> WriteTextOfLargeFile(const std::string &file, const TypeRequ
         const bool inPieces = options.jobs != 1 && options.chunk == 0 && input.whole->size() >= from;
         if (!inPieces && !OverOneStream(input)) return std::nullopt;
         TypeChoice type = ChooseType(request, *input.file, library);
+        if (ReadsAsMail(type)) return std::nullopt;  // message by message, through the mail view
         auto result = vs_text::hostkit::WriteTextInPieces(library, input.whole, type.fileId, input.filterName,
                                                           sink, pieces);
         return result.complete;

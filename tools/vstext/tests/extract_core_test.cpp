@@ -185,11 +185,12 @@ TEST(ExtractThreads, EveryInputOfAHostileTreeExactlyOnceAndNothingWrittenOutside
 
         std::atomic<bool> done{false};
         std::thread changer([&] {
-            // Grows, shrinks and replaces the file while it may be read.
+            // Grows, shrinks and replaces the file while it may be read; it
+            // is replaced by a rename, so its name never goes missing.
             for (unsigned n = 0; !done; ++n) {
                 if (n % 3 == 0) WriteFile(tree.changing, std::string(n % 1000 * 100, 'd') + "\n");
                 else if (n % 3 == 1) ::truncate(tree.changing.c_str(), n % 500);
-                else std::filesystem::rename(dir / "tree/changing", dir / "moved"), WriteFile(tree.changing, "new\n");
+                else WriteFile(dir / "new", "new\n"), std::filesystem::rename(dir / "new", tree.changing);
             }
         });
         SharedFolder attachments(outside + "/att"), texts(outside + "/text");

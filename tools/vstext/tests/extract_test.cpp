@@ -349,7 +349,9 @@ TEST(ExtractProgress, ShownWhenAskedAndNeverInTheRecords) {
     WriteFile(dir / "a", "a\n");
     RunResult r = RunVstext({"extract", "-t", "4004", "a", "--progress"}, In(dir));
     EXPECT_EQ(r.out, PlainRecord("a", 2, "a\\n"));
-    EXPECT_NE(r.err.find("\r\033[K1"), std::string::npos) << r.err;
+    // At least one progress line, drawn over in place, whatever its counts.
+    EXPECT_TRUE(std::regex_search(r.err, std::regex("^\r\033\\[K[01](/1)? documents, [0-9]+ B( of 2 B)?, [0-9]+ docs/s")))
+        << r.err;
     EXPECT_EQ(Summary(r.err.substr(r.err.rfind("\r\033[K") + 4)), "vstext: 1 documents, 0 failed, 2 bytes, T s\n");
 }
 

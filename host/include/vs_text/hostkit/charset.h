@@ -57,6 +57,11 @@ public:
     static constexpr size_t kMaxBytesPerCode = 32;
 
     explicit CharSetDecoder(uint32_t charSetId);
+    // A decoder that gives each code 0 to 0xFF back as that one byte, not
+    // as UTF-8: for a host that reads a single-byte stream's bytes itself
+    // (the mail view, which learns their charset from the mail) through
+    // the document's direct character routine.
+    static std::unique_ptr<CharSetDecoder> ByteCopier();
     ~CharSetDecoder();
     CharSetDecoder(const CharSetDecoder &) = delete;
     CharSetDecoder &operator=(const CharSetDecoder &) = delete;

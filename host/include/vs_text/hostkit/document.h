@@ -68,6 +68,10 @@ public:
     // True once the handler cannot take more (its output failed): the
     // document then ends the read at the next break and reads no further.
     virtual bool wantsStop() const { return false; }
+    // True when the handler needs the read to end at the next break so that
+    // it can work between reads (open an embedded file); the next read goes
+    // on from there.
+    virtual bool wantsPause() const { return false; }
     // The buffer the document may write characters into itself instead of
     // calling onChar, or null.  Asked at the start of every read and after
     // every tag begin and end, so a handler that sends the characters of a

@@ -1,0 +1,64 @@
+/*
+ * detect_bench.cpp - the cost of --type auto's detection on one file's
+ * first 64 KiB (the most it reads), for text in a few families: the
+ * translated sentences of the detection table, encoded with ICU and
+ * repeated to 64 KiB.
+ */
+#include <benchmark/benchmark.h>
+#include <unicode/ucnv.h>
+#include <unicode/ustring.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "detect.h"
+
+namespace {
+
+std::string Corpus(const char *language) {
+    std::ifstream in(std::string(VSTEXT_DETECT_CORPUS) + "/" + language + ".txt", std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// The language's sentences in the set (what it cannot encode left out),
+// repeated to the head's size.
+std::string Head(const char *language, const char *icuName) {
+    std::string utf8 = Corpus(language);
+    UErrorCode err = U_ZERO_ERROR;
+    std::u16string units(utf8.size() + 1, u'\0');
+    int32_t length = 0;
+    u_strFromUTF8(units.data(), static_cast<int32_t>(units.size()), &length, utf8.data(),
+                  static_cast<int32_t>(utf8.size()), &err);
+    UConverter *cnv = ucnv_open(icuName, &err);
+    ucnv_setFromUCallBack(cnv, UCNV_FROM_U_CALLBACK_SKIP, nullptr, nullptr, nullptr, &err);
+    std::string bytes(utf8.size() * 4 + 16, '\0');
+    int32_t n = ucnv_fromUChars(cnv, bytes.data(), static_cast<int32_t>(bytes.size()), units.data(), length, &err);
+    ucnv_close(cnv);
+    bytes.resize(U_SUCCESS(err) ? static_cast<size_t>(n) : 0);
+    std::string head;
+    while (!bytes.empty() && head.size() < vstext_cli::kDetectionHeadSize) head += bytes;
+    head.resize(std::min(head.size(), vstext_cli::kDetectionHeadSize));
+    return head;
+}
+
+void BM_Detect(benchmark::State &state, const char *language, const char *icuName) {
+    std::string head = Head(language, icuName);
+    for (auto _ : state) benchmark::DoNotOptimize(vstext_cli::DetectHead(head, false));
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(head.size()));
+}
+
+BENCHMARK_CAPTURE(BM_Detect, english_ascii, "en", "US-ASCII")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Detect, german_windows1252, "de", "windows-1252")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Detect, french_mac_roman, "fr", "macintosh")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Detect, czech_iso8859_2, "cs", "ISO-8859-2")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Detect, russian_koi8r, "ru", "KOI8-R")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Detect, japanese_shift_jis, "ja", "Shift_JIS")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Detect, chinese_big5, "zh_TW", "Big5")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Detect, russian_utf8, "ru", "UTF-8")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Detect, greek_utf16le, "el", "UTF-16LE")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Detect, german_ebcdic273, "de", "ibm-273")->Unit(benchmark::kMillisecond);
+
+}  // namespace

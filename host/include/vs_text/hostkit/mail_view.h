@@ -1,0 +1,207 @@
+/*
+ * mail_view.h - a mail message as people read it: each part's text in its
+ * own character set, header lines with their encoded words decoded, real
+ * attachment names, bodies in base64 shown as text, and every attachment.
+ *
+ * A MailView is the OutputHandler of a host that reads mail.  It leaves the
+ * filter's stream as the filter sends it and follows the lines the stream
+ * shows: the header block of the message, each delimiter line, and the
+ * header block of each part after it.  From what those headers say
+ * (Content-Type with its charset, name and boundary; Content-Transfer-
+ * Encoding; Content-Disposition with its filename) it knows, for every line
+ * of the body, which part it belongs to and how to read it:
+ *   - a text part's lines (7bit, 8bit, or quoted-printable, which the filter
+ *     has decoded) are read in the part's charset; a part with no charset, or
+ *     one that says nothing (us-ascii, unknown-8bit) or that ICU does not
+ *     know, is read in the stream's set;
+ *   - a text part in base64, not an attachment, is the filter's encoded-block
+ *     marker: its decoded bytes are read through the sub-stream, between two
+ *     reads of the stream, and shown as text in its charset;
+ *   - an attachment (a filename or name parameter, Content-Disposition:
+ *     attachment, or a part that is not text) becomes one line
+ *     "[attachment: NAME]"; one in base64 is the filter's marker and is read
+ *     through the sub-stream later; one the stream shows as lines (7bit,
+ *     8bit, binary, quoted-printable) is kept as its decoded bytes, the lines
+ *     joined by the file's line end, without the one before the delimiter;
+ *   - a header line is shown unfolded (one line per field), its encoded
+ *     words decoded, unless MailViewOptions::rawHeaders keeps the lines as
+ *     they stand;
+ *   - a message/rfc822 part that is not encoded opens a header block of its
+ *     own; a multipart/digest's parts are messages by default;
+ *   - preambles, epilogues and delimiters are text in the stream's set.
+ * From, Subject and Date come from the message's own header block (the
+ * first of each, any case of the name), decoded and unfolded.
+ *
+ * The stream's set must be a single-byte set (the mail types); codes above
+ * 0xFF are shown as '?'.  A delimiter the filter hides after a base64 part
+ * is found again: the part's header lines that follow open the next part.
+ */
+#ifndef VS_TEXT_HOSTKIT_MAIL_VIEW_H
+#define VS_TEXT_HOSTKIT_MAIL_VIEW_H
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "vs_text/hostkit/charset.h"
+#include "vs_text/hostkit/document.h"
+#include "vs_text/hostkit/text_collector.h"
+
+namespace vs_text::hostkit {
+
+namespace detail {
+class PartDecoder;
+}
+
+struct MailViewOptions {
+    bool rawHeaders = false;      // header lines as they stand, encoded words and folds kept
+    std::string lineEnd = "\n";   // the file's line end, put between the lines of an attachment
+};
+
+struct MailTextPart {
+    unsigned index = 0;           // 1, 2, ... in the order of the message
+    std::string contentType;      // "text/plain", lower case
+    std::string declaredCharset;  // the charset parameter as written, "" for none
+    std::string readWith;         // the set the text was read with (an ICU name or the stream's)
+    std::string encoding;         // "7bit", "8bit", "quoted-printable", "base64", ...
+};
+
+struct MailAttachment {
+    unsigned index = 0;           // 1, 2, ... in the order of the stream
+    std::string name;             // UTF-8: the part's own name, else the marker's; may be empty or unsafe
+    std::string encoding;         // "base64", "uuencode", "quoted-printable", "7bit", ...
+    std::string contentType;      // "" for a block outside the MIME parts
+    bool embedded = false;        // true: read through the sub-stream (position, flags)
+    uint32_t position = 0;        // embedded: where the block starts, for VwDoSpecial
+    uint32_t flags = 0;           // embedded: the flags word, for VwDoSpecial
+    std::string bytes;            // not embedded: the decoded bytes
+    uint64_t size = 0;            // not embedded: their number, kept when bytes are let go
+};
+
+class MailView : public OutputHandler {
+public:
+    explicit MailView(TextSink *sink, MailViewOptions options = {});
+    ~MailView() override;
+
+    // Sets the stream's character set (Document::charSet); call it before reading.
+    void start(uint32_t charSet);
+    // Reads the document to its end.  A base64 text body is decoded between
+    // two reads; a body that cannot be decoded is shown as its marker.
+    void readToEnd(Document &document, const ReadPolicy &policy = {});
+    // Writes out what is still buffered; false when the sink failed.
+    bool finish();
+
+    const MailFields &mailFields() const { return fields_; }
+    const std::vector<MailTextPart> &textParts() const { return textParts_; }
+    const std::vector<MailAttachment> &attachments() const { return attachments_; }
+    bool failed() const { return failed_; }
+
+    void onChar(uint32_t code) override;
+    void onSpecialChar(uint32_t code) override;
+    void onBreak(uint32_t type, uint32_t arg, int32_t answer) override;
+    void onTagBegin(uint32_t tagType, uint32_t tagId, const void *data) override;
+    void onTagEnd(uint32_t tagType, uint32_t tagId) override;
+    void onControl(uint32_t kind, uint32_t a, uint32_t b, uint32_t c) override;
+    bool wantsStop() const override { return failed_; }
+    bool wantsPause() const override { return pendingBody_ != nullptr; }
+    DirectChars *directChars() override;
+    void drainDirectChars() override;
+
+private:
+    // Where the lines of the stream stand.
+    enum class Zone {
+        Headers,     // a header block: the message's, a part's, an inner message's
+        Body,        // the lines of a part (or a preamble or epilogue)
+        AfterBlock,  // after a base64 part, whose lines and delimiter the filter may hide
+    };
+    // What the body lines of the current part are.
+    enum class BodyKind { Container, Text, Attachment, Encoded };
+    enum class Route { Text, Field, MarkerName };
+
+    // The headers of the part being read.
+    struct Part {
+        std::string contentType, charset, encoding, boundary;
+        std::string typeName;  // Content-Type's name parameter, decoded
+        std::string filename;  // Content-Disposition's filename parameter, decoded
+        std::string disposition;
+        std::string defaultType = "text/plain";
+    };
+    struct Multipart {
+        std::string boundary;
+        bool digest;
+    };
+    struct PendingBody;
+
+    void endLine();
+    void chooseLineMode();
+    void onLine(std::string_view line);
+    void onMarker();
+    void headerLine(std::string_view line);
+    void flushHeader();
+    void takeHeader(std::string_view header);
+    void endHeaders();
+    void bodyLine(std::string_view line);
+    bool delimiter(std::string_view line);
+    void endBody(bool atDelimiter);
+    void beginPart();
+    void decodePendingBody(Document &document);
+    bool isAttachment() const;
+    std::string partName() const;
+    std::string typeOf() const;
+
+    std::unique_ptr<detail::PartDecoder> decoderFor(const std::string &label) const;
+    std::string readWith(const detail::PartDecoder *decoder) const;
+    void emitStream(std::string_view bytes);
+    void emitUtf8(std::string_view utf8);
+    void emitLine(std::string_view utf8) {
+        emitUtf8(utf8);
+        emitUtf8("\n");
+    }
+    void emitMarker(const std::string &name);
+
+    TextSink *sink_;
+    MailViewOptions options_;
+    uint32_t charSet_ = 0;
+    std::unique_ptr<CharSetDecoder> stream_;  // the stream's own set
+    std::string streamCharset_;               // its name as a part's charset resolves
+    std::string out_;                         // text not yet given to the sink
+    bool failed_ = false;
+
+    // The line being received: the bytes the document wrote into chars_
+    // (direct_) are moved to line_ before anything else is done with it.
+    static constexpr size_t kDirectSize = 4096;
+    Route route_ = Route::Text;
+    std::unique_ptr<CharSetDecoder> byteCopier_;
+    std::unique_ptr<char[]> chars_;
+    DirectChars direct_;
+    std::string line_;
+    bool lineUtf8_ = false;  // line_ is UTF-8 (a text line in the stream's set), not bytes
+    std::string markerName_;
+    bool markerPending_ = false;
+    uint32_t blockPosition_ = 0, blockFlags_ = 0;
+
+    // Where the lines stand.
+    Zone zone_ = Zone::Headers;
+    bool messageHeaders_ = true;       // in the message's own header block
+    bool firstLine_ = true;
+    std::string header_;               // the field being unfolded
+    Part part_;
+    std::vector<Multipart> multiparts_;  // open multiparts, outermost first
+
+    BodyKind body_ = BodyKind::Container;
+    std::unique_ptr<detail::PartDecoder> decoder_;  // null: the stream's set
+    std::optional<size_t> collecting_;              // the attachment whose lines are kept
+    bool collectedLine_ = false;
+    std::unique_ptr<PendingBody> pendingBody_;
+
+    MailFields fields_;
+    std::vector<MailTextPart> textParts_;
+    std::vector<MailAttachment> attachments_;
+};
+
+}  // namespace vs_text::hostkit
+
+#endif

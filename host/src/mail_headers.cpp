@@ -1,0 +1,247 @@
+/*
+ * mail_headers.cpp - encoded words, and header parameters through GMime.
+ *
+ * Encoded words are decoded here over ICU, not by GMime: GMime drops a
+ * malformed word and loses the rest of a value when a character is cut
+ * between two base64 words (a common way of folding long subjects), which
+ * both must survive.  A value is cut into its encoded words and the text
+ * between them; the bytes of adjacent words in one charset are joined and
+ * converted at once.  The parameters of Content-Type and Content-Disposition
+ * (RFC 2231 with charset, language and continuations; RFC 2047 words inside
+ * quotes) are GMime's, initialised once per process on first use.
+ */
+#include "mail_headers.h"
+
+#include <gmime/gmime.h>
+
+#include "part_charset.h"
+
+#include <cctype>
+#include <mutex>
+#include <vector>
+
+namespace vs_text::hostkit::detail {
+
+namespace {
+
+GMimeParserOptions *Options() {
+    static std::once_flag once;
+    std::call_once(once, [] { g_mime_init(); });
+    return g_mime_parser_options_get_default();
+}
+
+bool IsBase64Text(std::string_view text) {
+    size_t padding = 0;
+    for (char c : text) {
+        if (c == '=') {
+            ++padding;
+        } else if (padding > 0 || !(std::isalnum(static_cast<unsigned char>(c)) || c == '+' || c == '/')) {
+            return false;
+        }
+    }
+    return padding <= 2;
+}
+
+bool IsQText(std::string_view text) {
+    for (size_t i = 0; i < text.size(); ++i) {
+        unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c <= ' ' || c >= 0x7F || c == '?') return false;
+        if (c == '=' && (i + 2 >= text.size() || !std::isxdigit(static_cast<unsigned char>(text[i + 1])) ||
+                         !std::isxdigit(static_cast<unsigned char>(text[i + 2]))))
+            return false;
+    }
+    return true;
+}
+
+// One "=?charset?X?text?=" found in a value.
+struct Word {
+    size_t begin, end;
+    bool wellFormed;  // its text fits its encoding and ICU knows its charset
+    std::string icuName;
+    char encoding;
+    std::string_view text;
+};
+
+// Finds the encoded words of a value, in order.
+std::vector<Word> FindWords(std::string_view raw) {
+    std::vector<Word> words;
+    size_t at = 0;
+    while ((at = raw.find("=?", at)) != std::string_view::npos) {
+        size_t q1 = raw.find('?', at + 2);
+        if (q1 == std::string_view::npos || q1 + 2 >= raw.size() || raw[q1 + 2] != '?') {
+            at += 2;
+            continue;
+        }
+        size_t close = raw.find("?=", q1 + 3);
+        if (close == std::string_view::npos) break;
+        std::string_view charset = raw.substr(at + 2, q1 - at - 2);
+        char encoding = static_cast<char>(std::toupper(static_cast<unsigned char>(raw[q1 + 1])));
+        std::string_view text = raw.substr(q1 + 3, close - q1 - 3);
+        charset = charset.substr(0, charset.find('*'));  // RFC 2231's language suffix
+        bool charsetOk = !charset.empty() && charset.find_first_of(" \t\"()<>@,;:") == std::string_view::npos;
+        std::string icuName = charsetOk ? ResolveWordCharset(charset) : std::string();
+        bool ok = !icuName.empty() && ((encoding == 'B' && IsBase64Text(text)) || (encoding == 'Q' && IsQText(text)));
+        words.push_back({at, close + 2, ok, std::move(icuName), encoding, text});
+        at = close + 2;
+    }
+    return words;
+}
+
+int Base64Value(char c) {
+    if (c >= 'A' && c <= 'Z') return c - 'A';
+    if (c >= 'a' && c <= 'z') return c - 'a' + 26;
+    if (c >= '0' && c <= '9') return c - '0' + 52;
+    if (c == '+') return 62;
+    if (c == '/') return 63;
+    return -1;
+}
+
+int HexValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    return std::tolower(static_cast<unsigned char>(c)) - 'a' + 10;
+}
+
+// The bytes a well-formed word's text stands for.
+std::string WordBytes(char encoding, std::string_view text) {
+    std::string bytes;
+    if (encoding == 'B') {
+        uint32_t bits = 0;
+        int count = 0;
+        for (char c : text) {
+            int v = Base64Value(c);
+            if (v < 0) break;  // the padding
+            bits = (bits << 6) | static_cast<uint32_t>(v);
+            count += 6;
+            if (count >= 8) {
+                count -= 8;
+                bytes.push_back(static_cast<char>((bits >> count) & 0xFF));
+            }
+        }
+        return bytes;
+    }
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '_') {
+            bytes.push_back(' ');
+        } else if (text[i] == '=') {
+            bytes.push_back(static_cast<char>(HexValue(text[i + 1]) * 16 + HexValue(text[i + 2])));
+            i += 2;
+        } else {
+            bytes.push_back(text[i]);
+        }
+    }
+    return bytes;
+}
+
+bool IsWhiteSpace(std::string_view text) {
+    for (char c : text)
+        if (c != ' ' && c != '\t' && c != '\r' && c != '\n') return false;
+    return true;
+}
+
+// Text outside encoded words: UTF-8 when it is valid UTF-8, else read as
+// windows-1252, as mail programs that write raw 8-bit headers mostly mean.
+std::string RawText(std::string_view text) {
+    bool ascii = true;
+    for (char c : text)
+        if (static_cast<unsigned char>(c) >= 0x80) ascii = false;
+    if (ascii) return std::string(text);
+    auto utf8 = PartDecoder::Open("UTF-8");
+    std::string out;
+    utf8->put(text, out);
+    utf8->finish(out);
+    if (out.find("\xEF\xBF\xBD") == std::string::npos || text.find("\xEF\xBF\xBD") != std::string_view::npos)
+        return out;
+    out.clear();
+    auto ansi = PartDecoder::Open("windows-1252");
+    ansi->put(text, out);
+    ansi->finish(out);
+    return out;
+}
+
+std::string Lower(std::string_view text) {
+    std::string lower(text);
+    for (char &c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return lower;
+}
+
+std::string Value(const char *text) { return text ? std::string(text) : std::string(); }
+
+}  // namespace
+
+std::string DecodeHeaderText(std::string_view raw) {
+    if (raw.find("=?") == std::string_view::npos) return RawText(raw);
+    std::string out;
+    std::string pending;  // the bytes of adjacent words in one charset, not yet converted
+    const Word *run = nullptr;
+    auto flush = [&] {
+        if (!run) return;
+        if (auto decoder = PartDecoder::Open(run->icuName)) {
+            decoder->put(pending, out);
+            decoder->finish(out);
+        }
+        pending.clear();
+        run = nullptr;
+    };
+    size_t at = 0;
+    std::vector<Word> words = FindWords(raw);
+    for (const Word &w : words) {
+        std::string_view between = raw.substr(at, w.begin - at);
+        at = w.end;
+        if (!w.wellFormed) {
+            flush();
+            out += RawText(between);
+            out += RawText(raw.substr(w.begin, w.end - w.begin));
+            continue;
+        }
+        // White space between two words is not text; the bytes of words in
+        // one charset are joined before they are converted, so a character
+        // cut between two words comes out whole.
+        if (!(run && IsWhiteSpace(between))) {
+            flush();
+            out += RawText(between);
+        } else if (run->icuName != w.icuName) {
+            flush();
+        }
+        pending += WordBytes(w.encoding, w.text);
+        run = &w;
+    }
+    flush();
+    out += RawText(raw.substr(at));
+    return out;
+}
+
+ContentType ParseContentType(std::string_view value) {
+    std::string copy(value);
+    ContentType result;
+    GMimeContentType *type = g_mime_content_type_parse(Options(), copy.c_str());
+    if (!type) return result;
+    const char *media = g_mime_content_type_get_media_type(type);
+    const char *sub = g_mime_content_type_get_media_subtype(type);
+    // GMime answers application/octet-stream for a value it cannot read;
+    // a value with no slash names no type.
+    if (media && sub && copy.find('/') != std::string::npos) result.type = Lower(Value(media) + "/" + sub);
+    result.charset = Value(g_mime_content_type_get_parameter(type, "charset"));
+    result.name = Value(g_mime_content_type_get_parameter(type, "name"));
+    result.boundary = Value(g_mime_content_type_get_parameter(type, "boundary"));
+    g_object_unref(type);
+    return result;
+}
+
+Disposition ParseDisposition(std::string_view value) {
+    std::string copy(value);
+    Disposition result;
+    GMimeContentDisposition *disposition = g_mime_content_disposition_parse(Options(), copy.c_str());
+    if (!disposition) return result;
+    result.kind = Lower(Value(g_mime_content_disposition_get_disposition(disposition)));
+    result.filename = Value(g_mime_content_disposition_get_parameter(disposition, "filename"));
+    g_object_unref(disposition);
+    return result;
+}
+
+std::string ParseTransferEncoding(std::string_view value) {
+    while (!value.empty() && std::isspace(static_cast<unsigned char>(value.front()))) value.remove_prefix(1);
+    while (!value.empty() && std::isspace(static_cast<unsigned char>(value.back()))) value.remove_suffix(1);
+    return Lower(value);
+}
+
+}  // namespace vs_text::hostkit::detail

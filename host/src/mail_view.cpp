@@ -1,0 +1,598 @@
+/*
+ * mail_view.cpp - MailView: following the lines of a mail stream.
+ *
+ * Characters are gathered into the current line as the bytes they stand
+ * for (the stream's set is single-byte); each ended line goes to onLine,
+ * which acts by the zone the lines are in (a header block, a body, or after
+ * a base64 block).  A header field is held until the next line shows whether
+ * it is folded.  The encoded-block marker ends its own line and is handled
+ * as a line of its own, in order.  A base64 text body found at a marker is
+ * held in pendingBody_: the view asks the document to end the read at the
+ * marker's break, and readToEnd decodes the body before the next read.
+ */
+#include "vs_text/hostkit/mail_view.h"
+
+#include <cstring>
+
+#include "mail_headers.h"
+#include "part_charset.h"
+#include "utf8.h"
+
+namespace vs_text::hostkit {
+
+using detail::PartDecoder;
+
+namespace {
+
+constexpr size_t kFlushSize = 64 * 1024;
+constexpr size_t kPieceSize = 64 * 1024;
+constexpr uint32_t kMimePartFlag = 0x0100u << 16;  // the flags word's MIME_PART bit
+
+uint32_t TagValue(const void *data) {
+    uint32_t value = 0;
+    if (data) std::memcpy(&value, data, sizeof value);
+    return value;
+}
+
+bool IsBlank(std::string_view line) {
+    for (char c : line)
+        if (c != ' ' && c != '\t') return false;
+    return true;
+}
+
+bool IsFolded(std::string_view line) { return !line.empty() && (line[0] == ' ' || line[0] == '\t'); }
+
+// The length of a field name before its colon, or 0 when the line is no field.
+size_t FieldNameLength(std::string_view line) {
+    for (size_t i = 0; i < line.size(); ++i) {
+        unsigned char c = static_cast<unsigned char>(line[i]);
+        if (c == ':') return i;
+        if (c <= ' ' || c >= 0x7F) return 0;
+    }
+    return 0;
+}
+
+bool NameIs(std::string_view line, size_t length, std::string_view name) {
+    if (length != name.size()) return false;
+    for (size_t i = 0; i < length; ++i)
+        if (std::tolower(static_cast<unsigned char>(line[i])) != name[i]) return false;
+    return true;
+}
+
+std::string_view TrimSpace(std::string_view text) {
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
+    return text;
+}
+
+// Every byte the view writes is valid UTF-8: a library's answer is checked.
+std::string ValidUtf8(std::string_view text) {
+    bool ascii = true;
+    for (char c : text) ascii = ascii && static_cast<unsigned char>(c) < 0x80;
+    if (ascii) return std::string(text);
+    std::string out;
+    out.reserve(text.size());
+    size_t i = 0;
+    while (i < text.size()) {
+        unsigned char c = static_cast<unsigned char>(text[i]);
+        size_t length = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
+        bool ok = length > 0 && i + length <= text.size();
+        char32_t cp = length == 1 ? c : length == 2 ? c & 0x1F : length == 3 ? c & 0x0F : c & 0x07;
+        for (size_t k = 1; ok && k < length; ++k) {
+            unsigned char t = static_cast<unsigned char>(text[i + k]);
+            ok = (t & 0xC0) == 0x80;
+            cp = (cp << 6) | (t & 0x3F);
+        }
+        static constexpr char32_t kMin[] = {0, 0, 0x80, 0x800, 0x10000};
+        if (ok && (cp < kMin[length] || !detail::IsScalarValue(cp))) ok = false;
+        if (ok) {
+            out.append(text.substr(i, length));
+            i += length;
+        } else {
+            char fffd[4];
+            out.append(fffd, static_cast<size_t>(detail::EncodeUtf8(detail::kReplacement, fffd)));
+            ++i;
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+struct MailView::PendingBody {
+    uint32_t position, flags;
+    std::unique_ptr<PartDecoder> decoder;  // null: the stream's set
+    std::string name;                      // for the marker shown when it cannot be read
+};
+
+MailView::MailView(TextSink *sink, MailViewOptions options)
+    : sink_(sink), options_(std::move(options)), stream_(std::make_unique<CharSetDecoder>(VW_CS_UNKNOWN)),
+      byteCopier_(CharSetDecoder::ByteCopier()),
+      chars_(new char[kDirectSize + CharSetDecoder::kMaxBytesPerCode]) {
+    direct_.decoder = byteCopier_.get();
+    direct_.end = chars_.get();
+    direct_.limit = chars_.get() + kDirectSize;
+}
+
+DirectChars *MailView::directChars() { return route_ == Route::Text ? &direct_ : nullptr; }
+
+void MailView::drainDirectChars() {
+    line_.append(chars_.get(), static_cast<size_t>(direct_.end - chars_.get()));
+    direct_.end = chars_.get();
+}
+
+MailView::~MailView() = default;
+
+void MailView::start(uint32_t charSet) {
+    charSet_ = charSet;
+    stream_ = std::make_unique<CharSetDecoder>(charSet);
+    streamCharset_ = detail::ResolveCharsetLabel(stream_->description().name);
+}
+
+std::unique_ptr<PartDecoder> MailView::decoderFor(const std::string &label) const {
+    std::string icuName = detail::ResolveCharsetLabel(label);
+    if (icuName.empty() || icuName == streamCharset_) return nullptr;  // the stream's own set is faster
+    return PartDecoder::Open(icuName);
+}
+
+std::string MailView::readWith(const PartDecoder *decoder) const {
+    return decoder ? decoder->name() : stream_->description().name;
+}
+
+// ---- the stream's calls ----
+
+void MailView::onChar(uint32_t code) {
+    if (route_ == Route::Text) {
+        drainDirectChars();
+        if (lineUtf8_)
+            stream_->put(code, line_);
+        else
+            line_.push_back(code <= 0xFF ? static_cast<char>(code) : '?');
+    } else if (route_ == Route::MarkerName) {
+        markerName_.push_back(code <= 0xFF ? static_cast<char>(code) : '?');
+    }
+}
+
+void MailView::onSpecialChar(uint32_t code) {
+    drainDirectChars();
+    char c;
+    switch (code) {
+    case VW_SPECIAL_TAB: c = '\t'; break;
+    case VW_SPECIAL_PAGE_BREAK: c = '\f'; break;
+    case VW_SPECIAL_LINE_SEPARATOR:
+        if (route_ == Route::Text) endLine();
+        return;
+    default: return;
+    }
+    if (route_ == Route::Text) line_.push_back(c);
+    if (route_ == Route::MarkerName) markerName_.push_back(c);
+}
+
+void MailView::onBreak(uint32_t type, uint32_t, int32_t) {
+    drainDirectChars();
+    switch (type & 0xFFFF) {
+    case VW_BREAK_LINE: endLine(); break;
+    case VW_BREAK_END_OF_INPUT:
+        if (!line_.empty() || markerPending_) endLine();
+        flushHeader();
+        endBody(false);
+        finish();
+        break;
+    default: break;  // a line cut at the size limit goes on
+    }
+}
+
+void MailView::onTagBegin(uint32_t tagType, uint32_t tagId, const void *data) {
+    drainDirectChars();
+    if (tagType == VW_TAG_MAIL_FIELD && TagValue(data) != VW_MAIL_DATA_PREAMBLE && tagId <= VW_MAIL_TAG_DATE) {
+        route_ = Route::Field;  // the value is in the header line too
+    } else if (tagType == VW_TAG_ENCODED_FILE) {
+        if (!line_.empty()) endLine();
+        route_ = Route::MarkerName;
+        markerName_.clear();
+    }
+}
+
+void MailView::onTagEnd(uint32_t tagType, uint32_t) {
+    if (tagType == VW_TAG_MAIL_FIELD && route_ == Route::Field) route_ = Route::Text;
+    if (tagType == VW_TAG_ENCODED_FILE && route_ == Route::MarkerName) {
+        route_ = Route::Text;
+        markerPending_ = true;
+    }
+}
+
+void MailView::onControl(uint32_t kind, uint32_t a, uint32_t b, uint32_t c) {
+    if (kind == VW_CONTROL_BLOCK_START && a == VW_CONTROL_BLOCK_START_ARG) {
+        blockPosition_ = b;
+        blockFlags_ = c;
+    }
+}
+
+void MailView::endLine() {
+    if (markerPending_) {
+        markerPending_ = false;
+        onMarker();
+        if (line_.empty()) {  // the marker's own break
+            chooseLineMode();
+            return;
+        }
+    }
+    onLine(line_);
+    line_.clear();
+    chooseLineMode();
+}
+
+// The lines of a text part in the stream's own set are converted to UTF-8
+// by the document as they come (the decoder of direct_ is looked up for
+// every character), not copied as bytes and converted again.
+void MailView::chooseLineMode() {
+    lineUtf8_ = zone_ == Zone::Body && body_ == BodyKind::Text && !decoder_ && !pendingBody_ &&
+                stream_->kind() == CharSetKind::SingleByte;
+    direct_.decoder = lineUtf8_ ? stream_.get() : byteCopier_.get();
+}
+
+// ---- lines ----
+
+void MailView::onLine(std::string_view line) {
+    if (lineUtf8_) {
+        // A text line in UTF-8 already; a delimiter is ASCII either way.
+        if (!delimiter(line)) {
+            emitUtf8(line);
+            emitUtf8("\n");
+        }
+        return;
+    }
+    bool first = firstLine_;
+    firstLine_ = false;
+    if (zone_ == Zone::Headers) {
+        if (first && messageHeaders_ && line.substr(0, 5) == "From " && FieldNameLength(line) == 0) {
+            emitStream(line);  // a mailbox's separator line kept with the message
+            emitUtf8("\n");
+            return;
+        }
+        headerLine(line);
+        return;
+    }
+    if (delimiter(line)) return;
+    if (zone_ == Zone::AfterBlock) {
+        size_t length = FieldNameLength(line);
+        if (length > 8 && (NameIs(line, 8, "content-") || NameIs(line, length, "mime-version"))) {
+            // The filter hid the delimiter after the block: this is the next part.
+            endBody(true);
+            beginPart();
+            headerLine(line);
+            return;
+        }
+        emitStream(line);
+        emitUtf8("\n");
+        return;
+    }
+    bodyLine(line);
+}
+
+void MailView::headerLine(std::string_view line) {
+    if (IsFolded(line) && !header_.empty()) {
+        header_.append(line);
+        if (options_.rawHeaders) {
+            emitStream(line);
+            emitUtf8("\n");
+        }
+        return;
+    }
+    flushHeader();
+    if (IsBlank(line)) {
+        endHeaders();
+        emitStream(line);
+        emitUtf8("\n");
+        return;
+    }
+    if (FieldNameLength(line) == 0) {
+        // Not a field: the header block has ended without its empty line.
+        endHeaders();
+        if (zone_ == Zone::Headers) {  // an inner message begins here
+            headerLine(line);
+            return;
+        }
+        if (!delimiter(line)) bodyLine(line);
+        return;
+    }
+    header_.assign(line);
+    if (options_.rawHeaders) {
+        emitStream(line);
+        emitUtf8("\n");
+    }
+}
+
+void MailView::flushHeader() {
+    if (header_.empty()) return;
+    std::string header;
+    header.swap(header_);
+    takeHeader(header);
+    if (!options_.rawHeaders) emitLine(ValidUtf8(detail::DecodeHeaderText(header)));
+}
+
+void MailView::takeHeader(std::string_view header) {
+    size_t length = FieldNameLength(header);
+    std::string_view value = TrimSpace(header.substr(length + 1));
+    if (NameIs(header, length, "content-type")) {
+        detail::ContentType type = detail::ParseContentType(value);
+        part_.contentType = type.type;
+        part_.charset = type.charset;
+        part_.boundary = type.boundary;
+        part_.typeName = ValidUtf8(type.name);
+    } else if (NameIs(header, length, "content-transfer-encoding")) {
+        part_.encoding = detail::ParseTransferEncoding(value);
+    } else if (NameIs(header, length, "content-disposition")) {
+        detail::Disposition disposition = detail::ParseDisposition(value);
+        part_.disposition = disposition.kind;
+        part_.filename = ValidUtf8(disposition.filename);
+    } else if (messageHeaders_) {
+        std::optional<std::string> *slot = NameIs(header, length, "from")      ? &fields_.from
+                                           : NameIs(header, length, "subject") ? &fields_.subject
+                                           : NameIs(header, length, "date")    ? &fields_.date
+                                                                               : nullptr;
+        if (slot && !*slot) *slot = ValidUtf8(detail::DecodeHeaderText(value));
+    }
+}
+
+std::string MailView::typeOf() const { return part_.contentType.empty() ? part_.defaultType : part_.contentType; }
+
+bool MailView::isAttachment() const {
+    std::string type = typeOf();
+    if (part_.disposition == "attachment" || !partName().empty()) return true;
+    return type.compare(0, 5, "text/") != 0;
+}
+
+std::string MailView::partName() const { return part_.filename.empty() ? part_.typeName : part_.filename; }
+
+void MailView::endHeaders() {
+    messageHeaders_ = false;
+    std::string type = typeOf();
+    bool encoded = part_.encoding == "base64" || part_.encoding == "quoted-printable";
+    if (type.compare(0, 10, "multipart/") == 0 && !part_.boundary.empty()) {
+        multiparts_.push_back({part_.boundary, type == "multipart/digest"});
+        zone_ = Zone::Body;
+        body_ = BodyKind::Container;  // the preamble
+        return;
+    }
+    if (type == "message/rfc822" && !encoded) {
+        part_ = Part{};  // an inner message: its own header block follows
+        zone_ = Zone::Headers;
+        return;
+    }
+    zone_ = Zone::Body;
+    if (part_.encoding == "base64") {
+        body_ = BodyKind::Encoded;  // the filter's marker follows
+        return;
+    }
+    if (isAttachment()) {
+        body_ = BodyKind::Attachment;
+        MailAttachment attachment;
+        attachment.index = static_cast<unsigned>(attachments_.size() + 1);
+        attachment.name = partName();
+        attachment.encoding = part_.encoding.empty() ? "7bit" : part_.encoding;
+        attachment.contentType = type;
+        attachments_.push_back(std::move(attachment));
+        collecting_ = attachments_.size() - 1;
+        collectedLine_ = false;
+        emitMarker(attachments_.back().name);
+        return;
+    }
+    body_ = BodyKind::Text;
+    decoder_ = decoderFor(part_.charset);
+    textParts_.push_back({static_cast<unsigned>(textParts_.size() + 1), type, part_.charset, readWith(decoder_.get()),
+                          part_.encoding.empty() ? "7bit" : part_.encoding});
+}
+
+void MailView::bodyLine(std::string_view line) {
+    switch (body_) {
+    case BodyKind::Text:
+        if (decoder_) {
+            decoder_->put(line, out_);
+            if (decoder_->stateless())
+                out_.push_back('\n');
+            else
+                decoder_->put("\n", out_);
+            if (out_.size() >= kFlushSize) finish();
+            return;
+        }
+        break;
+    case BodyKind::Attachment: {
+        std::string &bytes = attachments_[*collecting_].bytes;
+        if (collectedLine_) bytes += options_.lineEnd;
+        bytes.append(line);
+        collectedLine_ = true;
+        return;
+    }
+    default: break;
+    }
+    emitStream(line);
+    emitUtf8("\n");
+}
+
+bool MailView::delimiter(std::string_view line) {
+    if (multiparts_.empty() || line.size() < 2 || line[0] != '-' || line[1] != '-') return false;
+    std::string_view rest = line.substr(2);
+    for (size_t level = multiparts_.size(); level-- > 0;) {
+        const std::string &boundary = multiparts_[level].boundary;
+        if (rest.substr(0, boundary.size()) != boundary) continue;
+        std::string_view after = rest.substr(boundary.size());
+        bool close = after.substr(0, 2) == "--";
+        if (close) after.remove_prefix(2);
+        if (!IsBlank(after)) continue;
+        flushHeader();
+        endBody(true);
+        multiparts_.resize(level + 1);
+        emitStream(line);
+        emitUtf8("\n");
+        if (close) {
+            multiparts_.pop_back();
+            part_ = Part{};
+            zone_ = Zone::Body;
+            body_ = BodyKind::Container;  // the epilogue
+        } else {
+            beginPart();
+        }
+        return true;
+    }
+    return false;
+}
+
+void MailView::beginPart() {
+    part_ = Part{};
+    if (!multiparts_.empty() && multiparts_.back().digest) part_.defaultType = "message/rfc822";
+    zone_ = Zone::Headers;
+}
+
+void MailView::endBody(bool atDelimiter) {
+    if (decoder_) {
+        std::string rest;
+        decoder_->finish(rest);
+        emitUtf8(rest);
+        decoder_.reset();
+    }
+    // A delimiter owns the line end before it; the end of the file does not.
+    if (collecting_ && collectedLine_ && !atDelimiter) attachments_[*collecting_].bytes += options_.lineEnd;
+    if (collecting_) attachments_[*collecting_].size = attachments_[*collecting_].bytes.size();
+    collecting_.reset();
+    body_ = BodyKind::Container;
+}
+
+void MailView::onMarker() {
+    bool mimePart = (blockFlags_ & kMimePartFlag) != 0;
+    if (zone_ == Zone::Headers && mimePart) {
+        flushHeader();
+        endHeaders();  // the marker stands for the empty line that ends them
+    }
+    if (mimePart && zone_ == Zone::Body && body_ == BodyKind::Encoded) {
+        zone_ = Zone::AfterBlock;
+        body_ = BodyKind::Container;
+        if (!isAttachment()) {
+            auto pending = std::make_unique<PendingBody>();
+            pending->position = blockPosition_;
+            pending->flags = blockFlags_;
+            pending->decoder = decoderFor(part_.charset);
+            pending->name = markerName_;
+            textParts_.push_back({static_cast<unsigned>(textParts_.size() + 1), typeOf(), part_.charset,
+                                  readWith(pending->decoder.get()), "base64"});
+            pendingBody_ = std::move(pending);
+            return;
+        }
+        MailAttachment attachment;
+        attachment.index = static_cast<unsigned>(attachments_.size() + 1);
+        attachment.name = partName().empty() ? markerName_ : partName();
+        attachment.encoding = "base64";
+        attachment.contentType = typeOf();
+        attachment.embedded = true;
+        attachment.position = blockPosition_;
+        attachment.flags = blockFlags_;
+        attachments_.push_back(std::move(attachment));
+        emitMarker(attachments_.back().name);
+        return;
+    }
+    // A uuencoded, xxencoded or table-encoded block in a body.
+    MailAttachment attachment;
+    attachment.index = static_cast<unsigned>(attachments_.size() + 1);
+    attachment.name = markerName_;
+    attachment.encoding = EncodingName(blockFlags_);
+    attachment.embedded = true;
+    attachment.position = blockPosition_;
+    attachment.flags = blockFlags_;
+    attachments_.push_back(std::move(attachment));
+    emitMarker(markerName_);
+}
+
+// ---- reading ----
+
+void MailView::readToEnd(Document &document, const ReadPolicy &policy) {
+    for (;;) {
+        bool more = document.read(policy);
+        if (pendingBody_) decodePendingBody(document);
+        if (!more) break;
+    }
+    finish();
+}
+
+void MailView::decodePendingBody(Document &document) {
+    std::unique_ptr<PendingBody> body = std::move(pendingBody_);
+    std::string text;
+    bool lastWasCr = false;
+    auto take = [&](std::string_view utf8) {
+        // Line ends become "\n", whatever the part wrote.
+        for (char c : utf8) {
+            if (c == '\n' && lastWasCr) {
+                lastWasCr = false;
+                continue;
+            }
+            lastWasCr = c == '\r';
+            text.push_back(c == '\r' ? '\n' : c);
+        }
+    };
+    try {
+        std::unique_ptr<EmbeddedFile> file = document.openEmbedded(body->position, body->flags);
+        std::string piece(kPieceSize, '\0');
+        for (;;) {
+            size_t n = file->read(piece.data(), piece.size());
+            if (n == 0) break;
+            std::string utf8;
+            if (body->decoder) {
+                body->decoder->put(std::string_view(piece.data(), n), utf8);
+            } else {
+                for (size_t i = 0; i < n; ++i) stream_->put(static_cast<unsigned char>(piece[i]), utf8);
+            }
+            take(utf8);
+            if (text.size() >= kFlushSize) {
+                emitUtf8(text);
+                text.clear();
+            }
+        }
+        std::string rest;
+        if (body->decoder) body->decoder->finish(rest);
+        take(rest);
+    } catch (const DocumentError &) {
+        text += "[attachment" + (body->name.empty() ? std::string() : ": " + body->name) + "]";
+    }
+    if (!text.empty() && text.back() != '\n') text.push_back('\n');
+    emitUtf8(text);
+}
+
+// ---- output ----
+
+void MailView::emitStream(std::string_view bytes) {
+    // Room for every code's bytes: a single-byte set writes at most eight
+    // (its glyph, padded), any other set at most kMaxBytesPerCode.
+    size_t perCode = stream_->kind() == CharSetKind::SingleByte || stream_->kind() == CharSetKind::Unknown
+                         ? 8
+                         : CharSetDecoder::kMaxBytesPerCode;
+    size_t at = out_.size();
+    out_.resize(at + (bytes.size() + 1) * perCode);
+    char *p = out_.data() + at;
+    for (char c : bytes) p = stream_->put(static_cast<unsigned char>(c), p);
+    p = stream_->endLine(p);
+    out_.resize(static_cast<size_t>(p - out_.data()));
+    if (out_.size() >= kFlushSize) finish();
+}
+
+void MailView::emitUtf8(std::string_view utf8) {
+    out_.append(utf8);
+    if (out_.size() >= kFlushSize) finish();
+}
+
+void MailView::emitMarker(const std::string &name) {
+    std::string shown = name;
+    for (char &c : shown)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
+    emitLine(shown.empty() ? "[attachment]" : "[attachment: " + shown + "]");
+}
+
+bool MailView::finish() {
+    if (failed_) {
+        out_.clear();
+        return false;
+    }
+    if (sink_ && !out_.empty() && !sink_->write(out_)) failed_ = true;
+    out_.clear();
+    return !failed_;
+}
+
+}  // namespace vs_text::hostkit

@@ -1,0 +1,301 @@
+/*
+ * part_charset.cpp - charset labels to ICU converters, and PartDecoder.
+ *
+ * State of a PartDecoder: one ICU converter, which keeps a sequence cut
+ * between two pieces (and the shift state of ISO-2022 sets) until the next
+ * piece or finish().
+ */
+#include "part_charset.h"
+
+#include <unicode/ucnv.h>
+#include <unicode/ucnv_cb.h>
+#include <unicode/ustring.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <map>
+#include <mutex>
+
+namespace vs_text::hostkit::detail {
+
+namespace {
+
+struct Mislabel {
+    const char *label;
+    const char *icuName;  // "" for a label that says nothing
+};
+
+// Labels seen in mail that ICU does not know or reads otherwise than mail
+// programs mean them.
+constexpr Mislabel kMislabels[] = {
+    {"ks_c_5601-1987", "windows-949"}, {"ks_c_5601", "windows-949"}, {"ksc5601", "windows-949"},
+    {"ksc_5601", "windows-949"},       {"euc-kr", "windows-949"},    {"x-sjis", "Shift_JIS"},
+    {"sjis", "Shift_JIS"},             {"shift-jis", "Shift_JIS"},   {"x-euc-jp", "EUC-JP"},
+    {"utf8", "UTF-8"},                 {"utf-8", "UTF-8"},           {"x-utf-8", "UTF-8"},
+    {"gb2312", "GBK"},                 {"x-gbk", "GBK"},             {"cp936", "GBK"},
+    {"x-mac-roman", "macintosh"},      {"x-mac-cyrillic", "x-mac-cyrillic"},
+    {"unknown-8bit", ""},              {"x-unknown", ""},            {"unknown", ""},
+    {"us-ascii", ""},                  {"ascii", ""},                {"default", ""},
+    {"x-user-defined", ""},            {"iso-8859-8-i", "ISO-8859-8"},
+};
+
+std::string Lower(std::string_view text) {
+    std::string lower(text);
+    for (char &c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return lower;
+}
+
+std::string_view Trim(std::string_view text) {
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t' || text.front() == '"')) text.remove_prefix(1);
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '"')) text.remove_suffix(1);
+    return text;
+}
+
+void ReplaceWithFffd(const void *, UConverterToUnicodeArgs *args, const char *, int32_t,
+                     UConverterCallbackReason reason, UErrorCode *err) {
+    if (reason > UCNV_IRREGULAR) return;
+    static const UChar kFffd = 0xFFFD;
+    *err = U_ZERO_ERROR;
+    ucnv_cbToUWriteUChars(args, &kFffd, 1, 0, err);
+}
+
+}  // namespace
+
+// The name people know a converter by: its MIME name, else its IANA name,
+// else ICU's own.  Each is an alias ICU opens.
+std::string StandardName(const char *converter) {
+    for (const char *standard : {"MIME", "IANA"}) {
+        UErrorCode err = U_ZERO_ERROR;
+        const char *name = ucnv_getStandardName(converter, standard, &err);
+        if (U_SUCCESS(err) && name) return name;
+    }
+    return converter;
+}
+
+std::string ResolveCharsetLabel(std::string_view label) {
+    std::string lower = Lower(Trim(label));
+    if (lower.empty() || lower.size() > 64) return {};
+    for (const Mislabel &m : kMislabels)
+        if (lower == m.label) return m.icuName;
+    UErrorCode err = U_ZERO_ERROR;
+    const char *converter = ucnv_getAlias(lower.c_str(), 0, &err);
+    if (U_FAILURE(err) || !converter) return {};
+    err = U_ZERO_ERROR;
+    const char *canonical = ucnv_getCanonicalName(converter, "", &err);
+    return StandardName(U_SUCCESS(err) && canonical ? canonical : converter);
+}
+
+std::string ResolveWordCharset(std::string_view label) {
+    std::string name = ResolveCharsetLabel(label);
+    if (!name.empty()) return name;
+    std::string lower = Lower(Trim(label));
+    for (const Mislabel &m : kMislabels)
+        if (lower == m.label) return "windows-1252";
+    return {};
+}
+
+struct PartDecoder::Converter {
+    UConverter *cnv = nullptr;
+    ~Converter() {
+        if (cnv) ucnv_close(cnv);
+    }
+};
+
+struct PartDecoder::Table {
+    struct Glyph {
+        char bytes[4];
+        uint8_t len;
+    };
+    Glyph glyphs[256];
+    bool asciiSame;  // the bytes 0 to 0x7F are ASCII
+};
+
+namespace {
+
+UConverter *OpenConverter(const std::string &icuName) {
+    UErrorCode err = U_ZERO_ERROR;
+    UConverter *cnv = ucnv_open(icuName.c_str(), &err);
+    if (U_FAILURE(err) || !cnv) return nullptr;
+    ucnv_setToUCallBack(cnv, ReplaceWithFffd, nullptr, nullptr, nullptr, &err);
+    if (U_FAILURE(err)) {
+        ucnv_close(cnv);
+        return nullptr;
+    }
+    return cnv;
+}
+
+}  // namespace
+
+PartDecoder::PartDecoder(std::string name) : name_(std::move(name)) {}
+
+PartDecoder::~PartDecoder() = default;
+
+std::unique_ptr<PartDecoder> PartDecoder::Open(const std::string &icuName) {
+    if (icuName.empty()) return nullptr;
+    std::unique_ptr<PartDecoder> decoder(new PartDecoder(icuName));
+    if (icuName == "UTF-8") {
+        decoder->mode_ = Mode::Utf8;
+        return decoder;
+    }
+    // The tables of single-byte sets, made on first use and kept.
+    static std::mutex mutex;
+    static std::map<std::string, std::unique_ptr<Table>> tables;
+    std::lock_guard<std::mutex> lock(mutex);
+    auto found = tables.find(icuName);
+    if (found != tables.end() && found->second) {
+        decoder->mode_ = Mode::Table;
+        decoder->table_ = found->second.get();
+        return decoder;
+    }
+    UConverter *cnv = OpenConverter(icuName);
+    if (!cnv) return nullptr;
+    decoder->converter_ = std::make_unique<Converter>();
+    decoder->converter_->cnv = cnv;
+    if (found == tables.end()) {
+        std::unique_ptr<Table> table;
+        if (ucnv_getMaxCharSize(cnv) == 1 && ucnv_getType(cnv) == UCNV_SBCS) {
+            table = std::make_unique<Table>();
+            for (unsigned byte = 0; byte < 256; ++byte) {
+                char in = static_cast<char>(byte);
+                std::string utf8;
+                decoder->convert(std::string_view(&in, 1), true, utf8);
+                ucnv_reset(cnv);
+                Table::Glyph &g = table->glyphs[byte];
+                g.len = static_cast<uint8_t>(std::min<size_t>(utf8.size(), sizeof g.bytes));
+                std::memcpy(g.bytes, utf8.data(), g.len);
+            }
+            table->asciiSame = true;
+            for (unsigned byte = 0; byte < 0x80; ++byte)
+                if (table->glyphs[byte].len != 1 || table->glyphs[byte].bytes[0] != static_cast<char>(byte))
+                    table->asciiSame = false;
+        }
+        found = tables.emplace(icuName, std::move(table)).first;
+    }
+    if (found->second) {
+        decoder->mode_ = Mode::Table;
+        decoder->table_ = found->second.get();
+        decoder->converter_.reset();
+    }
+    return decoder;
+}
+
+void PartDecoder::convert(std::string_view bytes, bool flush, std::string &out) {
+    UChar units[1024];
+    const char *source = bytes.data();
+    const char *sourceEnd = source + bytes.size();
+    for (;;) {
+        UChar *target = units;
+        UErrorCode err = U_ZERO_ERROR;
+        ucnv_toUnicode(converter_->cnv, &target, units + 1024, &source, sourceEnd, nullptr, flush, &err);
+        int32_t count = static_cast<int32_t>(target - units);
+        if (count > 0) {
+            char utf8[1024 * 3];
+            int32_t length = 0;
+            UErrorCode convErr = U_ZERO_ERROR;
+            u_strToUTF8WithSub(utf8, sizeof utf8, &length, units, count, 0xFFFD, nullptr, &convErr);
+            if (U_SUCCESS(convErr)) out.append(utf8, static_cast<size_t>(length));
+        }
+        if (err != U_BUFFER_OVERFLOW_ERROR) return;
+    }
+}
+
+// The length of the UTF-8 sequence at the start of text, 0 when it is not
+// one; -1 when text ends inside a sequence that may still be good.
+static int SequenceLength(std::string_view text) {
+    unsigned char c = static_cast<unsigned char>(text[0]);
+    int length = c < 0xC2 ? 0 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : c < 0xF5 ? 4 : 0;
+    if (length == 0) return 0;
+    for (int k = 1; k < length; ++k) {
+        if (static_cast<size_t>(k) >= text.size()) return -1;
+        unsigned char t = static_cast<unsigned char>(text[k]);
+        unsigned char low = 0x80, high = 0xBF;
+        if (k == 1 && c == 0xE0) low = 0xA0;
+        if (k == 1 && c == 0xED) high = 0x9F;
+        if (k == 1 && c == 0xF0) low = 0x90;
+        if (k == 1 && c == 0xF4) high = 0x8F;
+        if (t < low || t > high) return 0;
+    }
+    return length;
+}
+
+void PartDecoder::putUtf8(std::string_view bytes, std::string &out) {
+    std::string joined;
+    if (!pending_.empty()) {
+        joined = pending_ + std::string(bytes);
+        pending_.clear();
+        bytes = joined;
+    }
+    size_t i = 0, copied = 0;
+    while (i < bytes.size()) {
+        // ASCII eight bytes at a time: most mail text is.
+        uint64_t word;
+        if (i + 8 <= bytes.size() && (std::memcpy(&word, bytes.data() + i, 8), (word & 0x8080808080808080ull) == 0)) {
+            i += 8;
+            continue;
+        }
+        if (static_cast<unsigned char>(bytes[i]) < 0x80) {
+            ++i;
+            continue;
+        }
+        int length = SequenceLength(bytes.substr(i));
+        if (length > 0) {
+            i += static_cast<size_t>(length);
+            continue;
+        }
+        out.append(bytes.substr(copied, i - copied));
+        if (length < 0) {  // cut at the end of the piece: the next completes it
+            pending_.assign(bytes.substr(i));
+            return;
+        }
+        out.append("\xEF\xBF\xBD");
+        copied = ++i;
+    }
+    out.append(bytes.substr(copied));
+}
+
+void PartDecoder::put(std::string_view bytes, std::string &out) {
+    switch (mode_) {
+    case Mode::Utf8: putUtf8(bytes, out); return;
+    case Mode::Table: {
+        char buffer[4 * 1024];
+        size_t i = 0;
+        while (i < bytes.size()) {
+            char *p = buffer;
+            size_t end = std::min(bytes.size(), i + 1024);
+            while (i < end) {
+                uint64_t word;
+                if (table_->asciiSame && i + 8 <= end &&
+                    (std::memcpy(&word, bytes.data() + i, 8), (word & 0x8080808080808080ull) == 0)) {
+                    std::memcpy(p, &word, 8);
+                    p += 8;
+                    i += 8;
+                    continue;
+                }
+                const Table::Glyph &g = table_->glyphs[static_cast<unsigned char>(bytes[i++])];
+                std::memcpy(p, g.bytes, 4);
+                p += g.len;
+            }
+            out.append(buffer, static_cast<size_t>(p - buffer));
+        }
+        return;
+    }
+    case Mode::Icu: convert(bytes, false, out); return;
+    }
+}
+
+void PartDecoder::finish(std::string &out) {
+    switch (mode_) {
+    case Mode::Utf8:
+        if (!pending_.empty()) out.append("\xEF\xBF\xBD");
+        pending_.clear();
+        return;
+    case Mode::Table: return;
+    case Mode::Icu:
+        convert({}, true, out);
+        ucnv_reset(converter_->cnv);
+        return;
+    }
+}
+
+}  // namespace vs_text::hostkit::detail

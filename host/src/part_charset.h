@@ -1,0 +1,69 @@
+/*
+ * part_charset.h - the character set a MIME part declares, by its label,
+ * and a decoder of its bytes to UTF-8.  Private to the host kit.
+ *
+ * Labels go to ICU's alias table, after a short table of the mislabels mail
+ * programs write (ks_c_5601-1987 for code page 949, x-sjis, utf8, ...).
+ * Labels that promise nothing (unknown-8bit, x-unknown, us-ascii, default)
+ * resolve to nothing: the part is read in the stream's own set, which is a
+ * superset of ASCII and keeps 8-bit bytes readable.
+ */
+#ifndef VS_TEXT_HOSTKIT_PART_CHARSET_H
+#define VS_TEXT_HOSTKIT_PART_CHARSET_H
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace vs_text::hostkit::detail {
+
+// The ICU converter name for a charset label, or "" when the label is
+// empty, says nothing, or names a set ICU does not know.
+std::string ResolveCharsetLabel(std::string_view label);
+
+// The ICU converter name for the charset of an encoded header word: as
+// ResolveCharsetLabel, but a label that says nothing is windows-1252 (a word
+// has no stream set to fall back on).  "" for a label ICU does not know.
+std::string ResolveWordCharset(std::string_view label);
+
+// Bytes of one charset to UTF-8, in pieces: a sequence cut between two
+// pieces is completed by the next.  What does not convert becomes U+FFFD.
+class PartDecoder {
+public:
+    // icuName: a name ResolveCharsetLabel gave.  Null when ICU cannot open it.
+    static std::unique_ptr<PartDecoder> Open(const std::string &icuName);
+    ~PartDecoder();
+    PartDecoder(const PartDecoder &) = delete;
+    PartDecoder &operator=(const PartDecoder &) = delete;
+
+    // Appends the UTF-8 of bytes to out.
+    void put(std::string_view bytes, std::string &out);
+    // Appends what is pending (a cut sequence becomes U+FFFD) and resets.
+    void finish(std::string &out);
+    const std::string &name() const { return name_; }
+
+    // True when a line end needs no passing through put() (the set keeps
+    // no shift state across lines).
+    bool stateless() const { return mode_ != Mode::Icu; }
+
+private:
+    // How the bytes are converted: UTF-8 is checked and copied; a
+    // single-byte set goes through a table of its 256 values made once per
+    // process; anything else through the ICU converter.
+    enum class Mode { Utf8, Table, Icu };
+    struct Converter;
+    struct Table;
+    PartDecoder(std::string name);
+    void convert(std::string_view bytes, bool flush, std::string &out);
+    void putUtf8(std::string_view bytes, std::string &out);
+
+    Mode mode_ = Mode::Icu;
+    std::unique_ptr<Converter> converter_;
+    const Table *table_ = nullptr;
+    std::string pending_;  // UTF-8: the start of a sequence cut at the end of the last piece
+    std::string name_;
+};
+
+}  // namespace vs_text::hostkit::detail
+
+#endif

@@ -1,0 +1,117 @@
+"""vs_text.extract and vs_text.iter_extract against vstext extract and
+against Python's own email, mailbox and hashlib."""
+import email
+import email.policy
+import hashlib
+import os
+import threading
+import time
+
+import pytest
+
+import vs_text
+from conftest import mail_with_attachments, vstext_records
+
+
+def test_extract_plain_file(tmp_path):
+    path = tmp_path / "hello.txt"
+    path.write_bytes(b"Hello,\n\tworld.\n")
+    doc = vs_text.extract(path, type="4004")
+    assert (doc.id, doc.path, doc.text) == (str(path), str(path), "Hello,\n\tworld.\n")
+    assert (doc.type, doc.type_id, doc.type_reason, doc.charset) == ("ASCII 8 bit", 4004, "given with --type", "IBM437")
+    assert doc.range == (0, 15)
+    assert doc.fields == {"from": None, "subject": None, "date": None}
+    assert doc.attachments == [] and doc.messages == [] and doc.limit is None
+
+
+def test_extract_mail_bytes_with_lazy_attachments():
+    binary = bytes(range(256)) * 5
+    notes = "Notes: café.\n".encode("utf-8")
+    raw = mail_with_attachments("Quarterly report", "Hello Bob.\n",
+                                [("data.bin", binary, "application", "octet-stream"),
+                                 ("notes.txt", notes, "text", "plain")])
+    doc = vs_text.extract(raw)
+    parsed = email.message_from_bytes(raw, policy=email.policy.default)
+    assert doc.path == "<bytes>" and doc.id == "<bytes>"
+    assert doc.type == "Text Mail"
+    assert doc.fields == {"from": parsed["From"], "subject": parsed["Subject"], "date": parsed["Date"]}
+    assert "Hello Bob." in doc.text and "[attachment: data.bin]" in doc.text
+    expected = [(p.get_filename(), p.get_payload(decode=True)) for p in parsed.iter_attachments()]
+    assert [(a.name, a.data) for a in doc.attachments] == expected
+    assert [(a.index, a.size, a.sha256, a.encoding) for a in doc.attachments] == [
+        (1, len(binary), hashlib.sha256(binary).hexdigest(), "base64"),
+        (2, len(notes), hashlib.sha256(notes).hexdigest(), "base64")]
+    # The text attachment is also read as a document of its own.
+    assert [(d.id, d.text) for d in doc.documents] == [("<bytes>!2", "Notes: café.\n")]
+
+
+def test_extract_mailbox_gives_its_messages(corpus):
+    import mailbox
+    root, _, _ = corpus
+    doc = vs_text.extract(root / "box.mbox")
+    assert doc.type == "mailbox"
+    reference = list(mailbox.mbox(str(root / "box.mbox")))
+    assert [m.fields["subject"] for m in doc.messages] == [m["Subject"] for m in reference]
+    assert [m.fields["from"] for m in doc.messages] == [m["From"] for m in reference]
+    assert all(m.id.startswith(str(root / "box.mbox") + "#") for m in doc.messages)
+    assert [m.text.endswith(f"Body of message {i}.\n") for i, m in enumerate(doc.messages)] == [True] * 3
+
+
+@pytest.mark.parametrize("make, message", [
+    (lambda d: d / "missing.txt", "cannot read '{}': No such file or directory"),
+    (lambda d: d, "cannot read '{}': a folder (use iter_extract)"),
+])
+def test_extract_errors_name_the_file_and_cause(tmp_path, make, message):
+    target = make(tmp_path)
+    (tmp_path / "x.txt").write_text("x")
+    with pytest.raises(vs_text.ExtractError) as info:
+        vs_text.extract(target)
+    assert str(info.value) == message.format(target)
+    assert isinstance(info.value, RuntimeError)
+    with pytest.raises(vs_text.ExtractError, match="unknown file type 'nonsense'"):
+        vs_text.extract(tmp_path / "x.txt", type="nonsense")
+
+
+def test_iter_extract_equals_vstext_extract(corpus):
+    root, manifest, names = corpus
+    expected, code = vstext_records(["--manifest", str(manifest), "--jobs", "2"])
+    assert code == 1  # the missing file
+    for jobs in (1, 4):
+        assert list(vs_text.iter_extract(names, jobs=jobs)) == expected
+    folder, _ = vstext_records([str(root)])
+    assert list(vs_text.iter_extract(str(root))) == folder
+    assert [r["id"] for r in folder] == [
+        str(root / "box.mbox") + "#" + r["id"].split("#")[1] for r in folder[:3]] + [
+        str(root / "broken.bin"), str(root / "plain.txt"), str(root / "sub" / "mail.eml"),
+        str(root / "sub" / "mail.eml") + "!2"]
+
+
+def test_iter_extract_stops_early_without_harm(corpus):
+    root, _, names = corpus
+    stream = vs_text.iter_extract(names * 50, jobs=3)
+    first = next(stream)
+    assert first["id"] == names[0]
+    del stream  # the run stops; nothing hangs
+
+
+def test_gil_is_released_while_the_filter_reads(tmp_path):
+    path = tmp_path / "big.txt"
+    path.write_bytes(b"x" * 99 + b"\n" * 1 + (b"y" * 99 + b"\n") * 400000)
+    ticks = []
+    done = threading.Event()
+
+    def read():
+        vs_text.extract(path, type="4004")
+        done.set()
+
+    worker = threading.Thread(target=read)
+    start = time.monotonic()
+    worker.start()
+    while not done.is_set():
+        ticks.append(time.monotonic())
+        time.sleep(0.001)
+    worker.join()
+    took = time.monotonic() - start
+    gaps = [b - a for a, b in zip(ticks, ticks[1:])]
+    assert took > 0.05, "the read was too short to tell"
+    assert max(gaps) < took / 2

@@ -1,0 +1,42 @@
+/*
+ * mail_reading.h - how text, info and attachments read a mail file: through
+ * the host kit's mail view, each message of a mailbox as a stream of its own.
+ */
+#ifndef VSTEXT_MAIL_READING_H
+#define VSTEXT_MAIL_READING_H
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "session.h"
+#include "vs_text/hostkit/mail_view.h"
+
+namespace vstext_cli {
+
+// True when files of this type are read through the mail view.
+bool ReadsAsMail(const TypeChoice &type);
+
+// What one message gave.
+struct MessageFacts {
+    unsigned number = 0;  // 1, 2, ... in a mailbox; 0 when the file is one message
+    uint64_t offset = 0;  // where the message (in a mailbox, its "From " line) starts
+    vs_text::hostkit::MailFields mail;
+    std::vector<vs_text::hostkit::MailTextPart> textParts;
+    std::vector<vs_text::hostkit::MailAttachment> attachments;
+};
+
+// Called once a message has been read, while its stream is still open (its
+// embedded files can be opened through document).
+using MessageDone = std::function<void(const MessageFacts &facts, vs_text::hostkit::Document &document)>;
+
+// Reads the session's file as mail, message by message, the text going to
+// sink (null: none).  Returns false when the sink failed.  Throws
+// CommandError naming the file.
+bool ReadMail(Session &session, const vs_text::hostkit::FilterLibrary &library,
+              const vs_text::hostkit::MailViewOptions &options, vs_text::hostkit::TextSink *sink,
+              const vs_text::hostkit::ReadPolicy &policy, const MessageDone &done);
+
+}  // namespace vstext_cli
+
+#endif

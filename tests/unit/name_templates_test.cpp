@@ -153,15 +153,15 @@ TEST_F(Templates, FilledNameThatWouldNotFitIsEmpty) {
 
 TEST_F(Templates, ValidateFileLeavesNothingOpen) {
     Beside("host.txt", {"there.txt"});
-    EXPECT_EQ(vs_text::ValidateFile("there.txt", &uue), 1);
-    EXPECT_EQ(vs_text::ValidateFile("missing.txt", &uue), 0);
-    EXPECT_EQ(vs_text::ValidateFile("", &uue), 0);
-    EXPECT_EQ(vs_text::ValidateFile(std::string(300, 't').c_str(), &uue), 0);
+    EXPECT_TRUE(vs_text::ValidateFile("there.txt", &uue));
+    EXPECT_FALSE(vs_text::ValidateFile("missing.txt", &uue));
+    EXPECT_FALSE(vs_text::ValidateFile("", &uue));
+    EXPECT_FALSE(vs_text::ValidateFile(std::string(300, 't').c_str(), &uue));
     EXPECT_EQ(folder.OpenObjects(), 0);
     EXPECT_EQ(folder.OpenCount("there.txt"), 1);
     EXPECT_EQ(folder.openLog, (std::vector<std::string>{"there.txt", "missing.txt"}));
     folder.failOpenAt = folder.opens + 1;
-    EXPECT_EQ(vs_text::ValidateFile("there.txt", &uue), 0);
+    EXPECT_FALSE(vs_text::ValidateFile("there.txt", &uue));
 }
 
 TEST_F(Templates, FileNamesListAndLastName) {

@@ -11,24 +11,7 @@
 
 namespace {
 
-using vstest::BreakPolicy;
-using vstest::EncodedDocument;
-using vstest::EncodedMail;
-using vstest::kBlock;
-using vstest::MemoryFolder;
-using vstest::MemoryIo;
-using vstest::PartFiles;
-using vstest::RandomBytes;
-using vstest::ReadN;
-using vstest::ReadRest;
-using vstest::Record;
-using vstest::RecordingHost;
-using vstest::Seek;
-using vstest::Session;
-using vstest::SessionOptions;
-using vstest::SubStreamTest;
-using vstest::Tell;
-using vstest::Wrapping;
+using namespace vstest;
 
 /* ------------------------------------------------------------------
  * Faults

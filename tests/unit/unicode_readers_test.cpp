@@ -12,6 +12,7 @@
 
 #include "frame/textproc.h"
 #include "session.h"
+#include "unicode_forms.h"
 
 namespace {
 
@@ -19,48 +20,16 @@ using vstest::BreakPolicy;
 using vstest::RecordingHost;
 using vstest::Session;
 using vstest::SessionOptions;
+using vstest::Form;
+using vstest::Forms;
+using vstest::Le;
+using vstest::Be;
+using vstest::Utf8;
+using vstest::kLeSignature;
+using vstest::kBeSignature;
+using vstest::kUtf8Signature;
 
 // ---------------------------------------------------------------- helpers
-
-std::string Le(const std::u16string &text) {
-    std::string out;
-    for (char16_t u : text) {
-        out += static_cast<char>(u & 0xFF);
-        out += static_cast<char>(u >> 8);
-    }
-    return out;
-}
-
-std::string Be(const std::u16string &text) {
-    std::string out;
-    for (char16_t u : text) {
-        out += static_cast<char>(u >> 8);
-        out += static_cast<char>(u & 0xFF);
-    }
-    return out;
-}
-
-// UTF-8 of 16-bit units taken one at a time (no surrogates in the cases).
-std::string Utf8(const std::u16string &text) {
-    std::string out;
-    for (char16_t u : text) {
-        if (u < 0x80) {
-            out += static_cast<char>(u);
-        } else if (u < 0x800) {
-            out += static_cast<char>(0xC0 | (u >> 6));
-            out += static_cast<char>(0x80 | (u & 0x3F));
-        } else {
-            out += static_cast<char>(0xE0 | (u >> 12));
-            out += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (u & 0x3F));
-        }
-    }
-    return out;
-}
-
-const std::string kLeSignature = "\xFF\xFE";
-const std::string kBeSignature = "\xFE\xFF";
-const std::string kUtf8Signature = "\xEF\xBB\xBF";
 
 std::u16string U(size_t n, char16_t u) { return std::u16string(n, u); }
 std::string A(size_t n, char c = 'a') { return std::string(n, c); }
@@ -72,32 +41,6 @@ std::string Rep(const std::string &item, size_t n) {
 }
 // Printable ASCII renders merged in quotes.
 std::string Q(const std::string &text) { return "\"" + text + "\""; }
-
-// One way of putting 16-bit text in a file of a given type.
-struct Form {
-    const char *name;
-    int32_t fileId;
-    std::function<std::string(const std::u16string &)> encode;
-    size_t signatureSize;
-};
-
-std::vector<Form> Forms() {
-    return {
-        {"4003 FF FE (little-endian)", VW_TYPE_UNICODE,
-         [](const std::u16string &t) { return kLeSignature + Le(t); }, 2},
-        {"4003 FE FF (big-endian)", VW_TYPE_UNICODE,
-         [](const std::u16string &t) { return kBeSignature + Be(t); }, 2},
-        {"4003 without signature (big-endian)", VW_TYPE_UNICODE,
-         [](const std::u16string &t) { return Be(t); }, 0},
-        {"4025 (UTF-8)", VW_TYPE_UTF8, [](const std::u16string &t) { return Utf8(t); }, 0},
-        {"4025 EF BB BF", VW_TYPE_UTF8,
-         [](const std::u16string &t) { return kUtf8Signature + Utf8(t); }, 3},
-        {"4000 EF BB BF (UTF-8 by signature)", VW_TYPE_ASCII_7BIT,
-         [](const std::u16string &t) { return kUtf8Signature + Utf8(t); }, 3},
-        {"4004 EF BB BF (UTF-8 by signature)", VW_TYPE_ASCII_8BIT,
-         [](const std::u16string &t) { return kUtf8Signature + Utf8(t); }, 3},
-    };
-}
 
 struct TextCase {
     const char *name;
@@ -322,72 +265,6 @@ TEST(UnicodeReaders, PrevCharFromTheSaveAreaPairsWithTheFirstUnit) {
             s.proc->save.prevChar = tc.prev;
             EXPECT_EQ(s.ReadAll(), tc.expected);
         }
-    }
-}
-
-// --------------------------------------------------- the end of input
-
-TEST(UnicodeReaders, EndOfInputRepeatsUntilAnsweredOne) {
-    for (const Form &form : Forms()) {
-        SCOPED_TRACE(form.name);
-        Session s(form.encode(u"A\r"), form.fileId);
-        s.host.Clear();  // the section announcement
-        s.host.endOfInputZeroes = 3;
-        s.Read();
-        EXPECT_EQ(s.host.Render(), "\"A\" B1 B2 B2 B2 B2");
-        EXPECT_EQ(s.proc->save.prevChar, 0x000D);
-        // A later read: the end of input again, repeated while answered 0.
-        s.host.Clear();
-        s.host.endOfInputZeroes = 5;  // two more zeroes
-        s.Read();
-        EXPECT_EQ(s.host.Render(), "B2 B2 B2");
-        s.host.Clear();
-        s.Read();
-        EXPECT_EQ(s.host.Render(), "B2");
-    }
-}
-
-TEST(UnicodeReaders, ScriptedAnswersAtTheEnd) {
-    for (const Form &form : Forms()) {
-        SCOPED_TRACE(form.name);
-        SessionOptions options;
-        options.policy = BreakPolicy::Scripted;
-        Session s(form.encode(u"A\r\nB"), form.fileId, options);
-        s.host.Clear();  // the section announcement
-        s.host.script = {0, 0, 2, 1, 1};
-        s.Read();
-        EXPECT_EQ(s.host.Render(), "\"A\" B1 \"B\" B2 B2 B2");
-        s.host.Clear();
-        s.Read();
-        EXPECT_EQ(s.host.Render(), "B2");
-    }
-}
-
-// Every get-character at the end of input counts one position, however many
-// there are: the 16-bit count of the CharStream must not leave its range, no
-// byte outside the buffer is read (the sanitizer run checks), and the
-// position stays exact.
-TEST(UnicodeReaders, VeryManyEndsOfInputKeepThePositionExact) {
-    constexpr int kZeroes = 40000;
-    for (const Form &form : Forms()) {
-        SCOPED_TRACE(form.name);
-        const std::string bytes = form.encode(u"AB");
-        Session s(bytes, form.fileId);
-        const auto start = s.Save();
-        s.host.endOfInputZeroes = kZeroes;
-        s.Read();
-        EXPECT_FALSE(s.host.overrun);
-        EXPECT_EQ(s.host.CountBreaks(VW_BREAK_END_OF_INPUT), kZeroes + 1);
-        EXPECT_EQ(s.host.Text().substr(0, 2), "AB");
-        // One get-character at the end per paragraph.
-        s.Save();
-        EXPECT_EQ(s.proc->save.streamPos, bytes.size() + kZeroes + 1);
-        s.Read();
-        s.Save();
-        EXPECT_EQ(s.proc->save.streamPos, bytes.size() + kZeroes + 2);
-        // The stream still goes back into its data.
-        ASSERT_EQ(s.Restore(start), 0);
-        EXPECT_EQ(s.ReadAll(), "\"AB\" B2");
     }
 }
 

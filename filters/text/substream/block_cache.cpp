@@ -152,7 +152,7 @@ uint8_t *UUELockBuffer(UueStream *uue) {
     // Reads go forward block by block and seeks decode up to their target,
     // so a position that is asked for has its start recorded.
     if (block >= uue->blockCount) return nullptr;
-    if (UUELoadBlock(static_cast<uint16_t>(block), uue) == 0) return nullptr;
+    if (!UUELoadBlock(static_cast<uint16_t>(block), uue)) return nullptr;
     if (IsPastEnd(uue, uue->position)) return nullptr;
     uue->blockOffset = uue->position % kUueBlockSize;
     return uue->blockBuffer;
@@ -160,13 +160,13 @@ uint8_t *UUELockBuffer(UueStream *uue) {
 
 void UUEUnlockBuffer(UueStream *) {}
 
-uint16_t UUELoadBlock(uint16_t block, UueStream *uue) {
+bool UUELoadBlock(uint16_t block, UueStream *uue) {
     if (!EnsureBlockBuffer(uue)) {
         UUEEndData(uue, 0, 0);  // nothing can ever be held
-        return 0;
+        return false;
     }
-    if (block == uue->loadedBlock) return 1;
-    if (block >= uue->blockCount) return 0;
+    if (block == uue->loadedBlock) return true;
+    if (block >= uue->blockCount) return false;
     const BlockStart start = uue->blockStarts[block];
     uue->loadedBlock = kNoLoadedBlock;  // the buffer is about to change
 
@@ -174,7 +174,7 @@ uint16_t UUELoadBlock(uint16_t block, UueStream *uue) {
         UUEReturnToHost(uue);
         if (!EnterListedFile(uue, start.file)) {
             UUEEndData(uue, block, 0);
-            return 0;
+            return false;
         }
     }
     VwCharSeek(uue->scan.input, start.linePos, 0);
@@ -191,9 +191,9 @@ uint16_t UUELoadBlock(uint16_t block, UueStream *uue) {
     // Once the end is known no block after it is started.
     if (!ended && !uue->endFound && block == uue->blockCount - 1 && UUEAddOffset(uue) == kNotAdded)
         UUEEndData(uue, block, placed);  // no start for the next block: the data ends here
-    if (placed == 0) return 0;
+    if (placed == 0) return false;
     uue->loadedBlock = block;
-    return 1;
+    return true;
 }
 
 void ReadNextUueLine(UueStream *uue) {

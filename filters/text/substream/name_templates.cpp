@@ -137,11 +137,11 @@ void CloseBesideHost(IoObject *io) {
     if (io != nullptr && io->close != nullptr) io->close(io);
 }
 
-int ValidateFile(const char *name, const UueStream *uue) {
+bool ValidateFile(const char *name, const UueStream *uue) {
     IoObject *opened = OpenBesideHost(name, uue);
-    if (opened == nullptr) return 0;
+    if (opened == nullptr) return false;
     CloseBesideHost(opened);
-    return 1;
+    return true;
 }
 
 }  // namespace vs_text

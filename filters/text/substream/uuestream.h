@@ -123,8 +123,8 @@ void CheckUueStream(const UueStream *uue);
 uint8_t *UUELockBuffer(UueStream *uue);
 // Counterpart of each successful lock; nothing to release.
 void UUEUnlockBuffer(UueStream *uue);
-// Decodes the block into blockBuffer: 1 when it holds data, else 0.
-uint16_t UUELoadBlock(uint16_t block, UueStream *uue);
+// Decodes the block into blockBuffer: true when it holds data.
+bool UUELoadBlock(uint16_t block, UueStream *uue);
 // Reads up to the next data line, decoded; crosses into the next part file
 // when a file ends.  line.len is 0 once the data has ended.
 void ReadNextUueLine(UueStream *uue);
@@ -145,8 +145,8 @@ uint16_t MakeFNameTemplate(char *nameTemplate, const char *name, const UueStream
 // The name for number; empty when the template has no markers or the name
 // would not fit in kUueNameMax bytes.  out: kUueNameSize bytes.
 void FillFNameTemplate(char *out, const char *nameTemplate, uint16_t number);
-// 1 when a file of that name can be opened beside the host file.
-int ValidateFile(const char *name, const UueStream *uue);
+// True when a file of that name can be opened beside the host file.
+bool ValidateFile(const char *name, const UueStream *uue);
 // Opens the named file beside the host file; null when it cannot be opened
 // or the name does not fit a SiblingSpec.  CloseBesideHost closes it.
 IoObject *OpenBesideHost(const char *name, const UueStream *uue);

@@ -109,6 +109,11 @@ bool Printable(const std::string &bytes) {
 }
 
 void CheckEncodedWord(const uint8_t *data, size_t size) {
+    static const bool initialised = [] {
+        g_mime_init();
+        return true;
+    }();
+    (void)initialised;
     std::string bytes(reinterpret_cast<const char *>(data), std::min<size_t>(size, 64));
     if (bytes.empty() || !Printable(bytes)) return;
     const char *charset = IsValidUtf8(bytes) ? "utf-8" : "iso-8859-1";

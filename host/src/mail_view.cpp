@@ -281,9 +281,9 @@ void MailView::headerLine(std::string_view line) {
     }
     flushHeader();
     if (IsBlank(line)) {
-        endHeaders();
         emitStream(line);
         emitUtf8("\n");
+        endHeaders();
         return;
     }
     if (FieldNameLength(line) == 0) {
@@ -515,7 +515,7 @@ void MailView::readToEnd(Document &document, const ReadPolicy &policy) {
 
 void MailView::decodePendingBody(Document &document) {
     std::unique_ptr<PendingBody> body = std::move(pendingBody_);
-    std::string text;
+    std::string text = "\n";  // the empty line after the part's headers, which the marker stood for
     bool lastWasCr = false;
     auto take = [&](std::string_view utf8) {
         // Line ends become "\n", whatever the part wrote.

@@ -125,7 +125,10 @@ TEST_P(MailFixture, RandomSeeksReadThePartsBytes) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Python, MailFixture,
-                         ::testing::Values(MailCase{"soft_breaks.eml"}),
+                         ::testing::Values(MailCase{"mailbox_five.mbox"}, MailCase{"nested.eml"},
+                                           MailCase{"three_levels.eml"},
+                                           MailCase{"missing_inner_close.eml"},
+                                           MailCase{"soft_breaks.eml"}),
                          [](const auto &info) {
                              std::string n = info.param.name;
                              std::replace(n.begin(), n.end(), '.', '_');

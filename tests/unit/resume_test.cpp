@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
+#include <iterator>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -114,7 +116,15 @@ struct Fixture {
     const char *name;
     std::string bytes;
     int32_t fileId;
+    bool everyCopy = false;  // restore every copy kept, however many
 };
+
+// A mail fixture of tests/mail_fixtures (written by Python's email package).
+std::string MailFixture(const char *name) {
+    std::ifstream in(std::string(VS_TEXT_MAIL_FIXTURES) + "/" + name, std::ios::binary);
+    EXPECT_TRUE(in.good()) << name;
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
 void PrintTo(const Fixture &c, std::ostream *os) { *os << c.name; }
 
 
@@ -139,6 +149,14 @@ std::vector<Fixture> Corpus() {
         {"Ebcdic", "\xC8\x85\x93\x93\x96\x15\xE6\x96\x99\x93\x84\x0D\x25\x05x\x0C" +
                        A(1100, '\xC1') + "\x15\xC5\x95\x84",
          VW_TYPE_EBCDIC_37},
+        {"Mailbox", MailFixture("mailbox_five.mbox"), VW_TYPE_TEXT_MAIL, true},
+        {"NestedMail", MailFixture("nested.eml"), VW_TYPE_TEXT_MAIL, true},
+        {"ThreeLevels", MailFixture("three_levels.eml"), VW_TYPE_TEXT_MAIL, true},
+        {"MissingInnerClose", MailFixture("missing_inner_close.eml"), VW_TYPE_TEXT_MAIL, true},
+        {"Base64OneLine", MailFixture("base64_one_line.eml"), VW_TYPE_TEXT_MAIL, true},
+        {"Base64LongLines", MailFixture("base64_long_lines.eml"), VW_TYPE_TEXT_MAIL, true},
+        {"SoftBreaks", MailFixture("soft_breaks.eml"), VW_TYPE_TEXT_MAIL, true},
+        {"Utf8Supplementary", MailFixture("utf8_supplementary.txt"), VW_TYPE_UTF8, true},
     };
     return corpus;
 }
@@ -170,11 +188,12 @@ Trace ReadThrough(Session &s) {
     return t;
 }
 
-// The copies restored: every one for short traces, else a spread with the
-// first and the last, in an order that jumps back and forth.
-std::vector<size_t> Restorations(size_t copies) {
+// The copies restored: every one for short traces and for the fixtures that
+// ask for it, else a spread with the first and the last, in an order that
+// jumps back and forth.
+std::vector<size_t> Restorations(size_t copies, bool everyCopy) {
     std::vector<size_t> order;
-    const size_t step = copies <= 120 ? 1 : copies / 60;
+    const size_t step = copies <= 120 || everyCopy ? 1 : copies / 60;
     for (size_t k = copies; k-- > 0;)
         if (k % step == 0 || k + 1 == copies) order.push_back(k);
     std::vector<size_t> mixed;
@@ -192,7 +211,7 @@ void CheckResume(const Fixture &f, uint32_t maxRead) {
     Session s(f.bytes, f.fileId, o);
     const Trace t = ReadThrough(s);
     ASSERT_GT(t.reads.size(), 2u);
-    for (size_t k : Restorations(t.kept.size() - 1)) {
+    for (size_t k : Restorations(t.kept.size() - 1, f.everyCopy)) {
         ASSERT_EQ(s.Restore(t.kept[k]), 0) << "copy " << k;
         for (size_t r = k; r < t.reads.size(); ++r) {
             const std::vector<Call> again = ReadOnce(s);

@@ -23,6 +23,7 @@
 #include "scan/gen_tables.h"
 #include "scan/lines.h"
 #include "scan/mime_headers.h"
+#include "scan/mime_levels.h"
 
 namespace vs_text {
 
@@ -134,12 +135,17 @@ bool TextBeginsWith(const LineRecord *line, const char *word, uint16_t wordLen) 
 /* ------------------------------------------------------------ encoded data */
 
 // A line of a MIME part's data: a delimiter ends the data.
+// Inside a multipart, a line that begins with two hyphens is never base64
+// data: the data also ends at a delimiter this state does not know (the
+// sub-stream, opened long after the levels have changed, knows none).
 void ClassifyMimeDataLine(LineRecord *line, ScanState *scan) {
     if (scan->mimeState & MIME_BOUNDARY) {
-        if (BeginsWithDelimiter(line, scan->closeBoundary)) {
-            scan->mimeState |= MIME_CLOSED;
+        const DelimiterMatch match = MatchDelimiter(line, scan);
+        if (match.level != kNoLevel) {
+            if (match.closing && match.level == 0) scan->mimeState |= MIME_CLOSED;
             line->lineFlags |= LINE_DATA_END;
-        } else if (BeginsWithDelimiter(line, scan->boundary)) {
+            LeaveForDelimiter(scan, match);
+        } else if (BeginsWithHyphens(line)) {
             line->lineFlags |= LINE_DATA_END;
         }
     }
@@ -229,6 +235,7 @@ void OpenMimeHeaderMode(ScanState *scan) {
     scan->mimeName.text[0] = 0;
     scan->encoding = ENC_MIME_UNKNOWN;
     scan->contentTypeCont = 0;
+    ClearLevels(scan);
 }
 
 // The keywords ("mime-version:", "content-type:",

@@ -125,6 +125,20 @@ struct MimeText {
 
 constexpr size_t kDecodeTableSize = 128;
 
+// Multipart levels open at once: a part whose headers give a boundary opens
+// a level inside the one it belongs to.  boundary and closeBoundary hold the
+// innermost level's delimiters; the levels around it keep their boundary in
+// enclosing[], outermost first.
+constexpr uint16_t kMaxMimeDepth = 8;
+
+/* nestFlags bits */
+constexpr uint16_t NEST_LEVEL_OPENED = 0x0001;  // the header block being read opened a level
+constexpr uint16_t NEST_CLOSED = 0x0002;        // the outermost level's closing delimiter was met
+
+// Base64 characters of a group that a line (or the piece of a cut line) left
+// unfinished; the next line of the same data completes it.
+constexpr size_t kBase64GroupChars = 4;
+
 }  // namespace vs_text
 
 // The scanner's state from one line to the next.
@@ -138,10 +152,21 @@ struct ScanState {
     vs_text::MimeText closeBoundary;  // boundary and "--"; at most 80 characters
     uint8_t decodeTable[vs_text::kDecodeTableSize];  // char -> 6-bit value, 255 outside
     uint16_t contentTypeCont;   // 1 while the line after Content-Type is searched
+    /* nested multiparts */
+    uint16_t boundaryDepth;     // open levels, 0 to kMaxMimeDepth; 1 or more with MIME_BOUNDARY
+    uint16_t nestFlags;         // NEST_* bits
+    vs_text::MimeText enclosing[vs_text::kMaxMimeDepth - 1];  // boundaries of the outer levels
+    /* base64 decoding (sub-stream) */
+    uint8_t base64Pending;      // values in base64Group, 0 to 3
+    uint8_t base64Group[vs_text::kBase64GroupChars - 1];  // 6-bit values of the unfinished group
 };
 
 static_assert(std::is_standard_layout_v<LineRecord> && std::is_trivially_copyable_v<LineRecord>);
 static_assert(std::is_standard_layout_v<ScanState> && std::is_trivially_copyable_v<ScanState>);
+// The fields every earlier build had keep their places; the new ones follow.
+static_assert(offsetof(ScanState, contentTypeCont) < offsetof(ScanState, boundaryDepth));
+static_assert(offsetof(ScanState, enclosing) < offsetof(ScanState, base64Pending));
+static_assert(vs_text::kMaxMimeDepth >= 8, "mail nests alternatives, related parts and messages");
 
 namespace vs_text {
 

@@ -21,6 +21,7 @@
 #include "scan/decoders.h"
 #include "scan/gen_tables.h"
 #include "scan/mime_headers.h"
+#include "scan/mime_levels.h"
 
 namespace vs_text {
 
@@ -109,19 +110,13 @@ uint16_t CopyValue(const LineRecord *line, uint16_t at, uint16_t end, std::strin
 void SetDelimiters(const LineRecord *line, uint16_t at, uint16_t end, ScanState *scan) {
     const bool quoted = at < end && line->text[at] == '"';
     const std::string_view stops = quoted ? std::string_view("\"") : std::string_view("\"; \t");
-    MimeText &open = scan->boundary;
+    MimeText open{};
     open.text[0] = '-';
     open.text[1] = '-';
-    const uint16_t length =
-        static_cast<uint16_t>(2 + CopyValue(line, at, end, stops, open.text + 2, kMaxBoundary - 2));
-    open.length = static_cast<uint8_t>(length);
-    MimeText &close = scan->closeBoundary;
-    std::memcpy(close.text, open.text, length);
-    close.text[length] = '-';
-    close.text[length + 1] = '-';
-    close.text[length + 2] = 0;
-    close.length = static_cast<uint8_t>(length + 2);
-    scan->mimeState |= MIME_BOUNDARY;
+    open.length = static_cast<uint8_t>(
+        2 + CopyValue(line, at, end, stops, open.text + 2, kMaxBoundary - 2));
+    OpenLevelForBoundary(scan);
+    SetInnermostDelimiters(scan, open);
 }
 
 void SetName(const LineRecord *line, uint16_t at, uint16_t end, ScanState *scan) {
@@ -163,6 +158,7 @@ uint16_t TransferEncodingOf(LowerLine &lower) {
 
 // The blank line that ends a header block.
 void EndHeaderBlock(LineRecord *line, ScanState *scan) {
+    EndLevelHeaderBlock(scan);
     if (scan->encoding == ENC_QUOTED) scan->scanFlags |= SCAN_QUOTED;
     if (scan->encoding == ENC_BASE64) line->lineFlags |= LINE_DATA_BEGIN;
     const uint16_t seen = MIME_IN_PARTS | MIME_PREAMBLE;
@@ -172,6 +168,19 @@ void EndHeaderBlock(LineRecord *line, ScanState *scan) {
 }
 
 bool HasBoundary(const ScanState *scan) { return (scan->mimeState & MIME_BOUNDARY) != 0; }
+
+// A delimiter line met among headers or a body that is shown as text.
+void FollowDelimiter(const LineRecord *line, ScanState *scan) {
+    const DelimiterMatch match = MatchDelimiter(line, scan);
+    if (match.level == kNoLevel) return;
+    if (match.innermost && (scan->mimeState & MIME_IN_PARTS) == 0) {
+        // The first delimiter: the preamble is over, the first part begins.
+        scan->mimeState = static_cast<uint16_t>((scan->mimeState | MIME_IN_PARTS) & ~MIME_PREAMBLE);
+        EndLevelHeaderBlock(scan);
+        return;
+    }
+    LeaveForDelimiter(scan, match);
+}
 
 }  // namespace
 
@@ -186,26 +195,28 @@ void LookForMimeHeaders(LineRecord *line, ScanState *scan) {
         LookForName(line, lower, scan);
     } else if (line->len == 0 && (scan->mimeState & MIME_CLOSED) == 0) {
         EndHeaderBlock(line, scan);
-    } else if (HasBoundary(scan) && (scan->mimeState & MIME_IN_PARTS) == 0 &&
-               BeginsWithDelimiter(line, scan->boundary)) {
-        // The first delimiter: the preamble is over, the first part begins.
-        scan->mimeState = static_cast<uint16_t>((scan->mimeState | MIME_IN_PARTS) & ~MIME_PREAMBLE);
+    } else if (HasBoundary(scan)) {
+        FollowDelimiter(line, scan);
     }
 }
 
 void CheckQuotedData(LineRecord *line, ScanState *scan) {
-    if (HasBoundary(scan) && BeginsWithDelimiter(line, scan->closeBoundary)) {
-        // The message is over; plain text follows.
-        scan->scanFlags = static_cast<uint16_t>(scan->scanFlags & ~SCAN_QUOTED);
-        scan->mimeState = static_cast<uint16_t>(scan->mimeState & ~MIME_PART);
-    } else if (HasBoundary(scan) && BeginsWithDelimiter(line, scan->boundary)) {
-        // The next part's headers follow; until they name a transfer
-        // encoding the part is not quoted-printable.
-        scan->scanFlags = static_cast<uint16_t>(scan->scanFlags & ~SCAN_QUOTED);
-        scan->encoding = ENC_MIME_UNKNOWN;
-    } else {
+    const DelimiterMatch match = MatchDelimiter(line, scan);
+    if (match.level == kNoLevel) {
         DecodeQuoted(line);
+        return;
     }
+    scan->scanFlags = static_cast<uint16_t>(scan->scanFlags & ~SCAN_QUOTED);
+    if (match.closing && match.level == 0) {
+        // The message is over; plain text follows.
+        scan->mimeState = static_cast<uint16_t>(scan->mimeState & ~MIME_PART);
+    } else {
+        // The next part's headers follow, or the rest of the part that held
+        // the level just closed; until headers name a transfer encoding the
+        // part is not quoted-printable.
+        scan->encoding = ENC_MIME_UNKNOWN;
+    }
+    LeaveForDelimiter(scan, match);
 }
 
 int16_t msubstr(const char *hay, uint16_t hayLen, const char *needle, uint16_t needleLen,

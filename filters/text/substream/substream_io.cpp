@@ -21,6 +21,7 @@
 #include "frame/output.h"
 #include "scan/begin_line.h"
 #include "scan/decode_table.h"
+#include "scan/mime_levels.h"
 #include "substream/uuestream.h"
 
 namespace vs_text {
@@ -93,11 +94,18 @@ bool FindDataStart(UueStream *uue) {
     }
 }
 
-void CopyDelimiter(MimeText *to, const MimeText &from) {
-    const uint8_t n = static_cast<uint8_t>(std::min<size_t>(from.length, kMimeTextMax));
-    to->length = n;
-    std::memcpy(to->text, from.text, n);
-    to->text[n] = 0;
+// The host stream's scan state has moved on since the marker (a host may
+// read the whole file before it opens any block), so its delimiters are not
+// the block's.  None are needed: inside a multipart every delimiter begins
+// with two hyphens and no line of base64 data does, so the data ends at the
+// first line that begins with them.
+void EndDataAtAnyDelimiter(ScanState *scan) {
+    MimeText hyphens{};
+    hyphens.length = 2;
+    hyphens.text[0] = '-';
+    hyphens.text[1] = '-';
+    SetInnermostDelimiters(scan, hyphens);
+    scan->boundaryDepth = 1;
 }
 
 // The host file's name: the template of its part files, and file 0.
@@ -181,10 +189,7 @@ void DoSpecial(uint32_t start, IoObject **ioOut, uint32_t flags, TextProc *proc)
     scan.mimeState = static_cast<uint16_t>(flags >> 16);
     const uint16_t markedEncoding = static_cast<uint16_t>(flags);
     if (scan.mimeState != 0) scan.encoding = markedEncoding;
-    if (scan.mimeState & MIME_BOUNDARY) {
-        CopyDelimiter(&scan.boundary, proc->save.scan.boundary);
-        CopyDelimiter(&scan.closeBoundary, proc->save.scan.closeBoundary);
-    }
+    if (scan.mimeState & MIME_BOUNDARY) EndDataAtAnyDelimiter(&scan);
     if (IsTableEncoding(markedEncoding) && !(scan.mimeState & MIME_PART))
         LoadTableBefore(uue, start, markedEncoding);
 

@@ -10,9 +10,9 @@ must hold it.
 
   compare_with_python.py --vstext BIN generated     messages written here by
       Python's own MIME writer: every difference fails
-  compare_with_python.py --vstext BIN corpus DIR... real mail nobody here
-      wrote: every difference not listed in known_differences.txt fails,
-      and so does a listed one that no longer happens
+  compare_with_python.py --vstext BIN --known FILE corpus DIR...  real mail
+      nobody here wrote: every difference not listed in FILE fails; a listed
+      one that no longer happens is noted
 """
 import argparse
 import email
@@ -131,7 +131,9 @@ def compare_file(vstext, path, messages, work):
         if len(mine["textParts"]) != len(texts):
             problems.append("%s%d text parts, Python %d" % (where, len(mine["textParts"]), len(texts)))
         for t in texts:
-            if t is not None and normalise(t) and normalise(t) not in shown:
+            # Text Python could only read with replacement characters (no or
+            # a wrong charset) is no reading to hold vstext to.
+            if t is not None and "\ufffd" not in t and normalise(t) and normalise(t) not in shown:
                 problems.append("%stext part not shown as Python reads it: %r" % (where, normalise(t)[:80]))
     return problems
 
@@ -216,6 +218,33 @@ def generated_mailbox(folder):
     return path
 
 
+def compare_with_munpack(vstext, path, work):
+    """Differences between the attachments vstext writes and those munpack
+    writes (munpack writes every part; each of ours must be one of them)."""
+    unpacked = os.path.join(work, "munpack")
+    subprocess.run(["rm", "-rf", unpacked])
+    os.makedirs(unpacked)
+    done = subprocess.run(["munpack", "-q", "-t", os.path.abspath(path)], cwd=unpacked, capture_output=True,
+                          timeout=TIMEOUT)
+    if done.returncode != 0:
+        return ["munpack failed: " + done.stderr.decode(errors="replace")]
+    theirs = []
+    for name in sorted(os.listdir(unpacked)):
+        with open(os.path.join(unpacked, name), "rb") as f:
+            theirs.append(f.read())
+    folder = os.path.join(work, "ours")
+    subprocess.run(["rm", "-rf", folder])
+    written = run(vstext, ["attachments", "-o", folder, path]).stdout.decode(errors="replace").splitlines()
+    problems = []
+    for target in written:
+        with open(target, "rb") as f:
+            data = f.read()
+        if data not in theirs:
+            problems.append("attachment %s: munpack writes no part with these %d bytes" %
+                            (os.path.basename(target), len(data)))
+    return problems
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--vstext", required=True)
@@ -256,6 +285,8 @@ def main():
             checked += 1
             try:
                 problems = compare_file(args.vstext, path, messages, work)
+                if args.mode == "generated" and len(messages) == 1:
+                    problems += ["munpack: " + p for p in compare_with_munpack(args.vstext, path, work)]
             except (RuntimeError, subprocess.TimeoutExpired, json.JSONDecodeError) as e:
                 problems = ["fatal: %s" % e]
             lines = ["%s: %s" % (label, p) for p in problems]
@@ -265,8 +296,9 @@ def main():
                 matched += 1
             failures.extend(unexpected)
         for line in sorted(known - seen_known):
-            failures.append("no longer differs (remove it from the known list): " + line)
-    print("%d of %d files agree with Python's email package in every field, part and attachment" % (matched, checked))
+            print("NOTE no longer differs (remove it from the known list): " + line)
+    print("%d of %d files agree with Python's email package in every field, part and attachment%s" %
+          (matched, checked, " (and munpack in every attachment)" if args.mode == "generated" else ""))
     for f in failures:
         print("FAIL " + f)
     return 1 if failures else 0

@@ -1,0 +1,134 @@
+/*
+ * mail_headers_test.cpp - header values: encoded words (joined, cut
+ * characters, malformed words left as they stand, charsets and mislabels),
+ * raw 8-bit text, the parameters of Content-Type and Content-Disposition,
+ * and charset labels.
+ */
+#include "mail_headers.h"
+
+#include <gtest/gtest.h>
+
+#include "part_charset.h"
+
+namespace hostkit_test {
+namespace {
+
+using vs_text::hostkit::detail::DecodeHeaderText;
+using vs_text::hostkit::detail::ParseContentType;
+using vs_text::hostkit::detail::ParseDisposition;
+using vs_text::hostkit::detail::PartDecoder;
+using vs_text::hostkit::detail::ResolveCharsetLabel;
+
+struct Decoding {
+    const char *raw, *decoded;
+};
+
+TEST(DecodeHeaderText, DecodesEncodedWords) {
+    const Decoding cases[] = {
+        {"=?utf-8?b?R3LDvMOfZSBhdXMgS8O2bG4=?=", "Grüße aus Köln"},
+        {"Re: =?iso-8859-1?q?caf=E9?= ok", "Re: café ok"},
+        {"=?utf-8?q?a_b?=", "a b"},
+        {"=?UTF-8?Q?Miros=c5=82aw?=", "Mirosław"},
+        {"=?utf-8?q?a?= =?utf-8?q?b?=", "ab"},                    // adjacent: the space goes
+        {"=?utf-8?q?a?=\t =?utf-8?q?b?= c", "ab c"},
+        {"=?UTF-8?B?w6Q=?==?UTF-8?B?w7Y=?=", "äö"},               // written together
+        {"=?utf-8?b?4oI=?= =?utf-8?b?rA==?=", "€"},               // a character cut between words
+        {"=?utf-8?b?7ZWc6rWt7Ja0IOyghOyekCDsmrA=?= =?utf-8?b?7Y64?=", "한국어 전자 우편"},
+        {"=?iso-8859-1?q?=E9?= =?koi8-r?b?8NLJ18XU?=", "éПривет"},  // two charsets
+        {"=?ks_c_5601-1987?B?x9GxuQ==?=", "한국"},
+        {"=?iso-2022-jp?B?GyRCJEYkOSRIGyhC?=", "てすと"},
+        {"=?utf-8*de?q?Gr=C3=BC=C3=9Fe?=", "Grüße"},             // RFC 2231 language
+        {"a =?utf-8?q?b?= c", "a b c"},
+    };
+    for (const Decoding &c : cases) EXPECT_EQ(DecodeHeaderText(c.raw), c.decoded) << c.raw;
+}
+
+TEST(DecodeHeaderText, LeavesMalformedWordsAsTheyStand) {
+    const Decoding cases[] = {
+        {"=?utf-8?b?!!!?= x", "=?utf-8?b?!!!?= x"},                 // not base64
+        {"=?utf-8?b?QUJD=x?=", "=?utf-8?b?QUJD=x?="},               // text after the padding
+        {"=?utf-8?q?a b?=", "=?utf-8?q?a b?="},                     // a space inside
+        {"=?utf-8?q?=G1?=", "=?utf-8?q?=G1?="},                     // no hex after =
+        {"=?utf-8?x?abc?=", "=?utf-8?x?abc?="},                     // no such encoding
+        {"=?x-no-such-set?q?abc?=", "=?x-no-such-set?q?abc?="},     // a charset ICU lacks
+        {"=?utf-8?q?abc", "=?utf-8?q?abc"},                         // never closed
+        {"=?bad?q?x?= =?utf-8?q?=C3=BC?=", "=?bad?q?x?= ü"},        // one bad, one good
+    };
+    for (const Decoding &c : cases) EXPECT_EQ(DecodeHeaderText(c.raw), c.decoded) << c.raw;
+}
+
+TEST(DecodeHeaderText, ReadsRawBytesAsUtf8ElseWindows1252) {
+    EXPECT_EQ(DecodeHeaderText("caf\xc3\xa9"), "café");
+    EXPECT_EQ(DecodeHeaderText("caf\xe9 \x80"), "café €");
+    EXPECT_EQ(DecodeHeaderText("caf\xe9 =?utf-8?q?=C3=BC?="), "café ü");
+}
+
+TEST(HeaderParameters, NamesFromEveryForm) {
+    struct Case {
+        const char *value, *name;
+    };
+    const Case dispositions[] = {
+        {"attachment; filename=\"a b.txt\"", "a b.txt"},
+        {"attachment; filename*=utf-8''Pr%C3%A4sentation.pdf", "Präsentation.pdf"},
+        {"attachment; filename*0*=utf-8''Pr%C3%A4; filename*1=sentation.pdf", "Präsentation.pdf"},
+        {"attachment;\n filename=\"folded.txt\"", "folded.txt"},
+        {"attachment; filename=\"=?iso-8859-1?Q?B=FCro_Plan_=DCbersicht=2Exls?=\"", "Büro Plan Übersicht.xls"},
+        {"attachment", ""},
+    };
+    for (const Case &c : dispositions) {
+        EXPECT_EQ(ParseDisposition(c.value).filename, c.name) << c.value;
+        EXPECT_EQ(ParseDisposition(c.value).kind, "attachment") << c.value;
+    }
+    vs_text::hostkit::detail::ContentType type =
+        ParseContentType("Text/Plain; charset=\"ISO-8859-2\"; name*=utf-8''%C3%BC.txt");
+    EXPECT_EQ(type.type, "text/plain");
+    EXPECT_EQ(type.charset, "ISO-8859-2");
+    EXPECT_EQ(type.name, "ü.txt");
+    EXPECT_EQ(ParseContentType("multipart/mixed; boundary=\"=_x y\"").boundary, "=_x y");
+    EXPECT_EQ(ParseContentType("garbage").type, "");
+}
+
+TEST(CharsetLabels, MapToTheSetMailMeans) {
+    struct Case {
+        const char *label, *name;
+    };
+    const Case cases[] = {
+        {"utf-8", "UTF-8"},         {"UTF8", "UTF-8"},          {"\"iso-8859-1\"", "ISO-8859-1"},
+        {"latin1", "ISO-8859-1"},   {"cp1251", "windows-1251"}, {"koi8-r", "KOI8-R"},
+        {"ks_c_5601-1987", "windows-949"}, {"euc-kr", "windows-949"}, {"x-sjis", "Shift_JIS"},
+        {"gb2312", "GBK"},          {"big5", "Big5"},           {"iso-2022-jp", "ISO-2022-JP"},
+        {"unknown-8bit", ""},       {"us-ascii", ""},           {"x-no-such-set", ""},
+        {"", ""},
+    };
+    for (const Case &c : cases) EXPECT_EQ(ResolveCharsetLabel(c.label), c.name) << c.label;
+}
+
+TEST(PartDecoder, ConvertsPiecesCutInsideACharacter) {
+    struct Case {
+        const char *set;
+        std::string bytes, utf8;
+    };
+    const Case cases[] = {
+        {"UTF-8", "Gr\xc3\xbc\xc3\x9f" "e \xe2\x82\xac", "Grüße €"},
+        {"UTF-8", "bad \xff here \xc3", "bad \xef\xbf\xbd here \xef\xbf\xbd"},  // a cut sequence at the end too
+        {"windows-1251", "\xcf\xf0\xe8\xe2\xe5\xf2 ascii text here", "Привет ascii text here"},
+        {"Shift_JIS", "\x93\xfa\x96\x7b\x8c\xea", "日本語"},
+        {"ISO-2022-JP", "\x1b$B$F$9$H\x1b(B", "てすと"},
+    };
+    for (const Case &c : cases) {
+        // Every cut of the bytes into two pieces gives the same text.
+        for (size_t cut = 0; cut <= c.bytes.size(); ++cut) {
+            auto decoder = PartDecoder::Open(c.set);
+            ASSERT_TRUE(decoder) << c.set;
+            std::string out;
+            decoder->put(c.bytes.substr(0, cut), out);
+            decoder->put(c.bytes.substr(cut), out);
+            decoder->finish(out);
+            EXPECT_EQ(out, c.utf8) << c.set << " cut at " << cut;
+        }
+    }
+    EXPECT_EQ(PartDecoder::Open("x-no-such-set"), nullptr);
+}
+
+}  // namespace
+}  // namespace hostkit_test

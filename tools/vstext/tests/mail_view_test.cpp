@@ -1,0 +1,244 @@
+/*
+ * mail_view_test.cpp - mail as people read it, end to end: each part in its
+ * own charset (8bit, quoted-printable with a soft break, base64), decoded
+ * and unfolded header words and --raw-headers, attachment names from
+ * RFC 2231 and folded lines, attachments the stream shows as lines written
+ * as their bytes (with the file's own line ends), a MIME entity saved alone,
+ * and a mailbox read message by message.
+ */
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "support/encoders.h"
+#include "support/vstext_run.h"
+
+namespace vstext_test {
+namespace {
+
+// Parts in UTF-8 (quoted-printable, a soft line break), windows-1251
+// (8bit), KOI8-R (base64, a body, not an attachment), a quoted-printable
+// attachment named with RFC 2231 on a folded line, and an unencoded one.
+std::string Message(const std::string &nl) {
+    std::string m;
+    auto line = [&](const std::string &text) { m += text + nl; };
+    line("From: =?iso-8859-1?q?Andr=E9?= Dupont <andre@example.fr>");
+    line("Subject: =?utf-8?b?R3LDvMOfZSBhdXMgS8O2bG4s?= ein langer");
+    line(" Betreff");
+    line("Date: Tue, 2 Jan 2024 09:00:00 +0100");
+    line("MIME-Version: 1.0");
+    line("Content-Type: multipart/mixed; boundary=\"b1\"");
+    line("");
+    line("--b1");
+    line("Content-Type: text/plain; charset=utf-8");
+    line("Content-Transfer-Encoding: quoted-printable");
+    line("");
+    line("Gr=C3=BC=C3=9Fe aus K=C3=B6ln, ein Satz, der weich umbrochen wi=");
+    line("rd.");
+    line("--b1");
+    line("Content-Type: text/plain; charset=windows-1251");
+    line("Content-Transfer-Encoding: 8bit");
+    line("");
+    line("\xcf\xf0\xe8\xe2\xe5\xf2 \xec\xe8\xf0");
+    line("--b1");
+    line("Content-Type: text/plain; charset=koi8-r");
+    line("Content-Transfer-Encoding: base64");
+    line("");
+    line("8NLJ18XUIM3J0go=");
+    line("--b1");
+    line("Content-Type: text/csv; name=\"table.csv\"");
+    line("Content-Transfer-Encoding: quoted-printable");
+    line("Content-Disposition: attachment;");
+    line(" filename*=utf-8''Tabelle%20%C3%BCber.csv");
+    line("");
+    line("a;b=3Dc");
+    line("1;2");
+    line("--b1");
+    line("Content-Type: text/plain");
+    line("Content-Disposition: attachment; filename=\"notes.txt\"");
+    line("");
+    line("first line");
+    line("second line");
+    line("--b1--");
+    return m;
+}
+
+const char kText[] =
+    "From: André Dupont <andre@example.fr>\n"
+    "Subject: Grüße aus Köln, ein langer Betreff\n"
+    "Date: Tue, 2 Jan 2024 09:00:00 +0100\n"
+    "MIME-Version: 1.0\n"
+    "Content-Type: multipart/mixed; boundary=\"b1\"\n"
+    "\n"
+    "--b1\n"
+    "Content-Type: text/plain; charset=utf-8\n"
+    "Content-Transfer-Encoding: quoted-printable\n"
+    "\n"
+    "Grüße aus Köln, ein Satz, der weich umbrochen wird.\n"
+    "--b1\n"
+    "Content-Type: text/plain; charset=windows-1251\n"
+    "Content-Transfer-Encoding: 8bit\n"
+    "\n"
+    "Привет мир\n"
+    "--b1\n"
+    "Content-Type: text/plain; charset=koi8-r\n"
+    "Content-Transfer-Encoding: base64\n"
+    "\n"
+    "Привет мир\n"
+    "Content-Type: text/csv; name=\"table.csv\"\n"
+    "Content-Transfer-Encoding: quoted-printable\n"
+    "Content-Disposition: attachment; filename*=utf-8''Tabelle%20%C3%BCber.csv\n"
+    "\n"
+    "[attachment: Tabelle über.csv]\n"
+    "--b1\n"
+    "Content-Type: text/plain\n"
+    "Content-Disposition: attachment; filename=\"notes.txt\"\n"
+    "\n"
+    "[attachment: notes.txt]\n"
+    "--b1--\n";
+
+class MailView : public testing::Test {
+protected:
+    void SetUp() override {
+        WriteFile(dir_ / "lf.eml", Message("\n"));
+        WriteFile(dir_ / "crlf.eml", Message("\r\n"));
+    }
+    TempDir dir_;
+};
+
+TEST_F(MailView, TextShowsEachPartInItsCharsetWithDecodedHeaders) {
+    for (const char *file : {"lf.eml", "crlf.eml"})
+        for (const char *chunk : {"0", "1", "4"}) {
+            RunResult r = RunVstext({"text", "--chunk", chunk, dir_ / file});
+            EXPECT_EQ(r.exitCode, 0) << r.err;
+            EXPECT_EQ(r.out, kText) << file << " --chunk " << chunk;
+        }
+}
+
+TEST_F(MailView, RawHeadersKeepsTheLinesAsTheyStand) {
+    RunResult r = RunVstext({"text", "--raw-headers", dir_ / "lf.eml"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out.substr(0, r.out.find("Date:")),
+              "From: =?iso-8859-1?q?Andr=E9?= Dupont <andre@example.fr>\n"
+              "Subject: =?utf-8?b?R3LDvMOfZSBhdXMgS8O2bG4s?= ein langer\n"
+              " Betreff\n");
+    EXPECT_NE(r.out.find("Content-Disposition: attachment;\n filename*=utf-8''Tabelle%20%C3%BCber.csv\n"),
+              std::string::npos);
+    EXPECT_NE(r.out.find("\nПривет мир\n"), std::string::npos) << "the bodies are still read in their sets";
+}
+
+TEST_F(MailView, InfoNamesTheSetOfEachTextPartAndEveryAttachment) {
+    RunResult r = RunVstext({"info", dir_ / "lf.eml"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out.substr(r.out.find("from:")),
+              "from:           André Dupont <andre@example.fr>\n"
+              "subject:        Grüße aus Köln, ein langer Betreff\n"
+              "date:           Tue, 2 Jan 2024 09:00:00 +0100\n"
+              "text parts:     3\n"
+              "  1  text/plain  read as UTF-8 (declared utf-8)  quoted-printable\n"
+              "  2  text/plain  read as windows-1251 (declared windows-1251)  8bit\n"
+              "  3  text/plain  read as KOI8-R (declared koi8-r)  base64\n"
+              "attachments:    2\n"
+              "  1  Tabelle über.csv  quoted-printable  9 bytes in the part's lines\n"
+              "  2  notes.txt  7bit  22 bytes in the part's lines\n");
+}
+
+TEST_F(MailView, AttachmentsInTheirLinesAreWrittenWithTheFilesLineEnds) {
+    struct Case {
+        const char *file, *nl;
+    };
+    for (const Case &c : {Case{"lf.eml", "\n"}, Case{"crlf.eml", "\r\n"}}) {
+        std::string out = dir_ / (std::string("out-") + c.file);
+        RunResult r = RunVstext({"attachments", "-o", out, dir_ / c.file});
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_EQ(r.out, out + "/Tabelle über.csv\n" + out + "/notes.txt\n");
+        EXPECT_EQ(ReadFile(out + "/Tabelle über.csv"), std::string("a;b=c") + c.nl + "1;2");
+        EXPECT_EQ(ReadFile(out + "/notes.txt"), std::string("first line") + c.nl + "second line");
+    }
+}
+
+TEST(MimeEntity, AFileBeginningWithAMultipartHeaderIsReadAsMail) {
+    TempDir dir;
+    std::string data = SampleBytes(300, 5);
+    WriteFile(dir / "part.mime",
+              "Content-Type: multipart/mixed; boundary=\"zz\"\n\n--zz\nContent-Type: text/plain; charset=iso-8859-2\n"
+              "Content-Transfer-Encoding: quoted-printable\n\nP=F8=EDli=B9 =BElu=BBou=E8k=FD\n--zz\n"
+              "Content-Type: application/octet-stream; name=\"data.bin\"\nContent-Transfer-Encoding: base64\n\n" +
+                  Base64Lines(data) + "--zz--\n");
+    RunResult info = RunVstext({"info", dir / "part.mime"});
+    ASSERT_EQ(info.exitCode, 0) << info.err;
+    EXPECT_NE(info.out.find("type:           1132 Text Mail (auto: mail header block (Content-Type:))\n"),
+              std::string::npos)
+        << info.out;
+    RunResult text = RunVstext({"text", dir / "part.mime"});
+    EXPECT_NE(text.out.find("\nPříliš žluťoučký\n"), std::string::npos) << text.out;
+    RunResult files = RunVstext({"attachments", "-o", dir / "out", dir / "part.mime"});
+    ASSERT_EQ(files.exitCode, 0) << files.err;
+    EXPECT_EQ(ReadFile(dir / "out/data.bin"), data);
+}
+
+// Three messages, the second with an escaped ">From " body line and a
+// uuencoded file, the third with the same attachment name as the first.
+std::string Mailbox() {
+    std::string box;
+    box += "From ann@example.org Mon Jan  1 10:00:00 2024\n";
+    box += "From: Ann <ann@example.org>\nSubject: =?utf-8?q?first_=C3=BCber?=\nDate: Mon, 1 Jan 2024\n";
+    box += "Content-Type: text/plain; name=\"a.txt\"\n\nfile one\n\n";
+    box += "From bob@example.org Tue Jan  2 10:00:00 2024\n";
+    box += "From: Bob <bob@example.org>\nSubject: second\n\n>From the start of a line\n";
+    box += UuencodeBlock("uu data\n", "b.bin") + "\n";
+    box += "From cy@example.org Wed Jan  3 10:00:00 2024\n";
+    box += "From: Cy <cy@example.org>\nSubject: third\nContent-Type: text/plain; name=\"a.txt\"\n\nfile three\n";
+    return box;
+}
+
+TEST(Mailbox, EachMessageHasItsOwnFieldsAndAttachments) {
+    TempDir dir;
+    std::string box = Mailbox();
+    WriteFile(dir / "box", box);
+    RunResult r = RunVstext({"info", "--json", dir / "box"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    size_t second = box.find("From bob"), third = box.find("From cy");
+    std::string uuPosition = std::to_string(box.find("begin 644") - box.find('\n', second) - 1);
+    EXPECT_EQ(r.out.substr(r.out.find(",\"messages\":")),
+              ",\"messages\":["
+              "{\"number\":1,\"offset\":0,\"from\":\"Ann <ann@example.org>\",\"subject\":\"first über\","
+              "\"date\":\"Mon, 1 Jan 2024\",\"textParts\":[],\"attachments\":[{\"index\":1,\"name\":\"a.txt\","
+              "\"encoding\":\"7bit\",\"contentType\":\"text/plain\",\"size\":9}]},"
+              "{\"number\":2,\"offset\":" + std::to_string(second) +
+                  ",\"from\":\"Bob <bob@example.org>\",\"subject\":\"second\",\"date\":null,"
+                  "\"textParts\":[{\"index\":1,\"contentType\":\"text/plain\",\"declaredCharset\":\"\","
+                  "\"readWith\":\"windows-1252\",\"encoding\":\"7bit\"}],\"attachments\":[{\"index\":1,"
+                  "\"name\":\"b.bin\",\"encoding\":\"uuencode\",\"contentType\":\"\",\"position\":" +
+                  uuPosition + ",\"flags\":2}]},"
+                  "{\"number\":3,\"offset\":" + std::to_string(third) +
+                  ",\"from\":\"Cy <cy@example.org>\",\"subject\":\"third\",\"date\":null,\"textParts\":[],"
+                  "\"attachments\":[{\"index\":1,\"name\":\"a.txt\",\"encoding\":\"7bit\","
+                  "\"contentType\":\"text/plain\",\"size\":11}]}]}\n");
+
+    RunResult files = RunVstext({"attachments", "-o", dir / "out", dir / "box"});
+    ASSERT_EQ(files.exitCode, 0) << files.err;
+    EXPECT_EQ(files.out, (dir / "out") + "/a.txt\n" + (dir / "out") + "/b.bin\n" + (dir / "out") + "/a-2.txt\n");
+    EXPECT_EQ(ReadFile(dir / "out/a.txt"), "file one\n");
+    EXPECT_EQ(ReadFile(dir / "out/b.bin"), "uu data\n");
+    EXPECT_EQ(ReadFile(dir / "out/a-2.txt"), "file three\n");
+}
+
+TEST(Mailbox, TextShowsTheMessagesInOrderWithTheirSeparators) {
+    TempDir dir;
+    WriteFile(dir / "box", Mailbox());
+    RunResult r = RunVstext({"text", dir / "box"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out,
+              "From ann@example.org Mon Jan  1 10:00:00 2024\n"
+              "From: Ann <ann@example.org>\nSubject: first über\nDate: Mon, 1 Jan 2024\n"
+              "Content-Type: text/plain; name=\"a.txt\"\n\n[attachment: a.txt]\n"
+              "From bob@example.org Tue Jan  2 10:00:00 2024\n"
+              "From: Bob <bob@example.org>\nSubject: second\n\n>From the start of a line\n[attachment: b.bin]\n"
+              "From cy@example.org Wed Jan  3 10:00:00 2024\n"
+              "From: Cy <cy@example.org>\nSubject: third\nContent-Type: text/plain; name=\"a.txt\"\n\n"
+              "[attachment: a.txt]\n");
+}
+
+}  // namespace
+}  // namespace vstext_test

@@ -101,3 +101,23 @@ if [ -x /usr/bin/time ]; then
   echo
   echo "peak memory of vstext text on $megabytes MB: $(/usr/bin/time -f %M "$vstext" text --type 4005 "$data/text-1252.txt" 2>&1 >/dev/null | tail -1) KB"
 fi
+
+# One file of 1 GB on every core: vstext text reads a large plain file in
+# pieces (--jobs, default all cores), iconv reads it on one.  Goal: 0.2 x.
+big="$data/text-1252-1g.txt"
+if [ ! -s "$big.iconv" ]; then
+  : > "$big"
+  while [ "$(stat -c %s "$big")" -lt 1000000000 ]; do cat "$data/text-1252.txt" >> "$big"; done
+  iconv -f CP1252 -t UTF-8 "$big" > "$big.iconv"
+fi
+echo
+echo "| one large file, $(nproc) cores              | vstext     | peer                | ratio | outputs   |"
+echo "|------------------------------------|------------|---------------------|-------|-----------|"
+pair "$(($(stat -c %s "$big") / 1000000)) MB windows-1252, all cores" iconv \
+  '"$VSTEXT" text --type 4005 "$DATA/text-1252-1g.txt"' \
+  'iconv -f CP1252 -t UTF-8 "$DATA/text-1252-1g.txt"' "$big.iconv"
+pair "the same, --jobs 1" iconv '"$VSTEXT" text --type 4005 --jobs 1 "$DATA/text-1252-1g.txt"' \
+  'iconv -f CP1252 -t UTF-8 "$DATA/text-1252-1g.txt"' "$big.iconv"
+if [ -x /usr/bin/time ]; then
+  echo "peak memory of vstext text on it, all cores: $(/usr/bin/time -f %M "$vstext" text --type 4005 "$big" 2>&1 >/dev/null | tail -1) KB"
+fi

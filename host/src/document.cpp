@@ -103,7 +103,7 @@ struct OutputRoutines {
 
 Document::Document(const FilterLibrary &library, IoObject *io, int fileId, const std::string &fileName,
                    OutputHandler &handler)
-    : rt_(library.routines()), handler_(handler), fileId_(fileId),
+    : rt_(library.routines()), handler_(handler), io_(io), fileId_(fileId),
       saved_(library.saveAreaSize()) {
     proc_ = rt_.allocProc();
     if (!proc_) throw DocumentError("the filter could not allocate a stream (out of memory)");
@@ -173,6 +173,7 @@ void Document::chooseCharRoutine() {
 
 int32_t Document::answerBreak(uint32_t type, uint32_t arg) {
     int32_t answer = 0;
+    lastBreak_ = type & 0xFFFF;
     if ((type & 0xFFFF) == VW_BREAK_END_OF_INPUT) {
         ended_ = true;
         answer = 1;
@@ -182,6 +183,8 @@ int32_t Document::answerBreak(uint32_t type, uint32_t arg) {
     } else if (breaksPerRead_ != 0 && ++breaksThisRead_ >= breaksPerRead_) {
         answer = 1;
     } else if (handler_.wantsPause()) {
+        answer = 1;
+    } else if (stopping_ && inputAtStop()) {
         answer = 1;
     }
     if (answer == 1) answeredOne_ = true;
@@ -218,6 +221,34 @@ bool Document::read(const ReadPolicy &policy) {
 void Document::readToEnd(const ReadPolicy &policy) {
     while (read(policy)) {
     }
+}
+
+// The filter's position never passes the input's (the bytes it has taken
+// from the object): while the input is short of the stop, so is the stream.
+bool Document::inputAtStop() const {
+    uint32_t inputPos = 0;
+    return io_->tell(io_, &inputPos) != 0 || inputPos >= stopInputAt_;
+}
+
+bool Document::readTo(uint32_t target) {
+    stopping_ = true;
+    stopInputAt_ = target;
+    while (!ended_ && position() < target) read();
+    stopping_ = false;
+    return !ended_;
+}
+
+uint32_t Document::position() const {
+    uint32_t pos = 0;
+    std::memcpy(&pos, saved_.data(), sizeof pos);  // the save area begins with it
+    return pos;
+}
+
+void Document::resumeFrom(const std::vector<unsigned char> &area) {
+    if (area.size() != saved_.size()) throw DocumentError("a save area of another size");
+    saved_ = area;
+    restoreCopy();
+    ended_ = false;
 }
 
 std::unique_ptr<EmbeddedFile> Document::openEmbedded(uint32_t position, uint32_t flags) {

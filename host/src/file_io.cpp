@@ -103,7 +103,11 @@ FileIo *FileIo::From(IoObject *io) {
     return FileIoRoutines::Self(io);
 }
 
-std::unique_ptr<FileIo> FileIo::Open(const std::string &path) {
+std::unique_ptr<FileIo> FileIo::Open(const std::string &path) { return OpenUpTo(path, false); }
+
+std::unique_ptr<FileIo> FileIo::OpenHead(const std::string &path) { return OpenUpTo(path, true); }
+
+std::unique_ptr<FileIo> FileIo::OpenUpTo(const std::string &path, bool headOnly) {
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (fd < 0) throw FileError(path, errno, ErrorText(errno));
     struct stat st {};
@@ -113,7 +117,7 @@ std::unique_ptr<FileIo> FileIo::Open(const std::string &path) {
         ::close(fd);
         throw FileError(path, 0, "not an ordinary file");
     }
-    if (error == 0 && static_cast<uint64_t>(st.st_size) > kMaxSize) error = EFBIG;
+    if (error == 0 && !headOnly && static_cast<uint64_t>(st.st_size) > kMaxSize) error = EFBIG;
     if (error != 0) {
         ::close(fd);
         throw FileError(path, error,
@@ -121,8 +125,8 @@ std::unique_ptr<FileIo> FileIo::Open(const std::string &path) {
     }
     std::string dirPart = DirectoryPart(path);
     int dirFd = OpenDirectory(dirPart);
-    return std::unique_ptr<FileIo>(
-        new FileIo(fd, dirFd, path, std::move(dirPart), static_cast<uint64_t>(st.st_size)));
+    return std::unique_ptr<FileIo>(new FileIo(fd, dirFd, path, std::move(dirPart),
+                                              std::min<uint64_t>(static_cast<uint64_t>(st.st_size), kMaxSize)));
 }
 
 std::unique_ptr<FileIo> FileIo::FromDescriptor(int source, const std::string &displayName) {

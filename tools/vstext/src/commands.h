@@ -5,6 +5,7 @@
 #ifndef VSTEXT_COMMANDS_H
 #define VSTEXT_COMMANDS_H
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,8 @@ struct TextOptions : CommonOptions {
     std::vector<std::string> files;
     std::string output;  // -o FILE, empty for standard output
     bool rawHeaders = false;  // --raw-headers: mail header lines as they stand
+    unsigned jobs = 0;   // --jobs: threads for one large file, 0: all cores
+    uint64_t pieceSize = 0;  // --piece-size: bytes per piece, 0: the kit's default
 };
 
 struct InfoOptions : CommonOptions {

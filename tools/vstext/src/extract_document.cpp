@@ -98,17 +98,6 @@ bool HasTextExtension(const std::string &name) {
     return false;
 }
 
-int OpenScratchFile() {
-    const char *dir = std::getenv("TMPDIR");
-    std::string folder = dir && *dir ? dir : "/tmp";
-    int fd = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
-    if (fd >= 0) return fd;
-    std::string pattern = folder + "/vstext-part-XXXXXX";
-    fd = ::mkostemp(pattern.data(), O_CLOEXEC);
-    if (fd >= 0) ::unlink(pattern.c_str());
-    return fd;
-}
-
 // A FileIo's bytes as a ByteSource, for a window over its first bytes.
 class FileIoSource final : public vs_text::hostkit::ByteSource {
 public:
@@ -252,7 +241,7 @@ struct Reader {
         Descriptor scratch, saved;
         PendingEntry entry;
         try {
-            if (maybeText && (scratch.fd = OpenScratchFile()) < 0)
+            if (maybeText && (scratch.fd = OpenUnnamedTemporaryFile()) < 0)
                 throw CommandError("cannot make a temporary file: " + ErrnoText());
             if (settings.attachmentFolder) {
                 std::string name = IdTag(record.id + "!" + std::to_string(marker.index)) + "-" +

@@ -1,15 +1,19 @@
 /*
  * extract_run.cpp - the worker threads and the in-order hand-over.
  *
- * State shared under lock_: the lister, the sequence number of the next
- * document to take (taken_) and to hand on (handed_), the finished records
- * by sequence number, and whether the run is over (listing ended, failed or
- * stopped).  Invariant: taken_ - handed_ <= window while workers wait.
+ * One listing thread walks the inputs and queues the documents, numbered;
+ * the workers take them from the queue; the caller's thread hands the
+ * finished records on by number.  State shared under lock_: the queue, the
+ * numbers of the next document to queue (taken_) and to hand on (handed_),
+ * the finished records by number, and whether the listing ended or the run
+ * stopped.  Invariant: taken_ - handed_ <= window_.  The lock is held only
+ * to move a document or a record, never while reading one.
  */
 #include "extract_run.h"
 
 #include <chrono>
 #include <condition_variable>
+#include <deque>
 #include <exception>
 #include <map>
 #include <mutex>
@@ -32,6 +36,7 @@ public:
     Run(const vs_text::hostkit::FilterLibrary &library, InputLister &lister, const ExtractSettings &settings,
         unsigned jobs, const RunHooks &hooks)
         : library_(library), lister_(lister), settings_(settings), hooks_(hooks), window_(kWindowPerJob * jobs) {
+        listing_ = std::thread([this] { list(); });
         for (unsigned i = 0; i < jobs; ++i) workers_.emplace_back([this] { work(); });
     }
 
@@ -53,15 +58,11 @@ public:
             Finished done = std::move(it->second);
             finished_.erase(it);
             ++handed_;
-            room_.notify_all();
+            room_.notify_one();
             hold.unlock();
             bool accepted = consume(done);
             hold.lock();
-            if (!accepted) {
-                stopped_ = true;
-                room_.notify_all();
-                break;
-            }
+            if (!accepted) break;
         }
         return counts_;
     }
@@ -72,6 +73,8 @@ public:
             stopped_ = true;
         }
         room_.notify_all();
+        work_.notify_all();
+        listing_.join();
         for (std::thread &t : workers_) t.join();
     }
 
@@ -88,64 +91,65 @@ private:
             if (!r.limit.empty()) ++add.limited;
         }
         bool accepted = !hooks_.consume || hooks_.consume(done.records);
+        RunCounts now;
         {
             std::lock_guard<std::mutex> hold(lock_);
             counts_.documents += add.documents;
             counts_.failed += add.failed;
             counts_.limited += add.limited;
             counts_.bytes += add.bytes;
+            now = counts_;
         }
-        if (hooks_.progress) {
-            std::unique_lock<std::mutex> hold(lock_);
-            RunCounts now = counts_;
-            hold.unlock();
-            hooks_.progress(now);
-        }
+        if (hooks_.progress) hooks_.progress(now);
         return accepted;
     }
 
-    // Takes the next document not already done; false when there is none
-    // or the run is over.  Called with the lock held.
-    bool take(std::unique_lock<std::mutex> &hold, DocumentSource &source, uint64_t &sequence) {
-        room_.wait(hold, [this] { return stopped_ || listed_ || taken_ - handed_ < window_; });
-        while (!stopped_ && !listed_) {
+    // The listing thread: walks the inputs (folder reads, mailbox splitting)
+    // outside the lock, and queues each document with its sequence number
+    // while fewer than window_ are in flight.
+    void list() {
+        for (;;) {
+            DocumentSource source;
+            bool more = false;
             try {
-                if (!lister_.next(source)) {
-                    listed_ = true;
-                    break;
-                }
+                more = lister_.next(source);
             } catch (...) {
+                std::lock_guard<std::mutex> hold(lock_);
                 listingFailure_ = std::current_exception();
+                more = false;
+            }
+            std::unique_lock<std::mutex> hold(lock_);
+            if (!more || stopped_) {
                 listed_ = true;
-                break;
+                work_.notify_all();
+                ready_.notify_one();
+                return;
             }
             if (hooks_.alreadyDone && hooks_.alreadyDone(SourceId(source))) {
                 ++counts_.skipped;
                 continue;
             }
-            sequence = taken_++;
-            return true;
+            room_.wait(hold, [this] { return stopped_ || taken_ - handed_ < window_; });
+            if (stopped_) continue;  // ends at the top
+            queue_.emplace_back(taken_++, std::move(source));
+            work_.notify_one();
         }
-        ready_.notify_all();
-        return false;
     }
 
     void work() {
         for (;;) {
-            DocumentSource source;
-            uint64_t sequence = 0;
-            {
-                std::unique_lock<std::mutex> hold(lock_);
-                if (!take(hold, source, sequence)) return;
-            }
+            std::unique_lock<std::mutex> hold(lock_);
+            work_.wait(hold, [this] { return stopped_ || listed_ || !queue_.empty(); });
+            if (queue_.empty() || stopped_) return;
+            auto [sequence, source] = std::move(queue_.front());
+            queue_.pop_front();
+            hold.unlock();
             Finished done;
             done.bytes = source.size;
             done.records = ExtractDocument(library_, source, settings_);
-            {
-                std::lock_guard<std::mutex> hold(lock_);
-                finished_.emplace(sequence, std::move(done));
-            }
-            ready_.notify_all();
+            hold.lock();
+            finished_.emplace(sequence, std::move(done));
+            if (sequence == handed_) ready_.notify_one();
         }
     }
 
@@ -156,15 +160,18 @@ private:
     const uint64_t window_;
 
     std::mutex lock_;
-    std::condition_variable ready_;  // a record finished, or the listing ended
-    std::condition_variable room_;   // a record was handed on, or the run stopped
-    uint64_t taken_ = 0;
-    uint64_t handed_ = 0;
+    std::condition_variable ready_;  // the next record to hand on is finished, or the listing ended
+    std::condition_variable room_;   // a record was handed on (the listing may go on), or the run stopped
+    std::condition_variable work_;   // a document was queued, or the listing ended
+    std::deque<std::pair<uint64_t, DocumentSource>> queue_;  // listed, not yet taken by a worker
+    uint64_t taken_ = 0;   // documents queued so far (the next sequence number)
+    uint64_t handed_ = 0;  // documents handed on so far
     bool listed_ = false;
     bool stopped_ = false;
     std::exception_ptr listingFailure_;
     std::map<uint64_t, Finished> finished_;
     RunCounts counts_;
+    std::thread listing_;
     std::vector<std::thread> workers_;
 };
 

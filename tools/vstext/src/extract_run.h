@@ -2,12 +2,12 @@
  * extract_run.h - many documents on many threads, their records in the
  * order of the input.
  *
- * Workers take the next document from the lister (under the run's lock),
- * read it with their own filter instance, and leave its records for the
- * caller's thread, which hands them on strictly in input order.  A worker
- * does not take a document more than kWindowPerJob * jobs places ahead of
- * the next one to be handed on, so the records waiting stay bounded (each
- * holds at most a TextSpool's memory).  A document's failure is its record;
+ * A listing thread takes the documents from the lister and queues them;
+ * workers read them with their own filter instances and leave their records
+ * for the caller's thread, which hands them on strictly in input order.  No
+ * document is queued more than kWindowPerJob * jobs places ahead of the
+ * next one to be handed on, so the records waiting stay bounded (each holds
+ * at most a TextSpool's memory).  A document's failure is its record;
  * the run stops early only when the consumer refuses a record (the output
  * failed) or a listing error that is not one document's (the manifest could
  * not be read).
@@ -34,7 +34,7 @@ struct RunCounts {
 };
 
 struct RunHooks {
-    // True for a document id already done (--resume); called under the lock.
+    // True for a document id already done (--resume); called on the listing thread.
     std::function<bool(const std::string &id)> alreadyDone;
     // Receives the records of one input document, in input order, on the
     // caller's thread; false stops the run.

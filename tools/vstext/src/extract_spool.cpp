@@ -33,7 +33,9 @@ size_t IncompleteTail(std::string_view text) {
     return 0;
 }
 
-int OpenTemporaryFile() {
+}  // namespace
+
+int OpenUnnamedTemporaryFile() {
     const char *dir = std::getenv("TMPDIR");
     std::string folder = dir && *dir ? dir : "/tmp";
     int fd = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
@@ -43,8 +45,6 @@ int OpenTemporaryFile() {
     if (fd >= 0) ::unlink(pattern.c_str());
     return fd;
 }
-
-}  // namespace
 
 TextSpool::~TextSpool() {
     if (fd_ >= 0) ::close(fd_);
@@ -76,7 +76,7 @@ void TextSpool::finish() {
 }
 
 bool TextSpool::spill() {
-    if (fd_ < 0) fd_ = OpenTemporaryFile();
+    if (fd_ < 0) fd_ = OpenUnnamedTemporaryFile();
     if (fd_ < 0 || !vs_text::hostkit::WriteFully(fd_, memory_.data(), memory_.size())) return false;
     fileBytes_ += memory_.size();
     memory_.clear();

@@ -47,7 +47,7 @@ std::unique_ptr<FileIo> OpenStream(const std::string &path) {
 
 }  // namespace
 
-InputFile OpenInput(const std::string &argument) {
+InputFile OpenInput(const std::string &argument, bool anySize) {
     try {
         if (argument == "-")
             return {FileIo::FromDescriptor(STDIN_FILENO, "standard input"), "standard input", ""};
@@ -56,10 +56,17 @@ InputFile OpenInput(const std::string &argument) {
         if (S_ISDIR(st.st_mode))
             throw CommandError("cannot read " + Quote(argument) + ": " + std::strerror(EISDIR));
         if (!S_ISREG(st.st_mode)) return {OpenStream(argument), argument, ""};
-        return {FileIo::Open(argument), argument, BaseName(argument)};
+        if (!anySize) return {FileIo::Open(argument), argument, BaseName(argument)};
+        auto whole = vs_text::hostkit::LargeFile::Open(argument);
+        auto file = whole->size() > FileIo::kMaxSize ? FileIo::OpenHead(argument) : FileIo::Open(argument);
+        return {std::move(file), argument, BaseName(argument), std::move(whole)};
     } catch (const FileError &e) {
         throw OpenFailure(e.path(), e.what());
     }
+}
+
+bool OverOneStream(const InputFile &input) {
+    return input.whole && input.whole->size() > FileIo::kMaxSize;
 }
 
 }  // namespace vstext_cli

@@ -4,6 +4,8 @@
  */
 #include "json.h"
 
+#include <array>
+#include <cstdint>
 #include <cstdio>
 
 #include "utf8_text.h"
@@ -12,41 +14,59 @@ namespace vstext_cli {
 
 namespace {
 
-// Printable ASCII that JSON takes as it is: the bulk of any text.
-bool IsPlainByte(unsigned char c) { return c >= 0x20 && c < 0x7F && c != '"' && c != '\\'; }
+// What a byte needs: 0 taken as it is, 1 an escape, 2 the start of a
+// multi-byte sequence (or a byte that begins none).
+constexpr std::array<uint8_t, 256> kByteClass = [] {
+    std::array<uint8_t, 256> t{};
+    for (int c = 0; c < 256; ++c) t[c] = c < 0x20 || c == 0x7F || c == '"' || c == '\\' ? 1 : c >= 0x80 ? 2 : 0;
+    return t;
+}();
+
+void AppendEscape(std::string &out, unsigned char c) {
+    switch (c) {
+        case '"': out += "\\\""; return;
+        case '\\': out += "\\\\"; return;
+        case '\n': out += "\\n"; return;
+        case '\t': out += "\\t"; return;
+        case '\r': out += "\\r"; return;
+        default: {
+            char escape[7];
+            std::snprintf(escape, sizeof escape, "\\u%04X", c);
+            out += escape;
+        }
+    }
+}
 
 }  // namespace
 
+// Runs of bytes that need nothing are copied whole: the bulk of any text.
 void AppendJsonEscaped(std::string &out, std::string_view text) {
-    for (size_t i = 0; i < text.size();) {
-        size_t plain = i;
-        while (plain < text.size() && IsPlainByte(static_cast<unsigned char>(text[plain]))) ++plain;
-        if (plain > i) {
-            out.append(text.data() + i, plain - i);
-            i = plain;
-            continue;
-        }
-        size_t length = Utf8SequenceAt(text, i);
-        if (length == 0) {
-            out += "\\uFFFD";
+    const char *p = text.data();
+    size_t n = text.size(), i = 0, run = 0;
+    while (i < n) {
+        unsigned char c = static_cast<unsigned char>(p[i]);
+        uint8_t kind = kByteClass[c];
+        if (kind == 0) {
             ++i;
             continue;
         }
-        std::string_view sequence = text.substr(i, length);
-        i += length;
-        if (sequence == "\"") out += "\\\"";
-        else if (sequence == "\\") out += "\\\\";
-        else if (sequence == "\n") out += "\\n";
-        else if (sequence == "\t") out += "\\t";
-        else if (sequence == "\r") out += "\\r";
-        else if (length == 1 && IsControlSequence(sequence)) {
-            char escape[7];
-            std::snprintf(escape, sizeof escape, "\\u%04X", static_cast<unsigned char>(sequence[0]));
-            out += escape;
+        out.append(p + run, i - run);
+        if (kind == 1) {
+            AppendEscape(out, c);
+            ++i;
         } else {
-            out += sequence;
+            size_t length = Utf8SequenceAt(text, i);
+            if (length == 0) {
+                out += "\\uFFFD";
+                ++i;
+            } else {
+                out.append(p + i, length);
+                i += length;
+            }
         }
+        run = i;
     }
+    out.append(p + run, n - run);
 }
 
 void AppendJsonString(std::string &out, std::string_view text) {

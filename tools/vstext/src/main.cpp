@@ -77,6 +77,14 @@ int main(int argc, char **argv) {
     textCommand->add_option("-o,--output", text.output, "write the text into this file instead")->type_name("FILE");
     textCommand->add_flag("--raw-headers", text.rawHeaders,
                           "show mail header lines as they stand: encoded words not decoded, folded lines kept");
+    textCommand->add_option("-j,--jobs", text.jobs,
+                            "threads for one large plain file, read in pieces that give the same text "
+                            "(default 0: all cores; 1: one stream)")
+        ->type_name("N");
+    textCommand->add_option("--piece-size", text.pieceSize,
+                            "bytes per piece of a large file (for testing; default 4 MiB, files from 16 MiB)")
+        ->type_name("BYTES")
+        ->check(CLI::PositiveNumber);
     textCommand->add_option("FILE", text.files, "files to read; - reads standard input")->type_name("")->required();
 
     InfoOptions info;

@@ -6,12 +6,14 @@
 #include <sys/stat.h>
 
 #include <memory>
+#include <optional>
 
 #include "commands.h"
 #include "fd_sink.h"
 #include "mail_reading.h"
 #include "messages.h"
 #include "session.h"
+#include "text_pieces.h"
 #include "vs_text/hostkit/text_collector.h"
 
 namespace vstext_cli {
@@ -36,6 +38,7 @@ void RefuseOutputOverInput(const TextOptions &options) {
 // Reads one file into the sink; false when the sink failed (no use going on).
 bool WriteText(const std::string &file, const TypeRequest &request, const vs_text::hostkit::FilterLibrary &library,
                const TextOptions &options, FdSink &sink) {
+    if (std::optional<bool> written = WriteTextOfLargeFile(file, request, library, options, sink)) return *written;
     Session session = OpenInputSession(file, request, library);
     if (ReadsAsMail(session.type)) {
         vs_text::hostkit::MailViewOptions view;

@@ -65,7 +65,7 @@ std::string Escaped(std::string_view text) {
 
 TEST(TextSpool, CharactersSplitBetweenPiecesComeOutWhole) {
     // Two-, three- and four-byte characters, a malformed byte and quotes.
-    const std::string text = "a\xC3\xA9" "b\xE2\x82\xAC" "c\xF0\x9F\x98\x80" "d\xFF\"\\\n";
+    const std::string text = "a\xC3\xA9" "b\xE2\x82\xAC" "c\xF0\x9F\x98\x80" "d\xFF\"\\\n\x01\x7F\r";
     for (size_t cut = 0; cut <= text.size(); ++cut) {
         for (size_t cut2 = cut; cut2 <= text.size(); ++cut2) {
             TextSpool spool;
@@ -73,7 +73,7 @@ TEST(TextSpool, CharactersSplitBetweenPiecesComeOutWhole) {
             ASSERT_TRUE(spool.write(std::string_view(text).substr(cut, cut2 - cut)));
             ASSERT_TRUE(spool.write(std::string_view(text).substr(cut2)));
             spool.finish();
-            EXPECT_EQ(spool.escaped(), "a\xC3\xA9" "b\xE2\x82\xAC" "c\xF0\x9F\x98\x80" "d\\uFFFD\\\"\\\\\\n")
+            EXPECT_EQ(spool.escaped(), "a\xC3\xA9" "b\xE2\x82\xAC" "c\xF0\x9F\x98\x80" "d\\uFFFD\\\"\\\\\\n\\u0001\\u007F\\r")
                 << cut << " " << cut2;
         }
     }

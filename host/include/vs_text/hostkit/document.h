@@ -131,6 +131,29 @@ public:
     bool read(const ReadPolicy &policy = {});
     void readToEnd(const ReadPolicy &policy = {});
 
+    // Reads until the stream stands at position or beyond (a line is never
+    // split: the last line read is the one that reaches it), or to the end
+    // of input.  Between breaks the filter's input may run ahead of its
+    // position: the reads end early only once the input has come near
+    // position, so a far target costs no more than readToEnd.  Returns false
+    // once the end of input has been reached.
+    bool readTo(uint32_t position);
+
+    // Where the next read begins: the position kept with the save area
+    // after the last read (0 or the length of a signature after the open).
+    uint32_t position() const;
+
+    // The type of the last break the filter sent (VW_BREAK_*), 0 before any.
+    uint32_t lastBreakType() const { return lastBreak_; }
+
+    // The save area kept after the last read, as the filter gave it.
+    const std::vector<unsigned char> &saveArea() const { return saved_; }
+
+    // Makes area the state the next read starts from and moves the input to
+    // its position.  area must have the library's save-area size and be one
+    // of this stream's, or one adopted for it (save_area.h in the kit).
+    void resumeFrom(const std::vector<unsigned char> &area);
+
     // Opens the encoded block a marker reported (OutControl 193: its position
     // and flags word).  Throws DocumentError when the filter cannot.
     std::unique_ptr<EmbeddedFile> openEmbedded(uint32_t position, uint32_t flags);
@@ -140,6 +163,7 @@ private:
     friend struct OutputRoutines;
 
     int32_t answerBreak(uint32_t type, uint32_t arg);
+    bool inputAtStop() const;
     void installRoutines();
     void chooseCharRoutine();
     void keepCopy();
@@ -148,6 +172,7 @@ private:
 
     const FilterRoutines &rt_;
     OutputHandler &handler_;
+    IoObject *io_;                    // the host's object the stream reads
     DirectChars *direct_ = nullptr;   // what the direct character routine writes to
     VwRoutine charRoutine_ = nullptr; // the routine installed for OutChar
     TextProc *proc_ = nullptr;
@@ -161,6 +186,9 @@ private:
     unsigned breaksThisRead_ = 0;
     unsigned breaksPerRead_ = 0;
     unsigned reads_ = 0;
+    uint32_t lastBreak_ = 0;
+    bool stopping_ = false;        // readTo: end the read at the next line break
+    uint32_t stopInputAt_ = 0;     // readTo: stop once the input stands here
     uint32_t nextValue_ = 1;       // what OutGetValue stores, one per marker
     std::vector<EmbeddedFile *> embedded_;
 };

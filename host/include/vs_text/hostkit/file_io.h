@@ -59,6 +59,10 @@ public:
     // Opens an ordinary file.  Throws FileError (a folder, a device, a missing
     // or unreadable file, a file over kMaxSize).
     static std::unique_ptr<FileIo> Open(const std::string &path);
+    // Opens an ordinary file of any size but serves only its first kMaxSize
+    // bytes (size() says how many): for looking at the start of a larger
+    // file, which is read through FileWindow objects.  Throws FileError.
+    static std::unique_ptr<FileIo> OpenHead(const std::string &path);
     // Serves the bytes of an open descriptor (standard input, a pipe): an
     // ordinary file at offset 0 is read in place, anything else is first
     // copied to an unnamed temporary file, since the filter seeks.  Such an
@@ -91,6 +95,7 @@ private:
     friend struct FileIoRoutines;
 
     FileIo(int fd, int dirFd, std::string path, std::string dirPart, uint64_t size);
+    static std::unique_ptr<FileIo> OpenUpTo(const std::string &path, bool headOnly);
 
     int32_t read(void *buffer, uint32_t count, uint32_t *got);
     int32_t seek(uint16_t whence, uint32_t offset);

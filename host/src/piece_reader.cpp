@@ -1,0 +1,294 @@
+/*
+ * piece_reader.cpp - WriteTextInPieces: speculative streams per piece on a
+ * pool of threads, and the one thread that accepts their text in order or
+ * reads a piece again in sequence.
+ *
+ * State: the piece table (fixed before any thread starts), one slot per
+ * piece for the outcome of its speculative read, and the chain's end (where
+ * the stream that gave the text so far stopped, and its save area), which
+ * only the accepting thread touches.  Workers take pieces in order and stay
+ * at most `ahead` pieces in front of the accepting thread, so that at most
+ * that many pieces' text is held.
+ */
+#include "vs_text/hostkit/piece_reader.h"
+
+#include <algorithm>
+#include <cassert>
+#include <condition_variable>
+#include <cstring>
+#include <exception>
+#include <mutex>
+#include <optional>
+#include <thread>
+
+#include "save_area.h"
+
+namespace vs_text::hostkit {
+
+namespace {
+
+using save_area::Area;
+
+constexpr uint64_t kProbeLimit = 1u << 20;    // how far the first stream is followed
+constexpr size_t kScanChunk = 64 * 1024;      // bytes read at once to find a line start
+
+struct Piece {
+    uint64_t start, end;  // [start, end) of the source
+};
+
+// One stream's reading of a piece: its text and where and how it stopped.
+struct Outcome {
+    std::string text;
+    std::vector<WindowMarker> markers;
+    Area endState;            // the save area the stream stopped with
+    uint64_t endOffset = 0;   // the source offset it stopped at
+    uint32_t lastBreak = 0;   // the type of the break it stopped after
+    bool ended = false;       // it reached the end of input
+    std::exception_ptr error;
+};
+
+// The text and markers of one stream, kept in memory until accepted.
+struct PieceText : TextSink {
+    bool write(std::string_view utf8) override {
+        text.append(utf8);
+        return true;
+    }
+    std::string text;
+};
+
+class Reader {
+public:
+    Reader(const FilterLibrary &library, std::shared_ptr<const ByteSource> source, int fileId,
+           const std::string &fileName)
+        : library_(library), source_(std::move(source)), fileId_(fileId), fileName_(fileName) {}
+
+    // Opens the first stream and follows it past the mail-header lines, for
+    // the character set and the state expected at a line start.
+    void probe(uint64_t limit);
+    bool canRunInParallel() const;
+    uint32_t charSet() const { return charSet_; }
+    const Area &lineStartState() const { return lineStart_; }
+
+    // Reads [from, to) of the source with a stream starting from state (none:
+    // as opened); to at the source's end reads to the end of input.
+    Outcome read(uint64_t from, uint64_t to, const Area *state) const;
+
+private:
+    const FilterLibrary &library_;
+    std::shared_ptr<const ByteSource> source_;
+    int fileId_;
+    std::string fileName_;
+    uint32_t charSet_ = 0;
+    uint16_t flags_ = 0;
+    Area lineStart_;
+};
+
+FileWindow WindowFrom(const std::shared_ptr<const ByteSource> &source, uint64_t from) {
+    return FileWindow(source, from, std::min<uint64_t>(source->size() - from, FileWindow::kMaxLength));
+}
+
+void Reader::probe(uint64_t limit) {
+    FileWindow window = WindowFrom(source_, 0);
+    TextCollector discard(nullptr);
+    Document doc(library_, window.io(), fileId_, fileName_, discard);
+    charSet_ = doc.charSet();
+    discard.start(charSet_);
+    const bool known = save_area::Usable(doc.saveArea().size());
+    // The mail-header display ends at the first blank line; what the stream
+    // knows then holds for every later line start of plain text.
+    while (known && doc.position() < limit && !(save_area::Flags(doc.saveArea()) & save_area::kFlagHeaderEnd) &&
+           doc.read(ReadPolicy{1})) {
+    }
+    if (known) {
+        lineStart_ = doc.saveArea();
+        flags_ = save_area::Flags(lineStart_);
+    }
+}
+
+bool Reader::canRunInParallel() const {
+    return !lineStart_.empty() && !(flags_ & (save_area::kFlagUtf16 | save_area::kFlagEbcdic)) &&
+           fileId_ != VW_TYPE_TEXT_MAIL;
+}
+
+Outcome Reader::read(uint64_t from, uint64_t to, const Area *state) const {
+    Outcome out;
+    FileWindow window = WindowFrom(source_, from);
+    PieceText text;
+    text.text.reserve(static_cast<size_t>(std::min<uint64_t>(to - from, 64u << 20)) + (64u << 10));
+    TextCollector collector(&text);
+    Document doc(library_, window.io(), fileId_, fileName_, collector);
+    collector.start(charSet_);
+    if (state) doc.resumeFrom(save_area::Adopted(*state, doc.saveArea(), 0));
+    if (to >= source_->size()) {
+        doc.readToEnd();
+    } else {
+        doc.readTo(static_cast<uint32_t>(to - from));
+        if (doc.atEnd() && window.sourceOffset(window.length()) < source_->size())
+            throw DocumentError("an encoded block or a line runs on for more than 3 GiB");
+    }
+    collector.finish();
+    out.text = std::move(text.text);
+    for (const AttachmentMarker &m : collector.markers()) out.markers.push_back({m, from});
+    out.endState = doc.saveArea();
+    out.endOffset = window.sourceOffset(doc.position());
+    out.lastBreak = doc.lastBreakType();
+    out.ended = doc.atEnd();
+    return out;
+}
+
+// Cuts [0, size) into pieces of about pieceSize that begin at line starts.
+std::vector<Piece> CutAtLineStarts(const ByteSource &source, uint64_t pieceSize) {
+    std::vector<Piece> pieces;
+    const uint64_t size = source.size();
+    uint64_t start = 0;
+    while (start < size) {
+        uint64_t nominal = start + pieceSize;
+        uint64_t end = nominal >= size ? size : NextLineStart(source, nominal, std::min(size, nominal + pieceSize));
+        pieces.push_back({start, end});
+        start = end;
+    }
+    return pieces;
+}
+
+// Cuts [0, size) into steps of the sequential chain: any place will do, the
+// stream stops after the line that reaches it.
+std::vector<Piece> CutInSteps(uint64_t size, uint64_t step) {
+    std::vector<Piece> pieces;
+    for (uint64_t start = 0; start < size || pieces.empty(); start += step)
+        pieces.push_back({start, std::min(size, start + step)});
+    return pieces;
+}
+
+// Speculative reads of pieces 1.. on a pool of threads, handed out in order.
+class Speculation {
+public:
+    Speculation(const Reader &reader, const std::vector<Piece> &pieces, unsigned jobs)
+        : reader_(reader), pieces_(pieces), slots_(pieces.size()), ahead_(jobs + 2) {
+        for (unsigned j = 0; j < jobs; ++j) threads_.emplace_back([this] { work(); });
+    }
+    ~Speculation() {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            stop_ = true;
+        }
+        changed_.notify_all();
+        for (std::thread &t : threads_) t.join();
+    }
+    // Waits for piece i's outcome and takes it; lets the workers move on.
+    Outcome take(size_t i) {
+        std::unique_lock<std::mutex> lock(mutex_);
+        changed_.wait(lock, [&] { return slots_[i].has_value(); });
+        Outcome out = std::move(*slots_[i]);
+        slots_[i].reset();
+        taken_ = i + 1;
+        changed_.notify_all();
+        return out;
+    }
+
+private:
+    void work() {
+        for (;;) {
+            size_t i;
+            {
+                std::unique_lock<std::mutex> lock(mutex_);
+                changed_.wait(lock, [&] { return stop_ || (next_ < pieces_.size() && next_ < taken_ + ahead_); });
+                if (stop_) return;
+                i = next_++;
+            }
+            Outcome out;
+            try {
+                out = i == 0 ? reader_.read(pieces_[i].start, pieces_[i].end, nullptr)
+                             : reader_.read(pieces_[i].start, pieces_[i].end, &reader_.lineStartState());
+            } catch (...) {
+                out.error = std::current_exception();
+            }
+            std::lock_guard<std::mutex> lock(mutex_);
+            slots_[i] = std::move(out);
+            changed_.notify_all();
+        }
+    }
+
+    const Reader &reader_;
+    const std::vector<Piece> &pieces_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::vector<std::optional<Outcome>> slots_;  // guarded by mutex_
+    size_t next_ = 0;                            // the next piece to hand out; guarded
+    size_t taken_ = 0;                           // pieces the accepting thread took; guarded
+    bool stop_ = false;                          // guarded
+    const size_t ahead_;
+    std::vector<std::thread> threads_;
+};
+
+// True when piece `next`'s speculative text may follow the chain's end.
+bool Continues(const Outcome &chainEnd, const Piece &next, const Area &lineStart) {
+    return !chainEnd.ended && chainEnd.endOffset == next.start && chainEnd.lastBreak == VW_BREAK_LINE &&
+           save_area::Normal(chainEnd.endState) == save_area::Normal(lineStart);
+}
+
+}  // namespace
+
+uint64_t NextLineStart(const ByteSource &source, uint64_t from, uint64_t limit) {
+    if (from == 0) return 0;
+    std::string chunk(kScanChunk + 1, '\0');
+    for (uint64_t at = from - 1; at < limit; at += kScanChunk) {
+        ssize_t n = source.readAt(at, chunk.data(), kScanChunk + 1);
+        if (n < 0) throw FileError(source.name(), errno, "cannot read: " + std::string(std::strerror(errno)));
+        if (n == 0) break;
+        for (size_t k = 0; k < std::min<size_t>(static_cast<size_t>(n), kScanChunk); ++k) {
+            if (chunk[k] != '\n') continue;
+            if (k + 1 < static_cast<size_t>(n) && chunk[k + 1] == '\r') continue;
+            return std::min(limit, at + k + 1);
+        }
+    }
+    return limit;
+}
+
+PieceResult WriteTextInPieces(const FilterLibrary &library, std::shared_ptr<const ByteSource> source, int fileId,
+                              const std::string &fileName, TextSink &sink, const PieceOptions &options) {
+    PieceResult result;
+    Reader reader(library, source, fileId, fileName);
+    unsigned jobs = options.jobs != 0 ? options.jobs : std::max(1u, std::thread::hardware_concurrency());
+    reader.probe(std::min(kProbeLimit, options.pieceSize));
+    result.charSet = reader.charSet();
+    const bool parallel = jobs > 1 && reader.canRunInParallel() && source->size() > options.pieceSize;
+    const std::vector<Piece> pieces = parallel ? CutAtLineStarts(*source, options.pieceSize)
+                                               : CutInSteps(source->size(), options.windowStep);
+    result.stats.pieces = pieces.size();
+    result.stats.parallel = parallel && pieces.size() > 1;
+
+    std::optional<Speculation> speculation;
+    if (result.stats.parallel) speculation.emplace(reader, pieces, std::min<unsigned>(jobs, pieces.size()));
+    Outcome chainEnd;
+    for (size_t i = 0; i < pieces.size(); ++i) {
+        Outcome out;
+        bool fresh = false;
+        if (speculation) {
+            out = speculation->take(i);
+            fresh = i == 0 || Continues(chainEnd, pieces[i], reader.lineStartState());
+            if (fresh && out.error) std::rethrow_exception(out.error);
+        } else if (i == 0) {
+            out = reader.read(0, pieces[0].end, nullptr);
+            fresh = true;
+        }
+        if (i > 0 && fresh) ++result.stats.accepted;
+        if (!fresh) {
+            if (speculation) ++result.stats.reread;
+            // The stream before went past this piece; the last one still
+            // has to report the end of input.
+            const bool last = i + 1 == pieces.size();
+            if (chainEnd.ended || (chainEnd.endOffset >= pieces[i].end && !last)) continue;
+            out = reader.read(chainEnd.endOffset, pieces[i].end, &chainEnd.endState);
+        }
+        if (!sink.write(out.text)) {
+            result.complete = false;
+            break;
+        }
+        for (WindowMarker &m : out.markers) result.markers.push_back(std::move(m));
+        out.text.clear();
+        chainEnd = std::move(out);
+    }
+    return result;
+}
+
+}  // namespace vs_text::hostkit

@@ -1,0 +1,46 @@
+/*
+ * text_pieces.cpp - choosing between one stream and pieces for "vstext
+ * text", and handing a large file to the host kit's piece reader.
+ */
+#include "text_pieces.h"
+
+#include <sys/stat.h>
+
+#include "input.h"
+#include "mail_reading.h"
+#include "messages.h"
+#include "vs_text/hostkit/document.h"
+#include "vs_text/hostkit/piece_reader.h"
+
+namespace vstext_cli {
+
+using vs_text::hostkit::PieceOptions;
+
+std::optional<bool> WriteTextOfLargeFile(const std::string &file, const TypeRequest &request,
+                                         const vs_text::hostkit::FilterLibrary &library,
+                                         const TextOptions &options, FdSink &sink) {
+    // Only an ordinary file is read in pieces: a pipe would be used up here.
+    struct stat st {};
+    if (file == "-" || ::stat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+    PieceOptions pieces;
+    pieces.jobs = options.jobs;
+    if (options.pieceSize != 0) pieces.pieceSize = options.pieceSize;
+    const uint64_t from = options.pieceSize != 0 ? 2 * options.pieceSize : kPiecesFrom;
+    try {
+        InputFile input = OpenInput(file, true);
+        if (!input.whole) return std::nullopt;
+        const bool inPieces = options.jobs != 1 && options.chunk == 0 && input.whole->size() >= from;
+        if (!inPieces && !OverOneStream(input)) return std::nullopt;
+        TypeChoice type = ChooseType(request, *input.file, library);
+        if (ReadsAsMail(type)) return std::nullopt;  // message by message, through the mail view
+        auto result = vs_text::hostkit::WriteTextInPieces(library, input.whole, type.fileId, input.filterName,
+                                                          sink, pieces);
+        return result.complete;
+    } catch (const vs_text::hostkit::DocumentError &e) {
+        throw CommandError("cannot read " + Quote(file) + ": " + e.what());
+    } catch (const vs_text::hostkit::FileError &e) {
+        throw CommandError("cannot read " + Quote(file) + ": " + e.what());
+    }
+}
+
+}  // namespace vstext_cli

@@ -10,6 +10,7 @@
 #include "mail_reading.h"
 
 #include <cerrno>
+#include <cstring>
 
 #include "messages.h"
 #include "vs_text/hostkit/charset.h"
@@ -27,40 +28,31 @@ using vs_text::hostkit::MailboxMessage;
 using vs_text::hostkit::MailView;
 using vs_text::hostkit::MailViewOptions;
 
-// The input file as the source of the message windows.
-class InputSource final : public vs_text::hostkit::ByteSource {
-public:
-    InputSource(const FileIo &file, std::string name) : file_(file), name_(std::move(name)) {}
-    ssize_t readAt(uint64_t offset, void *buffer, size_t count) const override {
-        try {
-            return static_cast<ssize_t>(file_.readAt(offset, buffer, count));
-        } catch (const vs_text::hostkit::FileError &e) {
-            errno = e.error() ? e.error() : EIO;
-            return -1;
-        }
-    }
-    uint64_t size() const override { return file_.size(); }
-    const std::string &name() const override { return name_; }
-
-private:
-    const FileIo &file_;
-    std::string name_;
-};
-
-// The line end of the text at offset: the one its first line ends with.
-std::string LineEndAt(const FileIo &file, uint64_t offset) {
-    char head[4096];
-    size_t n = file.readAt(offset, head, sizeof head);
-    for (size_t i = 0; i < n; ++i)
-        if (head[i] == '\n') return i > 0 && head[i - 1] == '\r' ? "\r\n" : "\n";
-    return "\n";
-}
-
 MessageFacts FactsOf(const MailView &view, unsigned number, uint64_t offset) {
     return {number, offset, view.mailFields(), view.textParts(), view.attachments()};
 }
 
 }  // namespace
+
+ssize_t InputByteSource::readAt(uint64_t offset, void *buffer, size_t count) const {
+    try {
+        return static_cast<ssize_t>(file_.readAt(offset, buffer, count));
+    } catch (const vs_text::hostkit::FileError &e) {
+        errno = e.error() ? e.error() : EIO;
+        return -1;
+    }
+}
+
+uint64_t InputByteSource::size() const { return file_.size(); }
+
+std::string LineEndAt(const vs_text::hostkit::ByteSource &source, uint64_t offset) {
+    char head[4096];
+    ssize_t n = source.readAt(offset, head, sizeof head);
+    if (n < 0) throw vs_text::hostkit::FileError(source.name(), errno, std::strerror(errno));
+    for (ssize_t i = 0; i < n; ++i)
+        if (head[i] == '\n') return i > 0 && head[i - 1] == '\r' ? "\r\n" : "\n";
+    return "\n";
+}
 
 bool ReadsAsMail(const TypeChoice &type) { return type.fileId == VW_TYPE_TEXT_MAIL; }
 
@@ -102,10 +94,10 @@ bool ReadMail(Session &session, const vs_text::hostkit::FilterLibrary &library, 
     try {
         vs_text::hostkit::MailboxSplitter splitter(file);
         MailboxMessage message;
-        auto source = std::make_shared<InputSource>(file, session.input.displayName);
+        auto source = std::make_shared<InputByteSource>(file, session.input.displayName);
         while (splitter.next(message)) {
             MailViewOptions settings = options;
-            settings.lineEnd = LineEndAt(file, message.start);
+            settings.lineEnd = LineEndAt(*source, message.start);
             if (!splitter.isMailbox())
                 return ReadMessage(session, library, WholeFileInput(session), settings, sink, policy, done, 0, 0, {});
             vs_text::hostkit::FileWindow window(source, message.start, message.end - message.start);

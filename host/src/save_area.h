@@ -38,6 +38,11 @@ struct Layout {
         MimeText mimeName, boundary, closeBoundary;
         uint8_t decodeTable[128];
         uint16_t contentTypeCont;
+        uint16_t boundaryDepth;      // open multipart levels
+        uint16_t nestFlags;
+        MimeText enclosing[7];       // the boundaries of the levels around the innermost
+        uint8_t base64Pending;       // a base64 group left unfinished (sub-streams only)
+        uint8_t base64Values[3];
     } scan;
     uint32_t blockReserved;
     uint32_t blockLinePos;

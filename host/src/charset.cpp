@@ -190,7 +190,10 @@ bool CharSetDecoder::openConverter() {
 char *CharSetDecoder::putSlow(uint32_t code, char *out) {
     switch (kind_) {
     case CharSetKind::Utf16: return putUtf16(code, out);
-    case CharSetKind::DoubleByte: return putPair(code, out);
+    case CharSetKind::DoubleByte: {
+        char *end = tryPutPair(code, out);
+        return end ? end : putNewPair(code & 0xFFFF, out);
+    }
     case CharSetKind::Iso2022Jp: return putIso2022(code, out);
     default: return putByte(code, out);
     }

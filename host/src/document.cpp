@@ -42,21 +42,42 @@ struct OutputRoutines {
         return 0;
     }
     // A direct routine.  Assumes: direct_ is the handler's DirectChars and
-    // its decoder is of the kind Put serves (chooseCharRoutine installs it
-    // only then); end has kMaxBytesPerCode bytes of room before the buffer's
-    // end, since limit lies that far before it and is checked after every code.
-    template <char *(*Put)(CharSetDecoder &, uint32_t, char *)>
+    // its decoder is of the kind TryPut serves (chooseCharRoutine installs
+    // it only then); end has kMaxBytesPerCode bytes of room before the
+    // buffer's end, since limit lies that far before it and is checked after
+    // every code.  The rare cases leave by tail calls, so the common path
+    // saves no registers.
+    template <char *(*TryPut)(const CharSetDecoder &, uint32_t, char *)>
     static int32_t DirectChar(uint32_t code, uint32_t u1, uint32_t u2) {
         Document &doc = Doc(u1, u2);
         DirectChars &d = *doc.direct_;
-        d.end = Put(*d.decoder, code, d.end);
-        if (d.end >= d.limit) [[unlikely]]
-            doc.handler_.drainDirectChars();
+        char *end = TryPut(*d.decoder, code, d.end);
+        if (end == nullptr) [[unlikely]]
+            return DirectCharSlowly(doc, code);
+        d.end = end;
+        if (end >= d.limit) [[unlikely]]
+            return DrainDirectChars(doc);
         return 0;
     }
-    static char *PutByte(CharSetDecoder &decoder, uint32_t code, char *out) { return decoder.putByte(code, out); }
-    static char *PutPair(CharSetDecoder &decoder, uint32_t code, char *out) { return decoder.putPair(code, out); }
-    static char *PutUnit(CharSetDecoder &decoder, uint32_t code, char *out) { return decoder.putUnit(code, out); }
+    [[gnu::noinline]] static int32_t DirectCharSlowly(Document &doc, uint32_t code) {
+        DirectChars &d = *doc.direct_;
+        d.end = d.decoder->put(code, d.end);
+        if (d.end >= d.limit) doc.handler_.drainDirectChars();
+        return 0;
+    }
+    [[gnu::noinline]] static int32_t DrainDirectChars(Document &doc) {
+        doc.handler_.drainDirectChars();
+        return 0;
+    }
+    static char *PutByte(const CharSetDecoder &decoder, uint32_t code, char *out) {
+        return decoder.putByte(code, out);
+    }
+    static char *TryPutPair(const CharSetDecoder &decoder, uint32_t code, char *out) {
+        return decoder.tryPutPair(code, out);
+    }
+    static char *TryPutUnit(const CharSetDecoder &decoder, uint32_t code, char *out) {
+        return decoder.tryPutUnit(code, out);
+    }
     static int32_t SpecialChar(uint32_t code, uint32_t u1, uint32_t u2) {
         Doc(u1, u2).handler_.onSpecialChar(code);
         return 0;
@@ -156,10 +177,10 @@ void Document::chooseCharRoutine() {
             routine = reinterpret_cast<VwRoutine>(&OutputRoutines::DirectChar<OutputRoutines::PutByte>);
             break;
         case CharSetKind::DoubleByte:
-            routine = reinterpret_cast<VwRoutine>(&OutputRoutines::DirectChar<OutputRoutines::PutPair>);
+            routine = reinterpret_cast<VwRoutine>(&OutputRoutines::DirectChar<OutputRoutines::TryPutPair>);
             break;
         case CharSetKind::Utf16:
-            routine = reinterpret_cast<VwRoutine>(&OutputRoutines::DirectChar<OutputRoutines::PutUnit>);
+            routine = reinterpret_cast<VwRoutine>(&OutputRoutines::DirectChar<OutputRoutines::TryPutUnit>);
             break;
         case CharSetKind::Iso2022Jp: break;  // a converter call per byte: onChar
         }

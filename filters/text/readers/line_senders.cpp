@@ -11,6 +11,7 @@
  */
 #include <algorithm>
 #include <cstddef>
+#include <iterator>
 
 #include "frame/output.h"
 #include "readers/readers.h"
@@ -22,6 +23,8 @@ namespace {
 constexpr uint8_t kBackspace = 8;
 constexpr uint8_t kTab = 9;
 constexpr uint8_t kFormFeed = 12;
+constexpr uint8_t kSpace = 0x20;
+constexpr uint8_t kTilde = 0x7E;
 
 // The longest string SetDataString takes: the scanner's longest line and the
 // byte the 8-bit reader may add.  Two zero bytes follow it in text.
@@ -49,11 +52,46 @@ constexpr DbcsLeadRanges kDbcsLeadRanges[] = {
     {VW_TYPE_JAPANESE_EUC, 1, {{0xA1, 0xFE}, {0, 0}, {0, 0}}},
 };
 
-bool IsPrintableAscii(uint8_t b) { return b >= 0x20 && b <= 0x7E; }
+constexpr bool IsPrintableAscii(uint8_t b) { return b >= kSpace && b <= kTilde; }
 
 // The bytes the 8-bit sender deals with before it looks at a double-byte set.
-bool IsHandledBeforeDbcs(uint8_t b) {
+constexpr bool IsHandledBeforeDbcs(uint8_t b) {
     return IsPrintableAscii(b) || b == kTab || b == kFormFeed || b == 0 || b == kBackspace;
+}
+
+// The lead bytes of a set as a table of 256 answers, made from its ranges
+// when the filter is compiled, so that a test is one load.
+struct LeadBytes {
+    bool lead[256] = {};
+};
+
+constexpr LeadBytes LeadBytesOf(const DbcsLeadRanges &set) {
+    LeadBytes table;
+    for (uint8_t r = 0; r < set.count; ++r)
+        for (unsigned b = set.ranges[r].first; b <= set.ranges[r].last; ++b) table.lead[b] = true;
+    return table;
+}
+
+constexpr LeadBytes JisLeadBytes() {
+    LeadBytes table;
+    for (unsigned b = 0; b < 256; ++b) table.lead[b] = !IsHandledBeforeDbcs(static_cast<uint8_t>(b));
+    return table;
+}
+
+constexpr LeadBytes kLeadBytes[] = {
+    LeadBytesOf(kDbcsLeadRanges[0]), LeadBytesOf(kDbcsLeadRanges[1]), LeadBytesOf(kDbcsLeadRanges[2]),
+    LeadBytesOf(kDbcsLeadRanges[3]), LeadBytesOf(kDbcsLeadRanges[4]),
+};
+static_assert(std::size(kLeadBytes) == std::size(kDbcsLeadRanges));
+constexpr LeadBytes kJisLeadBytes = JisLeadBytes();
+constexpr LeadBytes kNoLeadBytes{};
+
+// The lead-byte table of a double-byte set; no byte leads in any other set.
+const bool *LeadBytesOfSet(uint16_t dbcsFileId) {
+    if (dbcsFileId == VW_TYPE_JAPANESE_JIS) return kJisLeadBytes.lead;
+    for (size_t i = 0; i < std::size(kDbcsLeadRanges); ++i)
+        if (kDbcsLeadRanges[i].fileId == dbcsFileId) return kLeadBytes[i].lead;
+    return kNoLeadBytes.lead;
 }
 
 // Sends a printable character, a tab or a form feed; false for any other byte.
@@ -103,54 +141,75 @@ bool PairCode(uint16_t dbcsFileId, uint8_t first, uint8_t second, uint16_t *code
 
 }  // namespace
 
-bool IsDbcsLeadByte(uint16_t dbcsFileId, uint8_t byte) {
-    if (dbcsFileId == VW_TYPE_JAPANESE_JIS) return !IsHandledBeforeDbcs(byte);
-    for (const DbcsLeadRanges &set : kDbcsLeadRanges) {
-        if (set.fileId != dbcsFileId) continue;
-        for (uint8_t r = 0; r < set.count; ++r) {
-            if (byte >= set.ranges[r].first && byte <= set.ranges[r].last) return true;
-        }
-        return false;
-    }
-    return false;
-}
+bool IsDbcsLeadByte(uint16_t dbcsFileId, uint8_t byte) { return LeadBytesOfSet(dbcsFileId)[byte]; }
+
+// Stands in for the character routine when the host installed none.
+int32_t IgnoreChar(uint32_t, uint32_t, uint32_t) { return 0; }
 
 void Put8BitLine(const LineRecord *line, TextProc *proc) {
+    const uint8_t *const text = line->text;
     const size_t len = LineTextLength(line);
     const uint16_t dbcsFileId = proc->save.dbcsFileId;
-    // Printable ASCII is most of any text: its routine is looked up once per
-    // line, not once per character.
-    const auto outChar = OutputRoutine<VwOutCharFn>(proc, VW_OUT_CHAR);
+    const bool *const leadBytes = LeadBytesOfSet(dbcsFileId);
+    // The Japanese sets other than Shift-JIS are converted pair by pair.
+    const bool pairsAsTheyAre = dbcsFileId != VW_TYPE_JAPANESE_EUC && dbcsFileId != VW_TYPE_JAPANESE_JIS;
+    // The character routine is looked up once per line, not once per
+    // character: a host changes its routines between lines (at a tag).
+    const VwOutCharFn routine = OutputRoutine<VwOutCharFn>(proc, VW_OUT_CHAR);
+    const VwOutCharFn outChar = routine != nullptr ? routine : IgnoreChar;
     const uint32_t user1 = proc->user1;
     const uint32_t user2 = proc->user2;
     size_t i = 0;
-    while (i < len) {
-        const uint8_t b = line->text[i++];
-        if (IsPrintableAscii(b)) {
-            if (outChar != nullptr) outChar(b, user1, user2);
-            continue;
+    for (;;) {
+        // The run loops: one call per character and nothing else.  A run is
+        // the bytes that go out as themselves with no further test: in a
+        // single-byte set every byte above the form feed (zero, backspace,
+        // tab and form feed are the ones below it that need a decision); in
+        // a double-byte set printable ASCII, since a lead byte may lie above
+        // it, and the pairs whose code is their two bytes, a lead byte and a
+        // second byte that is not the line's end or a zero.  Assumes: len <=
+        // kMaxTextBytes and every byte read is below len, so it lies in text;
+        // i passes len only when a lead byte ends the line, and then ends
+        // the loop.
+        if (dbcsFileId == 0) {
+            while (i < len && text[i] > kFormFeed) outChar(text[i++], user1, user2);
+        } else {
+            while (i < len) {
+                const uint8_t b = text[i];
+                if (IsPrintableAscii(b)) {
+                    outChar(b, user1, user2);
+                    ++i;
+                } else if (pairsAsTheyAre && leadBytes[b] && i + 1 < len && text[i + 1] != 0) {
+                    outChar(static_cast<uint32_t>(b << 8 | text[i + 1]), user1, user2);
+                    i += 2;
+                } else {
+                    break;
+                }
+            }
         }
+        if (i >= len) return;  // past it when a lead byte ended the line
+        const uint8_t b = text[i++];
         if (SendPlainByte(b, proc) || b == 0) continue;
         if (b == kBackspace) {
-            if (dbcsFileId == 0 && proc->fileId != VW_TYPE_ASCII_8BIT) OutChar(proc, b);
+            if (dbcsFileId == 0 && proc->fileId != VW_TYPE_ASCII_8BIT) outChar(b, user1, user2);
             continue;
         }
-        if (!IsDbcsLeadByte(dbcsFileId, b)) {
-            OutChar(proc, b);
+        if (!leadBytes[b]) {
+            outChar(b, user1, user2);
             continue;
         }
         // A first byte as the line's last byte pairs with the terminating
         // zero: the pair is consumed and nothing is sent.
-        const uint8_t second = i < len ? line->text[i] : 0;
+        const uint8_t second = i < len ? text[i] : 0;
         uint16_t code;
         if (!PairCode(dbcsFileId, b, second, &code)) {
             // No pair can begin here: the byte goes out alone and the next
             // byte is taken on its own.
-            OutChar(proc, b);
+            outChar(b, user1, user2);
             continue;
         }
         ++i;
-        if (second != 0) OutChar(proc, code);
+        if (second != 0) outChar(code, user1, user2);
     }
 }
 

@@ -17,8 +17,10 @@
 #ifndef VS_TEXT_PARAGRAPH_H
 #define VS_TEXT_PARAGRAPH_H
 
+#include <algorithm>
 #include <cstdint>
 
+#include "charinput/byte_runs.h"
 #include "charinput/charstream.h"
 #include "scan/gen_tables.h"
 #include "frame/output.h"
@@ -57,12 +59,36 @@ inline int16_t ReadParagraphs(TextProc *proc, Body body) {
     }
 }
 
+// The character routine for the rest of a paragraph, looked up once: a host
+// changes its routines between paragraphs.  Stands in for a routine the host
+// did not install.
+inline int32_t IgnoreUnit(uint32_t, uint32_t, uint32_t) { return 0; }
+inline VwOutCharFn ParagraphCharRoutine(const TextProc *proc) {
+    const VwOutCharFn routine = OutputRoutine<VwOutCharFn>(proc, VW_OUT_CHAR);
+    return routine != nullptr ? routine : IgnoreUnit;
+}
+
+// The code units that go out with OutChar and nothing more, as the default
+// of the paragraph's switch does.
+inline bool IsPlainUnit(uint16_t u) {
+    return u != kTab && u != kLineFeed && u != kCarriageReturn && u != kLineSeparator &&
+           u != kParagraphSeparator && u != kByteOrderMark;
+}
+
 // One paragraph of 16-bit code units.
 template <typename Source>
 inline uint32_t UnicodeParagraph(CharStream *cs, TextProc *proc, uint16_t &prev) {
+    const VwOutCharFn outChar = ParagraphCharRoutine(proc);
+    const uint32_t user1 = proc->user1;
+    const uint32_t user2 = proc->user2;
     uint32_t count = 0;
     uint32_t tabs = 0;
     for (;;) {
+        // The run loop: plain units straight from the buffer, as many as may
+        // go before the cut (count <= kUnicodeMaxCount here).  The switch
+        // below sends each the same way.
+        count += Source::SendPlainRun(cs, kUnicodeMaxCount + 1 - count, outChar, user1, user2, prev);
+        if (count > kUnicodeMaxCount) return VW_BREAK_CUT;
         const int32_t unit = Source::Next(cs);
         if (unit == kEndOfUnits) return VW_BREAK_END_OF_INPUT;  // prev unchanged
         if (unit > 0xFFFF) {
@@ -111,7 +137,7 @@ inline uint32_t UnicodeParagraph(CharStream *cs, TextProc *proc, uint16_t &prev)
                 prev = u;
                 break;
             default:
-                OutChar(proc, u);
+                outChar(u, user1, user2);
                 ++count;
                 prev = u;
                 break;
@@ -128,6 +154,32 @@ inline int16_t ReadUnicodeParagraphs(CharStream *cs, TextProc *proc) {
     });
 }
 
+// The run of a UTF-16 source: the plain units whose two bytes are both in
+// the buffer, at most `most` of them, each sent with one call; prev becomes
+// the last one sent.  Returns how many it sent.  Assumes: the CharStream's
+// invariant (count bytes from next on are in the buffer when count > 0);
+// next and count move together by two per unit, so it holds after.
+template <bool kBigEndian>
+inline uint32_t SendUtf16Run(CharStream *cs, uint32_t most, VwOutCharFn outChar, uint32_t user1,
+                             uint32_t user2, uint16_t &prev) {
+    if (cs->count < 2) return 0;
+    const uint8_t *const start = cs->next;
+    const uint8_t *p = start;
+    const uint8_t *const end = start + 2 * std::min<uint32_t>(most, static_cast<uint32_t>(cs->count) / 2);
+    uint16_t u = 0;
+    for (; p < end; p += 2) {
+        u = kBigEndian ? static_cast<uint16_t>(p[0] << 8 | p[1]) : static_cast<uint16_t>(p[1] << 8 | p[0]);
+        if (!IsPlainUnit(u)) break;
+        outChar(u, user1, user2);
+    }
+    const uint32_t sent = static_cast<uint32_t>(p - start) / 2;
+    if (sent == 0) return 0;
+    prev = kBigEndian ? static_cast<uint16_t>(p[-2] << 8 | p[-1]) : static_cast<uint16_t>(p[-1] << 8 | p[-2]);
+    cs->next += 2 * sent;
+    cs->count = static_cast<int16_t>(cs->count - static_cast<int32_t>(2 * sent));
+    return sent;
+}
+
 // UTF-16, low byte first.  An odd final byte is dropped.
 struct Utf16LeUnits {
     static int32_t Next(CharStream *cs) {
@@ -136,6 +188,10 @@ struct Utf16LeUnits {
         const int b2 = VwCharGet(cs);
         if (b2 < 0) return kEndOfUnits;
         return (b2 << 8) | b1;
+    }
+    static uint32_t SendPlainRun(CharStream *cs, uint32_t most, VwOutCharFn outChar, uint32_t user1,
+                                 uint32_t user2, uint16_t &prev) {
+        return SendUtf16Run<false>(cs, most, outChar, user1, user2, prev);
     }
 };
 
@@ -147,6 +203,10 @@ struct Utf16BeUnits {
         const int b2 = VwCharGet(cs);
         if (b2 < 0) return kEndOfUnits;
         return (b1 << 8) | b2;
+    }
+    static uint32_t SendPlainRun(CharStream *cs, uint32_t most, VwOutCharFn outChar, uint32_t user1,
+                                 uint32_t user2, uint16_t &prev) {
+        return SendUtf16Run<true>(cs, most, outChar, user1, user2, prev);
     }
 };
 
@@ -171,6 +231,22 @@ struct Utf8Units {
         if (n > 4 || v > static_cast<uint32_t>(kLastCodePoint)) return 0xFFFD;
         if (n == 4) return static_cast<int32_t>(v);
         return static_cast<int32_t>(v & 0xFFFF);
+    }
+    // The run: bytes 0x20 to 0x7F in the buffer, each a plain unit of its
+    // own, at most `most` of them, found sixteen at a time and then sent one
+    // call each.  Assumes the CharStream's invariant, as the UTF-16 run.
+    static uint32_t SendPlainRun(CharStream *cs, uint32_t most, VwOutCharFn outChar, uint32_t user1,
+                                 uint32_t user2, uint16_t &prev) {
+        if (cs->count <= 0) return 0;
+        const uint8_t *const p = cs->next;
+        const uint32_t run = static_cast<uint32_t>(
+            RunOfAsciiGraphics(p, std::min<uint32_t>(most, static_cast<uint32_t>(cs->count))));
+        for (uint32_t i = 0; i < run; ++i) outChar(p[i], user1, user2);
+        if (run == 0) return 0;
+        prev = p[run - 1];
+        cs->next += run;
+        cs->count = static_cast<int16_t>(cs->count - static_cast<int32_t>(run));
+        return run;
     }
 };
 

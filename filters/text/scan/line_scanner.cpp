@@ -16,8 +16,10 @@
  * confirmed table header consumes its two lines and a confirmed begin line
  * sets the encoding.
  */
+#include <algorithm>
 #include <cstring>
 
+#include "charinput/byte_runs.h"
 #include "scan/data_lines.h"
 #include "scan/decoders.h"
 #include "scan/gen_tables.h"
@@ -53,7 +55,17 @@ ScanResult ScanLine(LineRecord *line, ScanState *scan, TableLookahead tables);
 
 const char *AsChars(const uint8_t *text) { return reinterpret_cast<const char *>(text); }
 
-void GiveBack(CharStream *in, uint32_t count) { VwCharSeek(in, 0u - count, 1); }
+// Gives back the last count bytes taken.  When they are still in the buffer
+// (the usual case: a line end's lookahead byte) only next and count move,
+// as the seek would move them; otherwise the seek finds them.
+void GiveBack(CharStream *in, uint32_t count) {
+    if (in->count >= 0 && static_cast<uint32_t>(in->next - in->buffer) >= count) {
+        in->next -= count;
+        in->count = static_cast<int16_t>(in->count + static_cast<int32_t>(count));
+        return;
+    }
+    VwCharSeek(in, 0u - count, 1);
+}
 
 // c (LF or CR) has ended a line: takes the rest of the line end.  The pairs
 // c other, c c other are line ends; c c followed by anything else leaves the
@@ -72,18 +84,21 @@ void TakeLineEnd(CharStream *in, int c) {
 
 // The get-character applied to a run of text bytes: appends to text, while
 // the buffer holds bytes, every byte above CR (none of them ends a line or is
-// dropped) until the line is full.  count and next are kept in registers for
-// the run and stored back, with the invariant of the stream unchanged.
+// dropped) until the line is full.
+//
+// The hot loop of every line-oriented read.  Assumes: the CharStream's
+// invariant (count bytes from next on are in its buffer when count > 0);
+// len <= kMaxLineBytes.  The run is measured sixteen bytes at a time within
+// those count bytes, copied at once, and count and next move together, so
+// the invariant holds after it.
 uint16_t TakeTextRun(CharStream *in, uint8_t *text, uint16_t len) {
-    int32_t count = in->count;
-    uint8_t *next = in->next;
-    while (count > 0 && len < kMaxLineBytes && *next > kCarriageReturn) {
-        text[len++] = *next++;
-        --count;
-    }
-    in->count = static_cast<int16_t>(count);
-    in->next = next;
-    return len;
+    if (in->count <= 0) return len;
+    const size_t most = std::min<size_t>(static_cast<size_t>(in->count), kMaxLineBytes - len);
+    const size_t run = RunAbove(in->next, most, kCarriageReturn);
+    std::memcpy(text + len, in->next, run);
+    in->next += run;
+    in->count = static_cast<int16_t>(in->count - static_cast<int32_t>(run));
+    return static_cast<uint16_t>(len + run);
 }
 
 // Cuts one line into line->text, followed by two zero bytes.

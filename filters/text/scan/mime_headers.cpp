@@ -54,9 +54,15 @@ const char *TextOf(const LineRecord *line) { return reinterpret_cast<const char 
 // keyword tests look at a prefix, the parameter searches at the whole line.
 class LowerLine {
 public:
+    // Every keyword a line may begin with begins with c: a line that begins
+    // with anything else (most lines of a body) is not copied for them.
     explicit LowerLine(const LineRecord *line) : line_(line), textLength_(LineTextLength(line)) {
         const uint16_t prefix = textLength_ < kLongestKeyword ? textLength_ : kLongestKeyword;
-        copied_ = CopyLower(TextOf(line), lower_, prefix);
+        if ((line->text[0] | 0x20) == 'c') {
+            copied_ = CopyLower(TextOf(line), lower_, prefix);
+        } else {
+            lower_[0] = 0;
+        }
     }
     bool BeginsWith(Keyword k) const { return BeginsWithKeyword(lower_, k); }
     // The whole line, lower-cased; its length is Length().

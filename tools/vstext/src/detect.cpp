@@ -37,6 +37,12 @@ using vs_text::hostkit::FileIo;
 constexpr size_t kJudgedSize = 4 * 1024;
 constexpr size_t kDetectorSample = 4 * 1024;  // what uchardet and ICU's detector see
 constexpr int kMinimumConfidence = 10;
+// A reading this plausible needs no second opinion: right readings of real
+// text weigh a few thousandths (a foreign word, a name in capitals), wrong
+// ones a few hundredths and more.
+constexpr double kPlausible = 0.005;
+// Readings whose penalties differ by less than this are a tie.
+constexpr double kTieMargin = 0.0015;
 
 bool StartsWith(std::string_view text, std::string_view prefix) {
     return text.substr(0, prefix.size()) == prefix;
@@ -252,6 +258,7 @@ std::string WhatIsOdd(const Verdict &v) {
     };
     add(v.controls, "bytes that are no character");
     add(v.symbolsInWords, "symbols inside words");
+    add(v.symbols, "symbols");
     add(v.foreignLetters, "letters outside the main alphabet");
     add(v.mixedWords, "words of mixed alphabets");
     add(v.accentedWords, "words mostly of accented letters");
@@ -266,6 +273,13 @@ void Choose(std::vector<Weighed> &weighed, Detection &found, const std::string &
     size_t best = 0;
     for (size_t i = 1; i < weighed.size(); ++i)
         if (weighed[i].verdict.penalty < weighed[best].verdict.penalty) best = i;
+    // Readings this close are as plausible to the judge: the detectors'
+    // order, which knows the languages, decides between them.
+    for (size_t i = 0; i < best; ++i)
+        if (weighed[i].verdict.penalty <= weighed[best].verdict.penalty + kTieMargin) {
+            best = i;
+            break;
+        }
     // ANSI 8 bit, the default, when it reads the same text.
     for (size_t i = 0; i < weighed.size(); ++i)
         if (weighed[i].candidate->fileId == VW_TYPE_ANSI_8BIT && weighed[i].reading.text == weighed[best].reading.text)
@@ -513,10 +527,6 @@ std::vector<Weighed> WeighAll(const DetectorAnswers &answers, std::string_view h
     return weighed;
 }
 
-// A reading this plausible needs no second opinion: right readings of real
-// text weigh a few thousandths (a foreign word, a name in capitals), wrong
-// ones a few hundredths and more.
-constexpr double kPlausible = 0.005;
 
 bool AnyPlausible(const std::vector<Weighed> &weighed) {
     return std::any_of(weighed.begin(), weighed.end(), [](const Weighed &w) { return w.verdict.penalty <= kPlausible; });

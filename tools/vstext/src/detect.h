@@ -13,14 +13,15 @@
  *      (0A 00 or 00 0A).  Little-endian text is read through an object that
  *      presents the mark FF FE before the file (see PrefixedIo);
  *   3. EBCDIC: a large share of 0x40 (the EBCDIC space) and of the EBCDIC
- *      letter ranges; the national code page is the one whose reading of the
- *      variant characters is most plausible (see reading_judge.h);
+ *      letter ranges; the national code page among the pages of the
+ *      language that the text's common words show, by the plausibility of
+ *      its reading (see reading_judge.h) and the national letters it reads;
  *   4. candidates named by uchardet and by ICU's detector, each with its
  *      single-byte siblings (windows-1252 / Mac Roman / IBM437,
  *      windows-1250 / ISO-8859-2, windows-1251 / KOI8-R, the 7-bit sets):
  *      a double-byte or escape-sequence candidate that a detector ranks
  *      first and that decodes without error wins; otherwise the most
- *      plausible reading, the detectors' order breaking ties;
+ *      plausible reading, the detectors' order breaking near ties;
  *   5. ANSI 8 bit (4005) when nothing else applies.
  */
 #ifndef VSTEXT_DETECT_H

@@ -15,10 +15,12 @@
 #include <cstring>
 
 #include "input.h"
+#include "mail_reading.h"
 #include "messages.h"
 #include "sha256.h"
 #include "vs_text/hostkit/file_io.h"
 #include "vs_text/hostkit/file_window.h"
+#include "vs_text/hostkit/mail_view.h"
 
 namespace vstext_cli {
 
@@ -36,16 +38,19 @@ constexpr size_t kPieceSize = 64 * 1024;
 // How far into an attachment we look for a NUL byte before taking it as text.
 constexpr size_t kTextSniffSize = 8 * 1024;
 
-// A TextCollector that also stops the read once the document's deadline
-// has passed.  The clock is looked at every kClockStride breaks only.
-class LimitedCollector : public TextCollector {
+// A handler (TextCollector, MailView) that also stops the read once the
+// document's deadline has passed.  The clock is looked at every
+// kClockStride breaks only.
+template <class Handler>
+class Limited : public Handler {
 public:
     static constexpr unsigned kClockStride = 16;
 
-    LimitedCollector(vs_text::hostkit::TextSink *sink, std::optional<Clock::time_point> deadline)
-        : TextCollector(sink), deadline_(deadline) {}
+    template <class... Arguments>
+    explicit Limited(std::optional<Clock::time_point> deadline, Arguments &&...arguments)
+        : Handler(std::forward<Arguments>(arguments)...), deadline_(deadline) {}
     bool wantsStop() const override {
-        if (TextCollector::wantsStop() || timedOut_) return true;
+        if (Handler::wantsStop() || timedOut_) return true;
         if (!deadline_ || ++calls_ % kClockStride != 0) return false;
         timedOut_ = Clock::now() >= *deadline_;
         return timedOut_;
@@ -56,6 +61,14 @@ private:
     std::optional<Clock::time_point> deadline_;
     mutable unsigned calls_ = 0;
     mutable bool timedOut_ = false;
+};
+
+// One attachment as the handler reported it: decoded through the
+// sub-stream (embedded), or already decoded (bytes).
+struct FoundAttachment {
+    AttachmentFacts facts;  // index, name, encoding, position, flags
+    bool embedded = true;
+    const std::string *bytes = nullptr;
 };
 
 // An entry of an output folder that is removed at the end of its scope
@@ -98,25 +111,6 @@ bool HasTextExtension(const std::string &name) {
     return false;
 }
 
-// A FileIo's bytes as a ByteSource, for a window over its first bytes.
-class FileIoSource final : public vs_text::hostkit::ByteSource {
-public:
-    explicit FileIoSource(const FileIo &file) : file_(file) {}
-    ssize_t readAt(uint64_t offset, void *buffer, size_t count) const override {
-        try {
-            return static_cast<ssize_t>(file_.readAt(offset, buffer, count));
-        } catch (const vs_text::hostkit::FileError &e) {
-            errno = e.error() ? e.error() : EIO;
-            return -1;
-        }
-    }
-    uint64_t size() const override { return file_.size(); }
-    const std::string &name() const override { return file_.path(); }
-
-private:
-    const FileIo &file_;
-};
-
 // What a document is read through: the whole input, or a window over part
 // of it (a mailbox message, or the first bytes under --max-size).
 struct Stream {
@@ -125,11 +119,19 @@ struct Stream {
     IoObject *io = nullptr;
     std::string filterName;  // for the names of part files; "" for a window
     std::unique_ptr<vs_text::hostkit::PrefixedIo> marked{};  // UTF-16 found little-endian without a mark
+    std::string lineEnd = "\n";  // the first line's end, for the mail view's attachments
+};
+
+// The bytes of one attachment, kept when a caller asks for them.
+struct Capture {
+    unsigned index;
+    std::string bytes;
 };
 
 struct Reader {
     const FilterLibrary &library;
     const ExtractSettings &settings;
+    Capture *capture_ = nullptr;
 
     // A whole input (a file, standard input, an attachment), with its type;
     // a window over its first maxSize bytes when it is longer (the record
@@ -142,13 +144,14 @@ struct Reader {
         stream.io = file.io();
         stream.filterName = stream.input->filterName;
         if (settings.maxSize != 0 && file.size() > settings.maxSize) {
-            auto source = std::make_shared<FileIoSource>(file);
+            auto source = std::make_shared<InputByteSource>(file, stream.input->displayName);
             stream.window = std::make_unique<vs_text::hostkit::FileWindow>(source, 0, settings.maxSize);
             stream.io = stream.window->io();
             stream.filterName.clear();
             record.limit = "max-size";
         }
         stream.io = StreamInput(record.type, stream.io, stream.marked);
+        stream.lineEnd = LineEndAt(InputByteSource(file, stream.input->displayName), 0);
         return stream;
     }
 
@@ -168,6 +171,7 @@ struct Reader {
         auto file = vs_text::hostkit::LargeFile::Open(source.path);
         stream.window = std::make_unique<vs_text::hostkit::FileWindow>(file, source.start, length);
         stream.io = stream.window->io();
+        stream.lineEnd = LineEndAt(*file, source.start);
         return stream;
     }
 
@@ -204,65 +208,118 @@ struct Reader {
             record.text = std::make_unique<TextSpool>();
         }
         vs_text::hostkit::TextSink *target = sink ? sink.get() : record.text.get();
-        LimitedCollector collector(target, deadline);
-        Document document(library, stream.io, record.type.fileId, stream.filterName, collector);
-        record.charSet = document.charSet();
-        collector.start(document.charSet());
-        document.readToEnd(settings.policy);
-        bool written = collector.finish();
+        std::vector<FoundAttachment> found;
+        std::unique_ptr<vs_text::hostkit::OutputHandler> handler;  // outlives the document
+        std::unique_ptr<Document> document;
+        bool written = ReadsAsMail(record.type) ? readMail(stream, record, target, deadline, handler, document, found)
+                                                : readPlain(stream, record, target, deadline, handler, document, found);
         if (record.text) record.text->finish();
         if (!written || (textFile.fd >= 0 && ::close(std::exchange(textFile.fd, -1)) != 0)) {
             std::string where = settings.textFolder ? Quote(record.textFile) : std::string("a temporary file");
             throw CommandError("cannot write the text to " + where + ": " + ErrnoText());
         }
         textEntry.keep();
-        if (collector.timedOut()) record.limit = "timeout";  // it cut the text shorter than max-size
-        record.mail = collector.mailFields();
-        for (const AttachmentMarker &marker : collector.markers()) {
+        for (FoundAttachment &attachment : found) {
             if (deadline && Clock::now() >= *deadline) {
                 record.limit = "timeout";
                 break;
             }
-            decodeAttachment(document, marker, record, out);
+            decodeAttachment(*document, attachment, record, out);
         }
+    }
+
+    // The stream through a TextCollector; false when the sink failed.
+    bool readPlain(Stream &stream, DocumentRecord &record, vs_text::hostkit::TextSink *target,
+                   std::optional<Clock::time_point> deadline,
+                   std::unique_ptr<vs_text::hostkit::OutputHandler> &handler, std::unique_ptr<Document> &document,
+                   std::vector<FoundAttachment> &found) {
+        auto collector = std::make_unique<Limited<TextCollector>>(deadline, target);
+        document = std::make_unique<Document>(library, stream.io, record.type.fileId, stream.filterName, *collector);
+        record.charSet = document->charSet();
+        collector->start(document->charSet());
+        document->readToEnd(settings.policy);
+        bool written = collector->finish();
+        if (collector->timedOut()) record.limit = "timeout";  // it cut the text shorter than max-size
+        record.mail = collector->mailFields();
+        for (const AttachmentMarker &m : collector->markers())
+            found.push_back({Facts(m.index, m.name, vs_text::hostkit::EncodingName(m.flags), m.position, m.flags)});
+        handler = std::move(collector);
+        return written;
+    }
+
+    // A mail through the mail view: parts in their charsets, decoded header
+    // words, the parts' own attachment names.
+    bool readMail(Stream &stream, DocumentRecord &record, vs_text::hostkit::TextSink *target,
+                  std::optional<Clock::time_point> deadline,
+                   std::unique_ptr<vs_text::hostkit::OutputHandler> &handler, std::unique_ptr<Document> &document,
+                  std::vector<FoundAttachment> &found) {
+        vs_text::hostkit::MailViewOptions options;
+        options.lineEnd = stream.lineEnd;
+        auto view = std::make_unique<Limited<vs_text::hostkit::MailView>>(deadline, target, options);
+        document = std::make_unique<Document>(library, stream.io, record.type.fileId, stream.filterName, *view);
+        record.charSet = document->charSet();
+        view->start(document->charSet());
+        view->readToEnd(*document, settings.policy);
+        bool written = view->finish();
+        if (view->timedOut()) record.limit = "timeout";
+        record.mail = view->mailFields();
+        for (const vs_text::hostkit::MailAttachment &a : view->attachments())
+            found.push_back({Facts(a.index, a.name, a.encoding, a.position, a.flags), a.embedded, &a.bytes});
+        handler = std::move(view);
+        return written;
+    }
+
+    static AttachmentFacts Facts(unsigned index, const std::string &name, const std::string &encoding,
+                                 uint32_t position, uint32_t flags) {
+        AttachmentFacts facts;
+        facts.index = index;
+        facts.name = name;
+        facts.encoding = encoding;
+        facts.position = position;
+        facts.flags = flags;
+        return facts;
     }
 
     // Decodes one attachment: digest and size always, the file in the
     // attachment folder when there is one, a child document when it is text.
-    void decodeAttachment(Document &document, const AttachmentMarker &marker, DocumentRecord &record,
+    void decodeAttachment(Document &document, const FoundAttachment &found, DocumentRecord &record,
                           std::vector<DocumentRecord> &out) {
-        AttachmentFacts facts;
-        facts.index = marker.index;
-        facts.position = marker.position;
-        facts.flags = marker.flags;
-        facts.name = marker.name;
-        facts.encoding = vs_text::hostkit::EncodingName(marker.flags);
-        bool maybeText = record.depth < settings.depth && HasTextExtension(marker.name);
+        AttachmentFacts facts = found.facts;
+        const unsigned index = facts.index;
+        const std::string &markerName = facts.name;
+        bool maybeText = record.depth < settings.depth && HasTextExtension(markerName);
+        std::string *capture = capture_ && capture_->index == index && record.depth == 0 ? &capture_->bytes : nullptr;
         Descriptor scratch, saved;
         PendingEntry entry;
         try {
             if (maybeText && (scratch.fd = OpenUnnamedTemporaryFile()) < 0)
                 throw CommandError("cannot make a temporary file: " + ErrnoText());
             if (settings.attachmentFolder) {
-                std::string name = IdTag(record.id + "!" + std::to_string(marker.index)) + "-" +
-                                   SafeAttachmentName(marker.name, marker.index);
+                std::string name = IdTag(record.id + "!" + std::to_string(index)) + "-" +
+                                   SafeAttachmentName(markerName, index);
                 saved.fd = settings.attachmentFolder->create(name).fd;
                 entry.hold(settings.attachmentFolder, name);
                 facts.written = settings.attachmentFolder->pathOf(name);
             }
-            std::unique_ptr<EmbeddedFile> embedded = document.openEmbedded(marker.position, marker.flags);
             Sha256 digest;
-            std::vector<char> piece(kPieceSize);
             bool sawNul = false;
-            for (size_t n; (n = embedded->read(piece.data(), piece.size())) != 0;) {
-                digest.update(piece.data(), n);
+            auto take = [&](const char *data, size_t n) {
+                digest.update(data, n);
                 if (facts.size < kTextSniffSize)
-                    sawNul = sawNul || std::memchr(piece.data(), 0, std::min<uint64_t>(n, kTextSniffSize - facts.size));
+                    sawNul = sawNul || std::memchr(data, 0, std::min<uint64_t>(n, kTextSniffSize - facts.size));
                 facts.size += n;
-                if (saved.fd >= 0 && !vs_text::hostkit::WriteFully(saved.fd, piece.data(), n))
+                if (saved.fd >= 0 && !vs_text::hostkit::WriteFully(saved.fd, data, n))
                     throw CommandError("cannot write " + Quote(facts.written) + ": " + ErrnoText());
-                if (scratch.fd >= 0 && !vs_text::hostkit::WriteFully(scratch.fd, piece.data(), n))
+                if (scratch.fd >= 0 && !vs_text::hostkit::WriteFully(scratch.fd, data, n))
                     throw CommandError("cannot write a temporary file: " + ErrnoText());
+                if (capture) capture->append(data, n);
+            };
+            if (found.embedded) {
+                std::unique_ptr<EmbeddedFile> embedded = document.openEmbedded(facts.position, facts.flags);
+                std::vector<char> piece(kPieceSize);
+                for (size_t n; (n = embedded->read(piece.data(), piece.size())) != 0;) take(piece.data(), n);
+            } else if (found.bytes) {
+                take(found.bytes->data(), found.bytes->size());
             }
             if (saved.fd >= 0 && ::close(std::exchange(saved.fd, -1)) != 0)
                 throw CommandError("cannot write " + Quote(facts.written) + ": " + ErrnoText());
@@ -275,6 +332,7 @@ struct Reader {
             facts.error = e.what();
             maybeText = false;
         }
+        if (capture && !facts.error.empty()) throw CommandError(facts.error);
         record.attachments.push_back(facts);
         if (maybeText) readChild(scratch.fd, facts, record, out);
     }
@@ -342,21 +400,19 @@ std::vector<DocumentRecord> ExtractDocument(const FilterLibrary &library, const 
 std::string ReadAttachment(const FilterLibrary &library, const DocumentSource &source, const ExtractSettings &settings,
                            unsigned index) {
     try {
+        // Read as extract reads it, writing nothing and reading no attachment
+        // as a document, keeping the bytes of this one.
+        ExtractSettings quiet = settings;
+        quiet.textFolder = quiet.attachmentFolder = nullptr;
+        quiet.depth = 0;
+        Capture capture{index, {}};
+        Reader reader{library, quiet, &capture};
         DocumentRecord record;
-        Reader reader{library, settings};
+        std::vector<DocumentRecord> none;
         Stream stream = reader.Open(source, record);
-        TextCollector collector(nullptr);
-        Document document(library, stream.io, record.type.fileId, stream.filterName, collector);
-        collector.start(document.charSet());
-        document.readToEnd(settings.policy);
-        for (const AttachmentMarker &marker : collector.markers()) {
-            if (marker.index != index) continue;
-            std::unique_ptr<EmbeddedFile> embedded = document.openEmbedded(marker.position, marker.flags);
-            std::string bytes;
-            std::vector<char> piece(kPieceSize);
-            for (size_t n; (n = embedded->read(piece.data(), piece.size())) != 0;) bytes.append(piece.data(), n);
-            return bytes;
-        }
+        reader.read(stream, record, none);
+        for (const AttachmentFacts &a : record.attachments)
+            if (a.index == index) return std::move(capture.bytes);
         throw CommandError("it has no attachment " + std::to_string(index));
     } catch (const std::exception &e) {
         throw CommandError("cannot read attachment " + std::to_string(index) + " of " + Quote(SourceId(source)) + ": " +

@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -21,11 +22,31 @@ FdSink::FdSink(const std::string &path) : owned_(true), name_(path) {
 }
 
 FdSink::~FdSink() {
+    flush();
     if (owned_ && fd_ >= 0) ::close(fd_);
 }
 
 bool FdSink::write(std::string_view bytes) {
     if (error_ != 0) return false;
+    if (pending_.empty() && bytes.size() >= kDirectSize) return writeOut(bytes);
+    if (pending_.capacity() < kBufferSize) pending_.reserve(kBufferSize);
+    while (!bytes.empty()) {
+        const size_t room = kBufferSize - pending_.size();
+        pending_.append(bytes.substr(0, room));
+        bytes.remove_prefix(std::min(room, bytes.size()));
+        if (pending_.size() == kBufferSize && !flush()) return false;
+    }
+    return true;
+}
+
+bool FdSink::flush() {
+    if (!writeOut(pending_)) return false;
+    pending_.clear();
+    return true;
+}
+
+bool FdSink::writeOut(std::string_view bytes) {
+    if (error_ != 0 || fd_ < 0) return false;
     while (!bytes.empty()) {
         ssize_t n = ::write(fd_, bytes.data(), bytes.size());
         if (n < 0 && errno == EINTR) continue;
@@ -39,6 +60,7 @@ bool FdSink::write(std::string_view bytes) {
 }
 
 void FdSink::close() {
+    flush();
     if (owned_ && fd_ >= 0) {
         if (::close(fd_) != 0 && error_ == 0) error_ = errno;
         fd_ = -1;

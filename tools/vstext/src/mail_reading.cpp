@@ -12,8 +12,6 @@
 #include <cerrno>
 #include <cstring>
 
-#include <cerrno>
-
 #include "messages.h"
 #include "vs_text/hostkit/charset.h"
 #include "vs_text/hostkit/file_io.h"
@@ -30,15 +28,6 @@ using vs_text::hostkit::MailboxMessage;
 using vs_text::hostkit::MailView;
 using vs_text::hostkit::MailViewOptions;
 
-// The line end of the text at offset: the one its first line ends with.
-std::string LineEndAt(const FileIo &file, uint64_t offset) {
-    char head[4096];
-    size_t n = file.readAt(offset, head, sizeof head);
-    for (size_t i = 0; i < n; ++i)
-        if (head[i] == '\n') return i > 0 && head[i - 1] == '\r' ? "\r\n" : "\n";
-    return "\n";
-}
-
 // windowStart: where the message's stream starts in the file.
 MessageFacts FactsOf(const MailView &view, unsigned number, uint64_t offset, uint64_t windowStart) {
     MessageFacts facts{number, offset, view.mailFields(), view.textParts(), view.attachments()};
@@ -47,6 +36,31 @@ MessageFacts FactsOf(const MailView &view, unsigned number, uint64_t offset, uin
 }
 
 }  // namespace
+
+ssize_t InputByteSource::readAt(uint64_t offset, void *buffer, size_t count) const {
+    try {
+        return static_cast<ssize_t>(file_.readAt(offset, buffer, count));
+    } catch (const vs_text::hostkit::FileError &e) {
+        errno = e.error() ? e.error() : EIO;
+        return -1;
+    }
+}
+
+uint64_t InputByteSource::size() const { return file_.size(); }
+
+std::shared_ptr<const vs_text::hostkit::ByteSource> WindowSource(const Session &session) {
+    if (session.input.whole) return session.input.whole;
+    return std::make_shared<InputByteSource>(*session.input.file, session.input.displayName);
+}
+
+std::string LineEndAt(const vs_text::hostkit::ByteSource &source, uint64_t offset) {
+    char head[4096];
+    ssize_t n = source.readAt(offset, head, sizeof head);
+    if (n < 0) throw vs_text::hostkit::FileError(source.name(), errno, std::strerror(errno));
+    for (ssize_t i = 0; i < n; ++i)
+        if (head[i] == '\n') return i > 0 && head[i - 1] == '\r' ? "\r\n" : "\n";
+    return "\n";
+}
 
 bool ReadsAsMail(const TypeChoice &type) { return type.fileId == VW_TYPE_TEXT_MAIL; }
 
@@ -99,7 +113,7 @@ bool ReadMail(Session &session, const vs_text::hostkit::FilterLibrary &library, 
         unsigned tooLarge = 0;
         while (splitter.next(message)) {
             MailViewOptions settings = options;
-            settings.lineEnd = LineEndAt(file, message.start);
+            settings.lineEnd = LineEndAt(*source, message.start);
             if (!splitter.isMailbox())
                 return ReadMessage(session, library, WholeFileInput(session), settings, sink, policy, done, 0, 0, {});
             if (message.end - message.start > vs_text::hostkit::FileWindow::kMaxLength) {

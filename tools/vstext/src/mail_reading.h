@@ -10,9 +10,31 @@
 #include <vector>
 
 #include "session.h"
+#include "vs_text/hostkit/file_window.h"
 #include "vs_text/hostkit/mail_view.h"
 
 namespace vstext_cli {
+
+// An open input file as a ByteSource, for windows over part of it.
+class InputByteSource final : public vs_text::hostkit::ByteSource {
+public:
+    InputByteSource(const vs_text::hostkit::FileIo &file, std::string name) : file_(file), name_(std::move(name)) {}
+    ssize_t readAt(uint64_t offset, void *buffer, size_t count) const override;
+    uint64_t size() const override;
+    const std::string &name() const override { return name_; }
+
+private:
+    const vs_text::hostkit::FileIo &file_;
+    std::string name_;
+};
+
+// The whole file as a source for windows: the ordinary file itself (of any
+// size), else the copy the filter reads.
+std::shared_ptr<const vs_text::hostkit::ByteSource> WindowSource(const Session &session);
+
+// The line end of the text at offset: the one its first line ends with
+// ("\n" when none ends within 4 KiB).  Throws FileError.
+std::string LineEndAt(const vs_text::hostkit::ByteSource &source, uint64_t offset);
 
 // True when files of this type are read through the mail view.
 bool ReadsAsMail(const TypeChoice &type);

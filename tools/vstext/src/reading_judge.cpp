@@ -27,8 +27,9 @@ namespace {
 constexpr double kControlWeight = 8;
 constexpr double kSymbolInWordWeight = 4;
 constexpr double kMixedWordWeight = 4;
-constexpr double kForeignLetterWeight = 0.25;  // foreign words are common; whole words mixing are not
+constexpr double kForeignLetterWeight = 0.05;  // foreign words are common; words that mix alphabets are not
 constexpr double kAccentedWordWeight = 2;
+constexpr double kStraySymbolWeight = 0.5;  // a degree sign or an arrow is fine now and then
 constexpr double kInnerCapitalWeight = 1;
 constexpr double kExtraCapitalWeight = 1;
 
@@ -153,6 +154,7 @@ struct CharFacts {
     bool wordPart = false; // a letter or a mark
     bool letter = false;   // alphabetic (a letter, not a mark)
     bool control = false;
+    bool symbol = false;   // a mathematical or other symbol beyond ASCII (box drawing, arrows, signs)
     bool upper = false, lower = false;
     int8_t alphabet = -1;  // -1 for letters of no particular alphabet (Common, Inherited)
     Gap gap = Gap::EndsWord;
@@ -164,6 +166,7 @@ CharFacts FactsOf(UChar32 c) {
     f.wordPart = IsWordPart(c);
     f.letter = u_isUAlphabetic(c);
     f.control = IsControl(c);
+    f.symbol = c >= 0x80 && (U_GET_GC_MASK(c) & (U_GC_SM_MASK | U_GC_SO_MASK)) != 0;
     f.upper = u_isUUppercase(c);
     f.lower = u_isULowercase(c);
     UErrorCode err = U_ZERO_ERROR;
@@ -221,6 +224,7 @@ Verdict JudgeReading(const Reading &reading) {
         const CharFacts &f = facts->of(c);
         if (!f.wordPart) {
             if (f.control) ++v.controls;
+            if (f.symbol) ++v.symbols;
             // A run of joiners and odd characters may stand inside a word;
             // it is odd when any of it is.
             if (w.open && f.gap != Gap::EndsWord) w.gap = w.gap == Gap::Odd ? Gap::Odd : f.gap;
@@ -258,6 +262,7 @@ Verdict JudgeReading(const Reading &reading) {
                       kMixedWordWeight * static_cast<double>(v.mixedWords) +
                       kForeignLetterWeight * static_cast<double>(v.foreignLetters) +
                       kAccentedWordWeight * static_cast<double>(v.accentedWords) +
+                      kStraySymbolWeight * static_cast<double>(v.symbols) +
                       kInnerCapitalWeight * static_cast<double>(v.innerCapitals) +
                       kExtraCapitalWeight * static_cast<double>(v.extraCapitals);
     v.penalty = weighted / static_cast<double>(std::max<size_t>(reading.bytes, 1));

@@ -4,12 +4,13 @@
  * Detection decodes the first bytes of a file in each candidate character
  * set and keeps the reading that looks most like text written by people.
  * The judge counts what a wrong set produces: bytes that convert to nothing
- * (U+FFFD) or to control characters, symbols standing between the letters
- * of a word, letters outside the text's main alphabet, words that mix
- * alphabets, Latin words made mostly of accented letters, capitals after small letters inside a word, and more capitals
- * than small letters overall.  Each kind has a weight; the result is the
- * weighted count per byte decoded, so readings of the same bytes compare
- * directly and 0 is a reading with nothing odd in it.
+ * (U+FFFD) or to control characters, symbols beyond ASCII (box drawing,
+ * signs), symbols standing between the letters of a word, letters outside
+ * the text's main alphabet, words that mix alphabets, Latin words made
+ * mostly of accented letters, capitals after small letters inside a word,
+ * and more capitals than small letters overall.  Each kind has a weight;
+ * the result is the weighted count per byte decoded, so readings of the
+ * same bytes compare directly and 0 is a reading with nothing odd in it.
  */
 #ifndef VSTEXT_READING_JUDGE_H
 #define VSTEXT_READING_JUDGE_H
@@ -41,6 +42,7 @@ struct Verdict {
     size_t letters = 0;
     size_t controls = 0;     // U+FFFD, C1 controls and stray C0 controls
     size_t symbolsInWords = 0;
+    size_t symbols = 0;         // symbols beyond ASCII (box drawing, arrows, signs), in words or not
     size_t foreignLetters = 0;  // letters outside the main alphabet
     size_t mixedWords = 0;
     size_t accentedWords = 0;   // Latin words mostly of letters beyond ASCII

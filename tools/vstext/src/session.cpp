@@ -5,8 +5,6 @@
 
 #include "messages.h"
 
-#include <cerrno>
-
 namespace vstext_cli {
 
 using vs_text::hostkit::Document;
@@ -39,35 +37,6 @@ Session OpenInputSession(const std::string &argument, const TypeRequest &request
         throw CommandError("cannot read " + Quote(session.input.displayName) + ": " + e.what());
     }
     return session;
-}
-
-namespace {
-
-// The copy of standard input or a pipe as the source of windows.
-class InputSource final : public vs_text::hostkit::ByteSource {
-public:
-    InputSource(const vs_text::hostkit::FileIo &file, std::string name) : file_(file), name_(std::move(name)) {}
-    ssize_t readAt(uint64_t offset, void *buffer, size_t count) const override {
-        try {
-            return static_cast<ssize_t>(file_.readAt(offset, buffer, count));
-        } catch (const vs_text::hostkit::FileError &e) {
-            errno = e.error() ? e.error() : EIO;
-            return -1;
-        }
-    }
-    uint64_t size() const override { return file_.size(); }
-    const std::string &name() const override { return name_; }
-
-private:
-    const vs_text::hostkit::FileIo &file_;
-    std::string name_;
-};
-
-}  // namespace
-
-std::shared_ptr<const vs_text::hostkit::ByteSource> WindowSource(const Session &session) {
-    if (session.input.whole) return session.input.whole;
-    return std::make_shared<InputSource>(*session.input.file, session.input.displayName);
 }
 
 IoObject *WholeFileInput(Session &session) {

@@ -38,12 +38,8 @@ Session OpenInputSession(const std::string &argument, const TypeRequest &request
 
 // The object a stream over the whole file reads (the file, or it behind a
 // byte-order mark the type calls for).  Throws CommandError for a file over
-// 4 GiB, which is read through windows (WindowSource) instead.
+// 4 GiB, which is read through windows instead.
 IoObject *WholeFileInput(Session &session);
-
-// The whole file as a source for windows: the file itself when it is an
-// ordinary file, else the copy the filter reads.
-std::shared_ptr<const vs_text::hostkit::ByteSource> WindowSource(const Session &session);
 
 // Opens a stream over io (the whole file, or a window of it) with handler
 // receiving the output.  Throws CommandError naming the file.

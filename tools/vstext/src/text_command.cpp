@@ -66,6 +66,7 @@ int RunText(const TextOptions &options) {
             try {
                 if (!WriteText(file, request, *library, options, *sink)) break;
             } catch (const CommandError &e) {
+                sink->flush();  // the text of the files before it first, as they came
                 ReportError(e.what());
                 status = kExitFailure;
             }

@@ -46,7 +46,7 @@ const AutoCase kCases[] = {
     {"windows_1251", kRussian1251,
      "type:           1118 Cyrillic (Ansi 1251) (auto: the most plausible of 5 readings: windows-1251, penalty "
      "0.0000; uchardet says WINDOWS-1251)\n",
-     "Привет, мир! Это простой текст на русском языке.\n", "runner-up:      4004 ASCII 8 bit (IBM437, penalty 0.2245"},
+     "Привет, мир! Это простой текст на русском языке.\n", "runner-up:      4005 ANSI 8 bit (windows-1252, penalty 0.2857 (7 words mostly of accented letters))\n"},
     {"koi8_r",
      "\xF0\xD2\xC9\xD7\xC5\xD4, \xCD\xC9\xD2! \xFC\xD4\xCF \xD0\xD2\xCF\xD3\xD4\xCF\xCA \xD4\xC5\xCB\xD3\xD4 "
      "\xCE\xC1 \xD2\xD5\xD3\xD3\xCB\xCF\xCD \xD1\xDA\xD9\xCB\xC5.\n",

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "json.h"
 #include "sha256.h"
 #include "support/encoders.h"
 #include "support/vstext_run.h"
@@ -274,6 +275,34 @@ TEST(ExtractAttachments, DigestsFilesAndTextAttachmentsToADepth) {
             EXPECT_NE(lines[2].find(",\"text\":\"inner text\\n\"}"), std::string::npos) << lines[2];
         }
     }
+}
+
+TEST(ExtractMail, TextAndFieldsAreThoseOfVstextText) {
+    // Encoded header words and a part in its own charset: read through the
+    // same mail view as "vstext text" and "vstext info".
+    TempDir dir;
+    WriteFile(dir / "m.eml",
+              "From: =?UTF-8?B?SsO8cmdlbg==?= <j@example.org>\n"
+              "Subject: =?ISO-8859-1?Q?Gr=FC=DFe?= aus Bern\n"
+              "MIME-Version: 1.0\n"
+              "Content-Type: multipart/mixed; boundary=\"b\"\n\n"
+              "--b\nContent-Type: text/plain; charset=koi8-r\nContent-Transfer-Encoding: 8bit\n\n"
+              "\xF0\xD2\xC9\xD7\xC5\xD4\n"
+              "--b\nContent-Type: text/plain; name=\"=?UTF-8?Q?n=C3=B6tes.txt?=\"\nContent-Transfer-Encoding: base64\n\n" +
+                  Base64Lines("inside\n") + "--b--\n");
+    RunResult text = RunVstext({"text", "m.eml"}, In(dir));
+    ASSERT_EQ(text.exitCode, 0) << text.err;
+    ASSERT_NE(text.out.find("Привет"), std::string::npos) << text.out;
+    RunResult r = RunVstext({"extract", "m.eml", "--depth", "0"}, In(dir));
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NE(r.out.find(",\"from\":\"Jürgen <j@example.org>\",\"subject\":\"Grüße aus Bern\","), std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find("\"attachments\":[{\"index\":1,\"name\":\"nötes.txt\",\"encoding\":\"base64\",\"size\":7,"),
+              std::string::npos)
+        << r.out;
+    std::string tail = ",\"text\":" + vstext_cli::JsonString(text.out) + "}\n";
+    ASSERT_GE(r.out.size(), tail.size());
+    EXPECT_EQ(r.out.substr(r.out.size() - tail.size()), tail);
 }
 
 TEST(ExtractLimits, MaxSizeAndTimeoutCutADocumentShortAndSaySo) {

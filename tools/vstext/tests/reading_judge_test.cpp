@@ -25,6 +25,7 @@ struct JudgeCase {
     // the main alphabet, mixed words, accented words, inner capitals,
     // capitals beyond the small letters.
     size_t counts[7];
+    size_t symbols = 0;  // symbols beyond ASCII, in words or not
 };
 
 const JudgeCase kCases[] = {
@@ -38,6 +39,8 @@ const JudgeCase kCases[] = {
     {"national_ascii_letters", "US-ASCII", "Gr}~e a{b", {0, 2, 0, 0, 0, 0, 0}},
     {"foreign_word_in_its_own_alphabet", "windows-1251", "\xF4\xE0\xE9\xEB GTK \xEE\xF2\xEA\xF0\xFB\xF2", {0, 0, 3, 0, 0, 0, 0}},
     {"si960_hebrew", vstext_cli::kSi960Name, "yluM `xu", {0, 0, 1, 1, 0, 0, 1}},
+    {"koi8r_as_ibm437", "ibm-437", "\xD0\xD2\xC9\xD7\xC5\xD4 \xCD\xC9\xD2", {0, 0, 0, 0, 0, 0, 0}, 9},
+    {"a_sign_in_prose", "windows-1252", "20 \xB0" "C warm", {0, 0, 0, 0, 0, 0, 0}, 1},
 };
 
 class Judge : public testing::TestWithParam<JudgeCase> {};
@@ -48,8 +51,9 @@ TEST_P(Judge, CountsTheOdditiesOfAReading) {
     size_t got[7] = {v.controls, v.symbolsInWords, v.foreignLetters, v.mixedWords,
                      v.accentedWords, v.innerCapitals, v.extraCapitals};
     for (int i = 0; i < 7; ++i) EXPECT_EQ(got[i], c.counts[i]) << "count " << i;
+    EXPECT_EQ(v.symbols, c.symbols);
     EXPECT_EQ(v.penalty == 0, c.counts[0] + c.counts[1] + c.counts[2] + c.counts[3] + c.counts[4] + c.counts[5] +
-                                      c.counts[6] == 0);
+                                      c.counts[6] + c.symbols == 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Readings, Judge, testing::ValuesIn(kCases),

@@ -72,24 +72,27 @@ public:
         return putSlow(code, out);
     }
 
-    // The same for a caller that knows the kind() and calls the form of its
-    // kind only: no test of the kind, and the common case inline.
-    //   putByte: SingleByte and Unknown; putPair: DoubleByte; putUnit: Utf16.
+    // The common cases for a caller that knows the kind() and calls the form
+    // of its kind only: no test of the kind, inline, and no call, so that the
+    // caller's own path stays free of calls too.  The try forms return null
+    // when the code needs the general put (a double-byte code not converted
+    // yet; a UTF-16 unit that is 0, a surrogate or follows a high surrogate).
+    //   putByte: SingleByte and Unknown; tryPutPair: DoubleByte; tryPutUnit: Utf16.
     char *putByte(uint32_t code, char *out) const {
         code &= 0xFFFF;
         return copy(code <= 0xFF ? bytes_[code] : kReplacementGlyph, out);
     }
-    char *putPair(uint32_t code, char *out) {
+    char *tryPutPair(uint32_t code, char *out) const {
         code &= 0xFFFF;
         if (code <= 0xFF) return copy(bytes_[code], out);
-        uint64_t packed = pairs_[code].load(std::memory_order_relaxed);
-        if (packed == 0) return putNewPair(code, out);
+        const uint64_t packed = pairs_[code].load(std::memory_order_relaxed);
+        if (packed == 0) return nullptr;
         std::memcpy(out, &packed, sizeof packed);
         return out + (packed >> 56);  // the length, the Glyph's last byte
     }
-    char *putUnit(uint32_t unit, char *out) {
+    char *tryPutUnit(uint32_t unit, char *out) const {
         unit &= 0xFFFF;
-        if (pendingHigh_ != 0 || unit == 0 || (unit >= 0xD800 && unit <= 0xDFFF)) return putUtf16(unit, out);
+        if (pendingHigh_ != 0 || unit == 0 || (unit >= 0xD800 && unit <= 0xDFFF)) return nullptr;
         if (unit < 0x80) {
             out[0] = static_cast<char>(unit);
             return out + 1;

@@ -12,7 +12,7 @@
  *     header lines themselves are text); preamble lines are text;
  *   - an encoded-block marker becomes "[attachment: NAME]" on its own line and
  *     an AttachmentMarker, with the position and flags word VwDoSpecial needs.
- * The text goes to a TextSink in pieces of about 1 MiB, so memory does not
+ * The text goes to a TextSink in pieces of about 64 KiB, so memory does not
  * grow with the document; a null sink discards it.  The text's characters
  * are written by the document's direct routine (DirectChars); those of a
  * mail field or a marker's name come through onChar.
@@ -64,7 +64,7 @@ struct MailFields {
 
 class TextCollector : public OutputHandler {
 public:
-    static constexpr size_t kFlushSize = 1024 * 1024;
+    static constexpr size_t kFlushSize = 64 * 1024;
 
     explicit TextCollector(TextSink *sink);
     ~TextCollector() override;

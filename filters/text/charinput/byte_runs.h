@@ -1,0 +1,62 @@
+/*
+ * byte_runs.h - the length of a run of bytes of one kind, found sixteen
+ * bytes at a time.
+ *
+ * The line scanner and the UTF-8 reader spend most of their time on runs of
+ * ordinary bytes between the few that need a decision (a line end, a control
+ * byte, a multi-byte sequence).  These helpers measure such a run with SSE2
+ * where the compiler targets it, and a plain loop elsewhere; both give the
+ * same answer.  They read p[0] to p[n - 1] and nothing beyond.
+ */
+#ifndef VS_TEXT_BYTE_RUNS_H
+#define VS_TEXT_BYTE_RUNS_H
+
+#include <cstddef>
+#include <cstdint>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace vs_text {
+
+// How many of the n bytes at p, from the first, are above floor.
+inline size_t RunAbove(const uint8_t *p, size_t n, uint8_t floor) {
+    size_t i = 0;
+#if defined(__SSE2__)
+    // Assumes: p + n is the end of what may be read, so a 16-byte load is
+    // made only when all 16 lie before it.  A byte b is above floor when
+    // max(b, floor + 1) == b, unsigned; floor is below 255 in every use.
+    const __m128i least = _mm_set1_epi8(static_cast<char>(floor + 1));
+    for (; i + 16 <= n; i += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i));
+        const unsigned above = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_max_epu8(v, least), v)));
+        if (above != 0xFFFF) return i + static_cast<size_t>(__builtin_ctz(~above));
+    }
+#endif
+    while (i < n && p[i] > floor) ++i;
+    return i;
+}
+
+// How many of the n bytes at p, from the first, are printable ASCII or DEL
+// (0x20 to 0x7F): bytes that are UTF-8 sequences of their own and none of the
+// controls a paragraph reader looks for.
+inline size_t RunOfAsciiGraphics(const uint8_t *p, size_t n) {
+    size_t i = 0;
+#if defined(__SSE2__)
+    // Assumes as RunAbove.  As signed bytes, 0x20 to 0x7F are exactly those
+    // greater than 0x1F: the bytes from 0x80 on are negative.
+    const __m128i below = _mm_set1_epi8(0x1F);
+    for (; i + 16 <= n; i += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i));
+        const unsigned inside = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpgt_epi8(v, below)));
+        if (inside != 0xFFFF) return i + static_cast<size_t>(__builtin_ctz(~inside));
+    }
+#endif
+    while (i < n && p[i] >= 0x20 && p[i] <= 0x7F) ++i;
+    return i;
+}
+
+}  // namespace vs_text
+
+#endif

@@ -1,0 +1,54 @@
+/*
+ * byte_runs_test.cpp - the run measures of the scanner and the UTF-8
+ * reader: a stop byte at every place of buffers of every length around the
+ * sixteen bytes they look at together, and never a read beyond the buffer
+ * (each buffer is allocated to its exact size, so AddressSanitizer sees one).
+ */
+#include "charinput/byte_runs.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+using vs_text::RunAbove;
+using vs_text::RunOfAsciiGraphics;
+
+struct StopCase {
+    const char *label;
+    uint8_t fill;  // a byte inside the run
+    uint8_t stop;  // a byte that ends it
+    size_t (*run)(const uint8_t *, size_t);
+};
+
+size_t AboveCr(const uint8_t *p, size_t n) { return RunAbove(p, n, 13); }
+
+const StopCase kStops[] = {
+    {"above CR: a text byte, then LF", 'a', 10, AboveCr},
+    {"above CR: a high byte, then CR", 0xE9, 13, AboveCr},
+    {"above CR: the first byte above, then a zero", 14, 0, AboveCr},
+    {"above CR: the last byte, then the highest below", 0xFF, 12, AboveCr},
+    {"ASCII graphics: a space, then a tab", ' ', 9, RunOfAsciiGraphics},
+    {"ASCII graphics: DEL, then a lead byte", 0x7F, 0x80, RunOfAsciiGraphics},
+    {"ASCII graphics: a letter, then 0xFF", 'z', 0xFF, RunOfAsciiGraphics},
+    {"ASCII graphics: a digit, then 0x1F", '7', 0x1F, RunOfAsciiGraphics},
+};
+
+TEST(ByteRuns, EndAtTheFirstStopByteOrTheBufferEnd) {
+    for (const StopCase &c : kStops) {
+        SCOPED_TRACE(c.label);
+        for (size_t n = 0; n <= 40; ++n) {
+            auto whole = std::make_unique<uint8_t[]>(n);
+            for (size_t i = 0; i < n; ++i) whole[i] = c.fill;
+            EXPECT_EQ(c.run(whole.get(), n), n) << "no stop in " << n << " bytes";
+            for (size_t at = 0; at < n; ++at) {
+                auto bytes = std::make_unique<uint8_t[]>(n);
+                for (size_t i = 0; i < n; ++i) bytes[i] = i < at ? c.fill : c.stop;
+                EXPECT_EQ(c.run(bytes.get(), n), at) << "stop at " << at << " of " << n;
+            }
+        }
+    }
+}
+
+}  // namespace

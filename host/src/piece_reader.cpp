@@ -258,8 +258,10 @@ uint64_t NextLineStart(const ByteSource &source, uint64_t from, uint64_t limit) 
         ssize_t n = source.readAt(at, chunk.data(), kScanChunk + 1);
         if (n < 0) throw FileError(source.name(), errno, "cannot read: " + std::string(std::strerror(errno)));
         if (n == 0) break;
-        for (size_t k = 0; k < std::min<size_t>(static_cast<size_t>(n), kScanChunk); ++k) {
-            if (chunk[k] != '\n') continue;
+        const size_t scanned = std::min<size_t>(static_cast<size_t>(n), kScanChunk);
+        for (const char *p = chunk.data(), *end = chunk.data() + scanned;
+             (p = static_cast<const char *>(std::memchr(p, '\n', static_cast<size_t>(end - p)))) != nullptr; ++p) {
+            const size_t k = static_cast<size_t>(p - chunk.data());
             if (k + 1 < static_cast<size_t>(n) && chunk[k + 1] == '\r') continue;
             return std::min(limit, at + k + 1);
         }

@@ -12,7 +12,7 @@
 #include <sstream>
 #include <string>
 
-#include "detect.h"
+#include "vs_text/hostkit/detect.h"
 
 namespace {
 
@@ -39,14 +39,14 @@ std::string Head(const char *language, const char *icuName) {
     ucnv_close(cnv);
     bytes.resize(U_SUCCESS(err) ? static_cast<size_t>(n) : 0);
     std::string head;
-    while (!bytes.empty() && head.size() < vstext_cli::kDetectionHeadSize) head += bytes;
-    head.resize(std::min(head.size(), vstext_cli::kDetectionHeadSize));
+    while (!bytes.empty() && head.size() < vs_text::hostkit::kDetectionHeadSize) head += bytes;
+    head.resize(std::min(head.size(), vs_text::hostkit::kDetectionHeadSize));
     return head;
 }
 
 void BM_Detect(benchmark::State &state, const char *language, const char *icuName) {
     std::string head = Head(language, icuName);
-    for (auto _ : state) benchmark::DoNotOptimize(vstext_cli::DetectHead(head, false));
+    for (auto _ : state) benchmark::DoNotOptimize(vs_text::hostkit::DetectHead(head, false));
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(head.size()));
 }
 

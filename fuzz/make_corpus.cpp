@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -90,6 +91,34 @@ void SubstreamSeeds(const fs::path &dir) {
               kPartSeparator + slice(2 * third, lines.size()) + "end\n");
 }
 
+std::string MailFixture(const char *name) {
+    std::ifstream in(fs::path(VS_TEXT_MAIL_FIXTURES) / name, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// The mail written by Python's email package (tests/mail_fixtures): nested
+// multiparts, a mailbox, soft line breaks, UTF-8 beyond 16 bits, within the
+// length the targets take.
+void MailFixtureSeeds(const fs::path &root) {
+    constexpr size_t kMaxSeed = 16384;
+    const struct {
+        const char *name;
+        int32_t fileId;
+    } fixtures[] = {{"nested.eml", 1132},      {"three_levels.eml", 1132},
+                    {"missing_inner_close.eml", 1132}, {"soft_breaks.eml", 1132},
+                    {"mailbox_five.mbox", 1132}, {"utf8_supplementary.txt", 4025}};
+    uint8_t seed = 40;
+    for (const auto &f : fixtures) {
+        const std::string bytes = MailFixture(f.name).substr(0, kMaxSeed - 4);
+        const std::string label = std::string("python-") + f.name;
+        Write(root / "main_stream", label,
+              Header(FileTypeIndex(kFileTypes, kFileTypeCount, f.fileId), ScheduleBits(1), 3, seed++) + bytes);
+        if (f.fileId == 4025) continue;
+        Write(root / "substream", label,
+              Header(FileTypeIndex(kLineTypes, kLineTypeCount, f.fileId), 4, ScheduleBits(1), seed++) + bytes);
+    }
+}
+
 void RoutineSeeds(const fs::path &dir) {
     auto len16 = [](size_t n) { return std::string{static_cast<char>(n & 0xFF), static_cast<char>(n >> 8)}; };
     auto line = [&](const std::string &text) { return std::string("\x5A\x00", 2) + len16(text.size()) + text; };
@@ -124,5 +153,6 @@ int main(int argc, char **argv) {
     MainStreamSeeds(root / "main_stream");
     SubstreamSeeds(root / "substream");
     RoutineSeeds(root / "routines");
+    MailFixtureSeeds(root);
     return 0;
 }

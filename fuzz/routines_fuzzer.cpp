@@ -110,12 +110,37 @@ void FuzzDecodeLine(FuzzInput &in) {
     CheckDecoded(before, line, vsmodel::DecodeLine(before, scan), r, "DecodeLine");
 }
 
+// Up to three values left by an earlier line (any count a restored state
+// may hold), and values of any size.
+void TakeCarry(FuzzInput &in, ScanState *scan) {
+    const uint8_t pending = in.Byte();
+    scan->base64Carry.pending = pending & 0x80 ? pending : pending % 4;
+    for (uint8_t &v : scan->base64Carry.values) v = in.Byte();
+}
+
+bool SameCarry(const ScanState &scan, const std::string &pending) {
+    return scan.base64Carry.pending == pending.size() &&
+           std::memcmp(scan.base64Carry.values, pending.data(), pending.size()) == 0;
+}
+
 void FuzzDecodeBase64(FuzzInput &in) {
-    const ScanState scan = TakeScan(in);
+    ScanState scan = TakeScan(in);
+    TakeCarry(in, &scan);
+    const ScanState start = scan;
     LineRecord line = TakeLine(in);
     const LineRecord before = line;
     DecodeBase64(&line, &scan);
-    CheckDecoded(before, line, vsmodel::DecodeBase64(before, scan), 0, "DecodeBase64");
+    const vsmodel::Decoded want = vsmodel::DecodeBase64(before, start);
+    CheckDecoded(before, line, want, 0, "DecodeBase64");
+    Require(SameCarry(scan, want.pending), "DecodeBase64 kept another unfinished group");
+    // The data ends after the line: the unfinished group's bytes follow.
+    const ScanState held = scan;
+    const LineRecord decoded = line;
+    FlushBase64(&line, &scan);
+    const std::string all = vsmodel::FlushBase64(decoded, held);
+    Require(line.len == all.size() && std::memcmp(line.text, all.data(), all.size()) == 0,
+            "FlushBase64 gave other bytes");
+    Require(scan.base64Carry.pending == 0, "FlushBase64 kept the group");
 }
 
 void FuzzDecodeQuoted(FuzzInput &in) {
@@ -128,11 +153,12 @@ void FuzzDecodeQuoted(FuzzInput &in) {
 }
 
 void FuzzDecodeMimeLine(FuzzInput &in) {
-    const ScanState scan = TakeScan(in);
+    ScanState scan = TakeScan(in);
+    const ScanState start = scan;
     LineRecord line = TakeLine(in);
     const LineRecord before = line;
     const bool r = DecodeMimeLine(&line, &scan);
-    CheckDecoded(before, line, vsmodel::DecodeMimeLine(before, scan), r, "DecodeMimeLine");
+    CheckDecoded(before, line, vsmodel::DecodeMimeLine(before, start), r, "DecodeMimeLine");
 }
 
 void FuzzStrcmpn(FuzzInput &in) {

@@ -5,9 +5,9 @@
  *   vs_text.iter_extract(paths, jobs=None, ...) -> iterator of dicts, the
  *       records "vstext extract" writes, in the order of the paths
  *
- * The filter library is loaded once per process: the one beside this module
- * when there is one (the build tree), else where vstext looks for it
- * ($VS_TEXT_LIBRARY, the installed one).  The GIL is released while the
+ * The filter library is loaded once per process: $VS_TEXT_LIBRARY when it is
+ * set, else the one beside this module (the build tree), else the one in the
+ * library folder it was installed with, else where vstext looks for it.  The GIL is released while the
  * filter reads.  Failures are vs_text.ExtractError exceptions (a
  * RuntimeError) whose message names the file and the cause.
  */
@@ -64,10 +64,16 @@ const FilterLibrary &Library() {
     std::lock_guard<std::mutex> hold(lock);
     if (!library) {
         vs_text::hostkit::LibraryOptions options;
-        std::string beside = ModuleFolder() + "/" + FilterLibrary::kFileName;
-        struct stat st {};
-        if (!std::getenv(FilterLibrary::kEnvironmentVariable) && ::stat(beside.c_str(), &st) == 0)
-            options.path = beside;
+        // Beside the module (the build tree), then in the library folder it
+        // was installed beside (PREFIX/lib from PREFIX/lib/pythonX.Y/...).
+        std::string folder = ModuleFolder();
+        for (const std::string &candidate : {folder + "/" + FilterLibrary::kFileName,
+                                             folder + "/" VS_TEXT_MODULE_TO_LIB "/" + FilterLibrary::kFileName}) {
+            struct stat st {};
+            if (std::getenv(FilterLibrary::kEnvironmentVariable) || ::stat(candidate.c_str(), &st) != 0) continue;
+            options.path = candidate;
+            break;
+        }
         try {
             library = FilterLibrary::Load(options);
         } catch (const vs_text::hostkit::LibraryError &e) {

@@ -127,13 +127,9 @@ Decoded DecodeLine(const LineRecord &line, const ScanState &scan) {
     return d;
 }
 
-Decoded DecodeBase64(const LineRecord &line, const ScanState &scan) {
-    const std::string text = TrustedText(line);
-    std::string values;
-    for (size_t i = 0; i < text.size() && text[i] != 0 && text[i] != '='; ++i)
-        values += static_cast<char>(Value(scan.decodeTable, static_cast<uint8_t>(text[i])));
-    Decoded d;
-    d.changed = true;
+// The bytes of whole groups of values, and of a last group of two or three.
+std::string Groups(const std::string &values) {
+    std::string bytes;
     for (size_t i = 0; i < values.size(); i += 4) {
         const size_t got = values.size() - i < 4 ? values.size() - i : 4;
         if (got < 2) break;
@@ -141,9 +137,36 @@ Decoded DecodeBase64(const LineRecord &line, const ScanState &scan) {
         for (size_t k = 0; k < got; ++k) v[k] = static_cast<uint8_t>(values[i + k]);
         std::string group;
         Group(v, &group);
-        d.bytes += group.substr(0, got - 1);
+        bytes += group.substr(0, got - 1);
     }
+    return bytes;
+}
+
+std::string Pending(const ScanState &scan) {
+    const size_t n = scan.base64Carry.pending < 4 ? scan.base64Carry.pending : 0;
+    return std::string(reinterpret_cast<const char *>(scan.base64Carry.values), n);
+}
+
+// The values held from the lines before, then those of this line up to a
+// '=' or its end.  Padding ends the group; otherwise an unfinished group is
+// held for the next line.
+Decoded DecodeBase64(const LineRecord &line, const ScanState &scan) {
+    const std::string text = TrustedText(line);
+    std::string values = Pending(scan);
+    size_t i = 0;
+    for (; i < text.size() && text[i] != 0 && text[i] != '='; ++i)
+        values += static_cast<char>(Value(scan.decodeTable, static_cast<uint8_t>(text[i])));
+    const bool padded = i < text.size() && text[i] == '=';
+    Decoded d;
+    d.changed = true;
+    const size_t whole = padded ? values.size() : values.size() / 4 * 4;
+    d.bytes = Groups(values.substr(0, whole));
+    d.pending = values.substr(whole);
     return d;
+}
+
+std::string FlushBase64(const LineRecord &line, const ScanState &scan) {
+    return TrustedText(line) + Groups(Pending(scan));
 }
 
 Decoded DecodeQuoted(const LineRecord &line) {

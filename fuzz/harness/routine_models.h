@@ -41,11 +41,17 @@ struct Decoded {
     bool changed = false;   // text and len replaced, LINE_DECODED set
     bool emptied = false;   // len set to 0, nothing else
     std::string bytes;
+    // DecodeBase64: the 6-bit values of the group left unfinished, which the
+    // scan state keeps for the next line.
+    std::string pending;
 };
 Decoded DecodeLine(const LineRecord &line, const ScanState &scan);
 Decoded DecodeBase64(const LineRecord &line, const ScanState &scan);
 Decoded DecodeQuoted(const LineRecord &line);
 Decoded DecodeMimeLine(const LineRecord &line, const ScanState &scan);
+// FlushBase64: the bytes of the unfinished group held in scan, appended to
+// the line's text.
+std::string FlushBase64(const LineRecord &line, const ScanState &scan);
 
 std::string UueFilename(const LineRecord &line);
 

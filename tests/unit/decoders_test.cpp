@@ -184,12 +184,15 @@ struct Base64Case {
 
 class DecodeBase64Test : public ::testing::TestWithParam<Base64Case> {};
 
+// The line as the whole data: decoded, then the data ends.
 TEST_P(DecodeBase64Test, DecodesTheWholeLine) {
     const Base64Case &c = GetParam();
     LineRecord line = MakeLine(c.line);
-    const ScanState scan = MakeScan(Table::kBase64, vs_text::ENC_BASE64);
+    ScanState scan = MakeScan(Table::kBase64, vs_text::ENC_BASE64);
     vs_text::DecodeBase64(&line, &scan);
+    vs_text::FlushBase64(&line, &scan);
     EXPECT_EQ(TextOf(line), c.decoded);
+    EXPECT_EQ(scan.base64Carry.pending, 0);
     EXPECT_EQ(line.lineFlags, LINE_DECODED);
     EXPECT_EQ(line.text[line.len], 0);
     EXPECT_EQ(line.text[line.len + 1], 0);
@@ -216,6 +219,40 @@ INSTANTIATE_TEST_SUITE_P(
                       Base64Case{"Line1023", Base64(Pattern(767), false), Pattern(767)},
                       Base64Case{"Line1024", Base64(Pattern(768)), Pattern(768)}),
     [](const auto &info) { return std::string(info.param.name); });
+
+// Lines that cut groups anywhere (the pieces of a long line, or lines of
+// any length) decode to the bytes of the whole: an unfinished group waits
+// for the next line, padding ends a group at once, and the end of the data
+// gives what is left.
+TEST(DecodeBase64, UnfinishedGroupWaitsForTheNextLine) {
+    struct Case {
+        const char *name;
+        std::vector<std::string> lines;
+        std::vector<std::string> decoded;  // by line; the last entry after the flush
+    } cases[] = {
+        {"three then one", {"TWF", "u"}, {"", "Man", ""}},
+        {"two then two", {"TW", "Fu"}, {"", "Man", ""}},
+        {"one across three lines", {"T", "W", "F", "uTWE="}, {"", "", "", "ManMa", ""}},
+        {"padding ends the group", {"TWE=", "TWFu"}, {"Ma", "Man", ""}},
+        {"left at the end", {"TWFuTW"}, {"Man", "M"}},
+        {"one value left gives nothing", {"TWFuT"}, {"Man", ""}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ScanState scan = MakeScan(Table::kBase64, vs_text::ENC_BASE64);
+        LineRecord line{};
+        for (size_t i = 0; i < c.lines.size(); ++i) {
+            line = MakeLine(c.lines[i]);
+            vs_text::DecodeBase64(&line, &scan);
+            EXPECT_EQ(TextOf(line), c.decoded[i]) << "line " << i;
+        }
+        line = MakeLine("");
+        line.len = 0;
+        vs_text::FlushBase64(&line, &scan);
+        EXPECT_EQ(TextOf(line), c.decoded.back());
+        EXPECT_EQ(scan.base64Carry.pending, 0);
+    }
+}
 
 TEST(DecodeBase64, LongLineLengthsAreThoseOfTheEncoder) {
     // the test's own encoder gives the line lengths the cases rely on
@@ -283,7 +320,7 @@ TEST(DecodeMimeLine, DispatchesByEncoding) {
                  {vs_text::ENC_NONE, "TWFu", "TWFu"}};
     for (const Case &c : cases) {
         LineRecord line = MakeLine(c.text);
-        const ScanState scan = MakeScan(Table::kBase64, c.encoding);
+        ScanState scan = MakeScan(Table::kBase64, c.encoding);
         EXPECT_TRUE(vs_text::DecodeMimeLine(&line, &scan)) << c.encoding;
         EXPECT_EQ(TextOf(line), c.decoded) << c.encoding;
         EXPECT_EQ(line.lineFlags, LINE_DECODED) << c.encoding;
@@ -292,7 +329,7 @@ TEST(DecodeMimeLine, DispatchesByEncoding) {
 
 TEST(DecodeMimeLine, WithoutALoadedTableLeavesTheLine) {
     LineRecord line = MakeLine("TWFu");
-    const ScanState scan = MakeScan(Table::kNone, vs_text::ENC_BASE64);
+    ScanState scan = MakeScan(Table::kNone, vs_text::ENC_BASE64);
     LineRecord before;
     std::memcpy(&before, &line, sizeof line);
     EXPECT_FALSE(vs_text::DecodeMimeLine(&line, &scan));
@@ -301,7 +338,7 @@ TEST(DecodeMimeLine, WithoutALoadedTableLeavesTheLine) {
 
 TEST(DecodeMimeLine, EmptyLineGivesZero) {
     LineRecord line = MakeLine("");
-    const ScanState scan = MakeScan(Table::kBase64, vs_text::ENC_BASE64);
+    ScanState scan = MakeScan(Table::kBase64, vs_text::ENC_BASE64);
     EXPECT_FALSE(vs_text::DecodeMimeLine(&line, &scan));
     EXPECT_EQ(line.len, 0);
     EXPECT_EQ(line.lineFlags, 0);

@@ -128,6 +128,8 @@ INSTANTIATE_TEST_SUITE_P(Python, MailFixture,
                          ::testing::Values(MailCase{"mailbox_five.mbox"}, MailCase{"nested.eml"},
                                            MailCase{"three_levels.eml"},
                                            MailCase{"missing_inner_close.eml"},
+                                           MailCase{"base64_one_line.eml"},
+                                           MailCase{"base64_long_lines.eml"},
                                            MailCase{"soft_breaks.eml"}),
                          [](const auto &info) {
                              std::string n = info.param.name;

@@ -8,7 +8,10 @@
  * one pass over the line into a work area on the stack, sized for the
  * longest output the line text can give, then copies the result over the
  * text, sets len and LINE_DECODED and terminates the text with two zeros
- * again.  Nothing here keeps state or touches the heap.
+ * again.  Nothing here touches the heap.  The one state kept is base64's:
+ * the values of a group a line leaves unfinished wait in the scan state for
+ * the next line of the data (a long line comes in pieces, and writers may
+ * cut lines anywhere), until FlushBase64 ends the data.
  *
  * Characters are never rejected: a character outside the alphabet (a byte of
  * 128 or more included) has the value 255, which the group masks turn into
@@ -27,8 +30,10 @@ constexpr uint16_t kMaxLineCount = 63;
 constexpr size_t kLengthLineWork = kMaxLineCount;
 static_assert(kMaxLineCount % 3 == 0, "whole groups fill the work area exactly");
 
-// The longest base64 text gives three bytes per four characters.
-constexpr size_t kBase64Work = (kMaxTextBytes + 3) / 4 * 3;
+// The longest base64 text, with the three values a line before it may have
+// left, gives three bytes per four values.
+constexpr size_t kBase64Work = (kMaxTextBytes + kBase64GroupChars - 1) / 4 * 3;
+static_assert(kBase64Work <= kMaxTextBytes, "the decoded bytes fit the text they replace");
 
 // Quoted-printable lines longer than this are left as they are; the output
 // is never longer than the input.
@@ -41,6 +46,17 @@ void PutGroup(const uint8_t v[4], uint8_t *out) {
     out[0] = static_cast<uint8_t>((a << 2) | (b >> 4));
     out[1] = static_cast<uint8_t>(((b << 4) & 0xF0) | (c >> 2));
     out[2] = static_cast<uint8_t>(((c << 6) & 0xC0) | d);
+}
+
+// The bytes of a group cut short after `got` values: two give one byte,
+// three give two, fewer give none.  Result: the bytes written to out.
+uint16_t PutPartialGroup(uint8_t v[kBase64GroupChars], uint16_t got, uint8_t *out) {
+    if (got < 2) return 0;
+    for (uint16_t k = got; k < kBase64GroupChars; ++k) v[k] = 0;
+    uint8_t group[3];
+    PutGroup(v, group);
+    std::memcpy(out, group, got - 1u);
+    return static_cast<uint16_t>(got - 1);
 }
 
 // Replaces the line's text with count decoded bytes.
@@ -103,27 +119,47 @@ bool DecodeLine(LineRecord *line, const ScanState *scan) {
     return true;
 }
 
-void DecodeBase64(LineRecord *line, const ScanState *scan) {
+void DecodeBase64(LineRecord *line, ScanState *scan) {
     const uint16_t n = LineTextLength(line);
+    Base64Carry &carry = scan->base64Carry;
+    uint8_t v[kBase64GroupChars] = {0, 0, 0, 0};
+    uint16_t got = carry.pending < kBase64GroupChars ? carry.pending : 0;
+    for (uint16_t k = 0; k < got; ++k) v[k] = carry.values[k];
     uint8_t work[kBase64Work];
     uint16_t out = 0;
     uint16_t i = 0;
-    bool ended = false;
-    while (!ended) {
-        uint8_t v[4] = {0, 0, 0, 0};
-        uint16_t got = 0;
-        while (got < 4) {
-            const uint8_t c = i < n ? line->text[i] : 0;
-            if (c == 0 || c == '=') break;
-            v[got++] = TableValue(scan->decodeTable, c);
-            ++i;
-        }
-        ended = got < 4;
-        if (got < 2) break;
+    for (; i < n && line->text[i] != 0 && line->text[i] != '='; ++i) {
+        v[got++] = TableValue(scan->decodeTable, line->text[i]);
+        if (got < kBase64GroupChars) continue;
         PutGroup(v, work + out);
-        out = static_cast<uint16_t>(out + got - 1);  // 4 give 3 bytes, 3 give 2, 2 give 1
+        out = static_cast<uint16_t>(out + 3);
+        got = 0;
     }
+    if (i < n && line->text[i] == '=') {
+        // Padding ends the data of the line: the group ends here.
+        out = static_cast<uint16_t>(out + PutPartialGroup(v, got, work + out));
+        got = 0;
+    }
+    carry.pending = static_cast<uint8_t>(got);
+    for (uint16_t k = 0; k < got; ++k) carry.values[k] = v[k];
     StoreDecoded(line, work, out);
+}
+
+void FlushBase64(LineRecord *line, ScanState *scan) {
+    Base64Carry &carry = scan->base64Carry;
+    const uint16_t got = carry.pending < kBase64GroupChars ? carry.pending : 0;
+    uint8_t v[kBase64GroupChars] = {0, 0, 0, 0};
+    for (uint16_t k = 0; k < got; ++k) v[k] = carry.values[k];
+    carry.pending = 0;
+    const uint16_t len = LineTextLength(line);
+    uint8_t bytes[3];
+    const uint16_t added = PutPartialGroup(v, got, bytes);
+    if (added == 0 || len + added > kMaxTextBytes) return;
+    std::memcpy(line->text + len, bytes, added);
+    line->text[len + added] = 0;
+    line->text[len + added + 1] = 0;
+    line->len = static_cast<uint16_t>(len + added);
+    line->lineFlags |= LINE_DECODED;
 }
 
 void DecodeQuoted(LineRecord *line) {
@@ -150,7 +186,7 @@ void DecodeQuoted(LineRecord *line) {
     StoreDecoded(line, work, out);
 }
 
-bool DecodeMimeLine(LineRecord *line, const ScanState *scan) {
+bool DecodeMimeLine(LineRecord *line, ScanState *scan) {
     if ((scan->scanFlags & SCAN_TABLE_LOADED) == 0) return false;
     if (LineByte(line, 0) == 0) {
         MakeEmpty(line);

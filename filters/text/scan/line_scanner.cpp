@@ -150,10 +150,43 @@ bool TextBeginsWith(const LineRecord *line, const char *word, uint16_t wordLen) 
 /* ------------------------------------------------------------ encoded data */
 
 // A line of a MIME part's data: a delimiter ends the data.
+// Line ends looked past when looking for the line after this one.
+constexpr uint32_t kBlankBytesLookedPast = 8;
+
+// The text or data of a MIME part ends before the next line with text: the
+// input ends, or that line begins with two hyphens, as every delimiter does.
+// Everything looked at is given back.
+bool PartEndsAhead(CharStream *in) {
+    uint32_t taken = 0;
+    int c;
+    do {
+        c = VwCharGet(in);
+        ++taken;
+    } while ((c == kLineFeed || c == kCarriageReturn) && taken < kBlankBytesLookedPast);
+    int next = -1;
+    if (c >= 0) {
+        next = VwCharGet(in);
+        ++taken;
+    }
+    GiveBack(in, taken);
+    return c < 0 || (c == '-' && next == '-');
+}
+
+// A base64 line that leaves a group unfinished, decoded by the sub-stream:
+// when the data ends after it, the group's bytes are the data's last.  An
+// empty line then becomes a data line of its own to carry them.
+void EndBase64Group(LineRecord *line, ScanState *scan, ScanResult result) {
+    if (!(scan->scanFlags & SCAN_DECODE) || scan->base64Carry.pending < 2) return;
+    if (result == ScanResult::kLineCut) return;  // the line goes on
+    if (result != ScanResult::kInputEnded && !PartEndsAhead(scan->input)) return;
+    FlushBase64(line, scan);
+    if (line->len != 0) line->lineFlags |= LINE_DATA;
+}
+
 // Inside a multipart, a line that begins with two hyphens is never base64
 // data: the data also ends at a delimiter this state does not know (the
 // sub-stream, opened long after the levels have changed, knows none).
-void ClassifyMimeDataLine(LineRecord *line, ScanState *scan) {
+void ClassifyMimeDataLine(LineRecord *line, ScanState *scan, ScanResult result) {
     if (scan->mimeState & MIME_BOUNDARY) {
         const DelimiterMatch match = MatchDelimiter(line, scan);
         if (match.level != kNoLevel) {
@@ -164,9 +197,15 @@ void ClassifyMimeDataLine(LineRecord *line, ScanState *scan) {
             line->lineFlags |= LINE_DATA_END;
         }
     }
-    if ((line->lineFlags & LINE_DATA_END) || line->len == 0) return;
-    line->lineFlags |= LINE_DATA;
-    if (scan->scanFlags & SCAN_DECODE) DecodeMimeLine(line, scan);
+    if (line->lineFlags & LINE_DATA_END) {
+        scan->base64Carry.pending = 0;
+        return;
+    }
+    if (line->len != 0) {
+        line->lineFlags |= LINE_DATA;
+        if (scan->scanFlags & SCAN_DECODE) DecodeMimeLine(line, scan);
+    }
+    EndBase64Group(line, scan, result);
 }
 
 // A line of uuencoded, xxencoded or table-encoded data: "end" ends it.
@@ -290,15 +329,6 @@ void ClassifyPlainLine(LineRecord *line, ScanState *scan, TableLookahead tables)
     if (TextBeginsWith(line, "begin ", 6)) LookAheadForBegin(line, scan);
 }
 
-// The next line begins with two hyphens, as every delimiter does.  The two
-// bytes are given back.
-bool NextLineBeginsWithHyphens(CharStream *in) {
-    const int first = VwCharGet(in);
-    const int second = VwCharGet(in);
-    GiveBack(in, 2);
-    return first == '-' && second == '-';
-}
-
 // A quoted-printable line that ends in a lone '=' (a soft line break) goes
 // on in the next line: true when the line was such a line and was decoded.
 // Before a delimiter line the text ends instead: the delimiter is no text.
@@ -306,15 +336,15 @@ bool ShowQuotedLine(LineRecord *line, ScanState *scan) {
     const bool soft = line->len > 0 && line->text[line->len - 1] == '=';
     vs_text::CheckQuotedData(line, scan);
     return soft && (line->lineFlags & LINE_DECODED) != 0 &&
-           !NextLineBeginsWithHyphens(scan->input);
+           !PartEndsAhead(scan->input);
 }
 
 // Classifies the line; true when the text goes on in the next line although
 // the line had a line end.
-bool ClassifyLine(LineRecord *line, ScanState *scan, TableLookahead tables) {
+bool ClassifyLine(LineRecord *line, ScanState *scan, TableLookahead tables, ScanResult result) {
     if (scan->scanFlags & SCAN_IN_DATA) {
         if (scan->mimeState & MIME_PART) {
-            ClassifyMimeDataLine(line, scan);
+            ClassifyMimeDataLine(line, scan, result);
         } else {
             ClassifyUuDataLine(line, scan);
         }
@@ -329,7 +359,7 @@ bool ClassifyLine(LineRecord *line, ScanState *scan, TableLookahead tables) {
 
 ScanResult ScanLine(LineRecord *line, ScanState *scan, TableLookahead tables) {
     const ScanResult result = CutLine(line, scan->input);
-    const bool goesOn = ClassifyLine(line, scan, tables);
+    const bool goesOn = ClassifyLine(line, scan, tables, result);
     // After a soft line break the break is a cut: the line goes on.
     return goesOn && result == ScanResult::kLineEnded ? ScanResult::kLineCut : result;
 }

@@ -135,9 +135,13 @@ constexpr uint16_t kMaxMimeDepth = 8;
 constexpr uint16_t NEST_LEVEL_OPENED = 0x0001;  // the header block being read opened a level
 constexpr uint16_t NEST_CLOSED = 0x0002;        // the outermost level's closing delimiter was met
 
-// Base64 characters of a group that a line (or the piece of a cut line) left
+// The values of a base64 group that a line (or the piece of a cut line) left
 // unfinished; the next line of the same data completes it.
 constexpr size_t kBase64GroupChars = 4;
+struct Base64Carry {
+    uint8_t pending;                          // values held, 0 to 3
+    uint8_t values[kBase64GroupChars - 1];    // their 6-bit values, in order
+};
 
 }  // namespace vs_text
 
@@ -157,15 +161,14 @@ struct ScanState {
     uint16_t nestFlags;         // NEST_* bits
     vs_text::MimeText enclosing[vs_text::kMaxMimeDepth - 1];  // boundaries of the outer levels
     /* base64 decoding (sub-stream) */
-    uint8_t base64Pending;      // values in base64Group, 0 to 3
-    uint8_t base64Group[vs_text::kBase64GroupChars - 1];  // 6-bit values of the unfinished group
+    vs_text::Base64Carry base64Carry;  // the unfinished group of the lines decoded so far
 };
 
 static_assert(std::is_standard_layout_v<LineRecord> && std::is_trivially_copyable_v<LineRecord>);
 static_assert(std::is_standard_layout_v<ScanState> && std::is_trivially_copyable_v<ScanState>);
 // The fields every earlier build had keep their places; the new ones follow.
 static_assert(offsetof(ScanState, contentTypeCont) < offsetof(ScanState, boundaryDepth));
-static_assert(offsetof(ScanState, enclosing) < offsetof(ScanState, base64Pending));
+static_assert(offsetof(ScanState, enclosing) < offsetof(ScanState, base64Carry));
 static_assert(vs_text::kMaxMimeDepth >= 8, "mail nests alternatives, related parts and messages");
 
 namespace vs_text {

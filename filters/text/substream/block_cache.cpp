@@ -181,6 +181,7 @@ bool UUELoadBlock(uint16_t block, UueStream *uue) {
     uue->fileEnded = 0;
     // The data may have ended before; the recorded start lies inside it.
     uue->scan.scanFlags |= SCAN_IN_DATA;
+    uue->scan.base64Carry = start.carry;
     ReadNextUueLine(uue);
 
     bool ended = true;
@@ -210,13 +211,19 @@ void ReadNextUueLine(UueStream *uue) {
     }
     for (;;) {
         if (!(uue->scan.scanFlags & SCAN_IN_DATA)) break;
+        // What the line's decoding starts from, for a block that starts in it.
+        uue->lineCarry = uue->scan.base64Carry;
         ReadTextLine(&uue->line, &uue->scan);
         const uint16_t flags = uue->line.lineFlags;
         if (flags & LINE_DATA_END) break;
         // A data line is taken even when its file ends with it.
         if (flags & LINE_DATA) {
             uue->fileEnded = (flags & LINE_LAST) != 0;
-            return;
+            // A base64 line all of whose values wait for the next line's
+            // gives no byte yet; the data goes on.
+            if (uue->line.len != 0 || !(uue->scan.mimeState & MIME_PART)) return;
+            if (!uue->fileEnded) continue;
+            uue->fileEnded = 0;
         }
         if (flags & (LINE_LAST | LINE_EOF)) {
             if (!EnterNextFile(uue)) break;
@@ -239,10 +246,12 @@ uint16_t UUEAddOffset(UueStream *uue) {
     entry.file = uue->currentFile;
     entry.linePos = uue->line.pos;
     entry.lineOffset = uue->lineOffset;
+    entry.carry = uue->lineCarry;
     return uue->blockCount++;
 }
 
-void CheckUueStream([[maybe_unused]] const UueStream *uue) {
+#ifdef VS_TEXT_CHECK_INVARIANTS
+void CheckUueStream(const UueStream *uue) {
     VT_INVARIANT(uue != nullptr && uue->self == uue);
     VT_INVARIANT(uue->blockCount <= uue->blockCapacity);
     VT_INVARIANT(uue->blockCapacity == 0 || uue->blockStarts != nullptr);
@@ -254,6 +263,7 @@ void CheckUueStream([[maybe_unused]] const UueStream *uue) {
     if (uue->hostInput != nullptr) CheckCharStream(uue->hostInput);
     if (uue->scan.input != uue->hostInput) CheckCharStream(uue->scan.input);
 }
+#endif
 
 uint16_t UUEAddFile(const char *name, UueStream *uue) {
     const size_t len = name == nullptr ? 0 : UueNameLength(name);

@@ -54,6 +54,7 @@ struct BlockStart {
     uint16_t file;        // index in fileNames of the file the byte is encoded in
     uint32_t linePos;     // input position in that file of the line that carries it
     uint16_t lineOffset;  // index of the byte among that line's decoded bytes
+    Base64Carry carry;    // base64 values left by the lines before that line
 };
 
 using UueFileName = char[kUueNameSize];
@@ -67,6 +68,7 @@ struct UueStream {
     vs_text::CharStream *hostInput;  // the host stream's input; not owned
     LineRecord line;                // the line read last, decoded in place
     uint16_t lineOffset;            // next decoded byte to take from line.text
+    vs_text::Base64Carry lineCarry;  // base64 values left by the lines before line
     char embeddedName[vs_text::kUueNameSize];  // from the begin line; empty for MIME
     char nameTemplate[vs_text::kUueNameSize];  // host name with part digits marked
     uint16_t partNumber;                      // number of the last part file found
@@ -114,8 +116,13 @@ inline size_t UueNameLength(const char *name) {
 // read (currentFile 0) and otherwise the part file being read, which is
 // listed; the line offset lies within the line; and the inputs are sound
 // CharStreams.  Checked on entry to and exit from the IoObject routines in
-// builds with VS_TEXT_CHECK_INVARIANTS (invariants.h); a no-op elsewhere.
+// builds with VS_TEXT_CHECK_INVARIANTS (invariants.h); elsewhere it compiles
+// to nothing.
+#ifdef VS_TEXT_CHECK_INVARIANTS
 void CheckUueStream(const UueStream *uue);
+#else
+inline void CheckUueStream(const UueStream *) {}
+#endif
 
 /* Decoded block cache (block_cache.cpp) */
 // The block that holds position, with blockOffset set; null when there is no

@@ -7,6 +7,7 @@
 <<<<<<< HEAD
  *   PrefixedIo      an IoObject that presents a few bytes (a byte-order mark)
  *                   before another object's bytes
+ *   DetectType      the file type of a file whose type is not known
 =======
  *   FileWindow      the IoObject over a byte range of a file of any size
 >>>>>>> main
@@ -30,6 +31,7 @@
 #define VS_TEXT_HOSTKIT_H
 
 #include "vs_text/hostkit/charset.h"
+#include "vs_text/hostkit/detect.h"
 #include "vs_text/hostkit/document.h"
 #include "vs_text/hostkit/file_io.h"
 #include "vs_text/hostkit/file_window.h"

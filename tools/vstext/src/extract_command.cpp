@@ -14,6 +14,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -202,6 +203,8 @@ int RunExtract(const ExtractOptions &options) {
 
         ListingOptions listing{options.inputs, options.manifest, options.nulSeparated, options.follow, {}};
         if (listing.arguments.empty() && listing.manifest.empty()) throw CommandError("no input given");
+        if (listing.manifest == "-" && std::find(listing.arguments.begin(), listing.arguments.end(), "-") != listing.arguments.end())
+            throw CommandError("standard input cannot be both a document and the manifest");
         std::unique_ptr<SharedFolder> textFolder, attachmentFolder;
         if (!options.textDir.empty()) textFolder = std::make_unique<SharedFolder>(options.textDir);
         if (!options.attachmentDir.empty()) attachmentFolder = std::make_unique<SharedFolder>(options.attachmentDir);

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cctype>
 
-#include "detect.h"
+#include "vs_text/hostkit/detect.h"
 #include "messages.h"
 
 namespace vstext_cli {
@@ -44,7 +44,7 @@ TypeChoice ChooseType(const TypeRequest &request, const vs_text::hostkit::FileIo
         choice.reason = "given with --type";
         return choice;
     }
-    Detection found = DetectType(file);
+    vs_text::hostkit::Detection found = vs_text::hostkit::DetectType(file);
     choice.fileId = found.fileId;
     choice.name = library.typeName(found.fileId);
     choice.reason = "auto: " + found.reason;

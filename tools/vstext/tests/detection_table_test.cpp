@@ -30,7 +30,7 @@
 #include <string>
 #include <vector>
 
-#include "detect.h"
+#include "vs_text/hostkit/detect.h"
 #include "session.h"
 #include "support/vstext_run.h"
 #include "vs_text/hostkit/charset.h"
@@ -73,7 +73,7 @@ const Encoding kEncodings[] = {
     {"Chinese", "GBK", "GBK", {"zh_CN"}},
     {"Chinese", "Big 5", "Big5", {"zh_TW"}},
     {"Korean", "EUC-KR", "EUC-KR", {"ko"}},
-    {"Unicode", "UTF-8", "UTF-8", {"de", "ru", "ja", "ar", "el", "zh_CN"}},
+    {"Unicode", "UTF-8", "UTF-8", {"de", "ru", "ja", "ar", "el", "zh_CN", "ro", "fa"}},
     {"Unicode", "UTF-16LE", "UTF-16LE", {"de", "ru", "ja", "ko", "el", "ar"}},
     {"Unicode", "UTF-16BE", "UTF-16BE", {"de", "ru", "ja", "ko", "el", "ar"}},
     {"EBCDIC", "EBCDIC 37", "ibm-37", {"en", "pt"}},
@@ -204,7 +204,7 @@ Choice FromName(const char *name) {
     if (n == "UTF-8") return {VW_TYPE_UTF8, false};
     if (n == "UTF-16LE") return {VW_TYPE_UNICODE, true};
     if (n == "UTF-16BE" || n == "UTF-16") return {VW_TYPE_UNICODE, false};
-    int type = vstext_cli::TypeForDetectorName(name);
+    int type = vs_text::hostkit::TypeForDetectorName(name);
     return {type ? type : VW_TYPE_ANSI_8BIT, false};
 }
 
@@ -273,7 +273,7 @@ TEST(DetectionTable, ReadsGenuineTextRight) {
         WriteFile(path, s.bytes);
         auto file = FileIo::Open(path);
         auto started = std::chrono::steady_clock::now();
-        vstext_cli::Detection found = vstext_cli::DetectType(*file);
+        vs_text::hostkit::Detection found = vs_text::hostkit::DetectType(*file);
         millis[s.size].push_back(
             std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count());
         bool ours = ReadAs(*library, path, {found.fileId, found.littleEndianWithoutMark}) == s.text;

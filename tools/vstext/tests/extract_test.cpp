@@ -154,6 +154,9 @@ TEST(ExtractInputs, ManifestsArgumentsAndStandardInput) {
     RunResult none = RunVstext({"extract"}, In(dir));
     EXPECT_EQ(none.exitCode, 1);
     EXPECT_EQ(none.err, "vstext: no input given\n");
+    RunResult twice = RunVstext({"extract", "-", "--manifest", "-"}, In(dir));
+    EXPECT_EQ(twice.exitCode, 1);
+    EXPECT_EQ(twice.err, "vstext: standard input cannot be both a document and the manifest\n");
     RunResult badManifest = RunVstext({"extract", "--manifest", "nope"}, In(dir));
     EXPECT_EQ(badManifest.exitCode, 1);
     EXPECT_EQ(badManifest.err, "vstext: cannot open 'nope': No such file or directory\n");

@@ -5,7 +5,7 @@
  */
 #include <gtest/gtest.h>
 
-#include "detect.h"
+#include "vs_text/hostkit/detect.h"
 #include "messages.h"
 #include "output_folder.h"
 
@@ -54,7 +54,7 @@ TEST(MailHeaderEvidence, FindsAHeaderBlockAtTheStart) {
         {"From : a@b\n", ""},
         {"", ""},
     };
-    for (const Case &c : cases) EXPECT_EQ(MailHeaderEvidence(c.head), c.evidence) << Quote(c.head);
+    for (const Case &c : cases) EXPECT_EQ(vs_text::hostkit::MailHeaderEvidence(c.head), c.evidence) << Quote(c.head);
 }
 
 TEST(Quote, EscapesWhatCouldActOnATerminal) {

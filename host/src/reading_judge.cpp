@@ -18,7 +18,7 @@
 
 #include "vs_text/hostkit/charset.h"
 
-namespace vstext_cli {
+namespace vs_text::hostkit {
 
 namespace {
 
@@ -122,7 +122,7 @@ Reading DecodeWith(const char *icuName, std::string_view bytes, bool moreFollows
     if (std::string_view(icuName) == kSi960Name) {
         for (char ch : bytes) {
             auto b = static_cast<unsigned char>(ch);
-            auto c = static_cast<char16_t>(vs_text::hostkit::Si960ToUnicode(b));
+            auto c = static_cast<char16_t>(Si960ToUnicode(b));
             reading.errors += c == u'\uFFFD';
             reading.text += c;
         }
@@ -269,4 +269,4 @@ Verdict JudgeReading(const Reading &reading) {
     return v;
 }
 
-}  // namespace vstext_cli
+}  // namespace vs_text::hostkit

@@ -1,5 +1,6 @@
 /*
- * detect.h - choosing a file type for --type auto.
+ * detect.h - choosing the file type of a file whose type is not known
+ * (vstext's --type auto).
  *
  * Detection looks at the first 64 KiB of a file.  The rules, first that
  * applies:
@@ -14,8 +15,8 @@
  *      presents the mark FF FE before the file (see PrefixedIo);
  *   3. EBCDIC: a large share of 0x40 (the EBCDIC space) and of the EBCDIC
  *      letter ranges; the national code page among the pages of the
- *      language that the text's common words show, by the plausibility of
- *      its reading (see reading_judge.h) and the national letters it reads;
+ *      language that the text's common words show, by how plausible its
+ *      reading is (rule 4) and by the national letters it reads;
  *   4. candidates named by uchardet and by ICU's detector, each with its
  *      single-byte siblings (windows-1252 / Mac Roman / IBM437,
  *      windows-1250 / ISO-8859-2, windows-1251 / KOI8-R, the 7-bit sets):
@@ -24,15 +25,15 @@
  *      plausible reading, the detectors' order breaking near ties;
  *   5. ANSI 8 bit (4005) when nothing else applies.
  */
-#ifndef VSTEXT_DETECT_H
-#define VSTEXT_DETECT_H
+#ifndef VS_TEXT_HOSTKIT_DETECT_H
+#define VS_TEXT_HOSTKIT_DETECT_H
 
 #include <string>
 #include <string_view>
 
 #include "vs_text/hostkit/file_io.h"
 
-namespace vstext_cli {
+namespace vs_text::hostkit {
 
 // The most of a file that detection reads.
 constexpr size_t kDetectionHeadSize = 64 * 1024;
@@ -47,7 +48,7 @@ struct Detection {
     std::string runnerUpReason;  // why it lost
 };
 
-Detection DetectType(const vs_text::hostkit::FileIo &file);
+Detection DetectType(const FileIo &file);
 // The rules on a file's first bytes; wholeFile tells that nothing follows.
 Detection DetectHead(std::string_view head, bool wholeFile);
 
@@ -61,6 +62,6 @@ bool IsValidUtf8WithHighBytes(std::string_view head, bool wholeFile);
 // start with a mail or news header block.
 std::string MailHeaderEvidence(std::string_view head);
 
-}  // namespace vstext_cli
+}  // namespace vs_text::hostkit
 
 #endif

@@ -10,12 +10,12 @@
 
 #include <string>
 
-namespace vstext_test {
+namespace hostkit_test {
 namespace {
 
-using vstext_cli::DecodeWith;
-using vstext_cli::JudgeReading;
-using vstext_cli::Verdict;
+using vs_text::hostkit::DecodeWith;
+using vs_text::hostkit::JudgeReading;
+using vs_text::hostkit::Verdict;
 
 struct JudgeCase {
     const char *label;
@@ -38,7 +38,7 @@ const JudgeCase kCases[] = {
     {"koi8r_as_1251", "windows-1251", "\xD0\xD2\xC9\xD7\xC5\xD4 \xCD\xC9\xD2", {0, 0, 0, 0, 0, 0, 9}},
     {"national_ascii_letters", "US-ASCII", "Gr}~e a{b", {0, 2, 0, 0, 0, 0, 0}},
     {"foreign_word_in_its_own_alphabet", "windows-1251", "\xF4\xE0\xE9\xEB GTK \xEE\xF2\xEA\xF0\xFB\xF2", {0, 0, 3, 0, 0, 0, 0}},
-    {"si960_hebrew", vstext_cli::kSi960Name, "yluM `xu", {0, 0, 1, 1, 0, 0, 1}},
+    {"si960_hebrew", vs_text::hostkit::kSi960Name, "yluM `xu", {0, 0, 1, 1, 0, 0, 1}},
     {"koi8r_as_ibm437", "ibm-437", "\xD0\xD2\xC9\xD7\xC5\xD4 \xCD\xC9\xD2", {0, 0, 0, 0, 0, 0, 0}, 9},
     {"a_sign_in_prose", "windows-1252", "20 \xB0" "C warm", {0, 0, 0, 0, 0, 0, 0}, 1},
 };
@@ -61,15 +61,15 @@ INSTANTIATE_TEST_SUITE_P(Readings, Judge, testing::ValuesIn(kCases),
 
 TEST(Decode, LeavesACharacterCutByTheEndOfAFirstPartUncounted) {
     const std::string cut = "\x93\xFA\x96";  // Shift-JIS: one whole character, then a lead byte
-    vstext_cli::Reading part = DecodeWith("windows-932", cut, true);
+    vs_text::hostkit::Reading part = DecodeWith("windows-932", cut, true);
     EXPECT_EQ(part.errors, 0u);
     EXPECT_EQ(part.text, u"日");
-    vstext_cli::Reading whole = DecodeWith("windows-932", cut, false);
+    vs_text::hostkit::Reading whole = DecodeWith("windows-932", cut, false);
     EXPECT_EQ(whole.errors, 1u);
     EXPECT_EQ(whole.text, u"日\uFFFD");
-    vstext_cli::Reading missing = DecodeWith("no-such-set", "abc", false);
+    vs_text::hostkit::Reading missing = DecodeWith("no-such-set", "abc", false);
     EXPECT_EQ(missing.errors, 3u);
 }
 
 }  // namespace
-}  // namespace vstext_test
+}  // namespace hostkit_test

@@ -12,14 +12,14 @@
  * the result is the weighted count per byte decoded, so readings of the
  * same bytes compare directly and 0 is a reading with nothing odd in it.
  */
-#ifndef VSTEXT_READING_JUDGE_H
-#define VSTEXT_READING_JUDGE_H
+#ifndef VS_TEXT_HOSTKIT_READING_JUDGE_H
+#define VS_TEXT_HOSTKIT_READING_JUDGE_H
 
 #include <cstddef>
 #include <string>
 #include <string_view>
 
-namespace vstext_cli {
+namespace vs_text::hostkit {
 
 struct Reading {
     std::u16string text;   // the decoded bytes, UTF-16
@@ -52,6 +52,6 @@ struct Verdict {
 
 Verdict JudgeReading(const Reading &reading);
 
-}  // namespace vstext_cli
+}  // namespace vs_text::hostkit
 
 #endif

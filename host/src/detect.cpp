@@ -9,10 +9,11 @@
  * above 0x7F or escapes, and ICU's, which costs several times more than
  * uchardet, only when uchardet's answer leaves no plausible reading.
  */
-#include "detect.h"
+#include "vs_text/hostkit/detect.h"
 
 #include <unicode/uchar.h>
 #include <unicode/ucsdet.h>
+#include <unicode/utf8.h>
 #include <uchardet/uchardet.h>
 
 #include <algorithm>
@@ -25,14 +26,11 @@
 #include <vector>
 
 #include "reading_judge.h"
-#include "utf8_text.h"
 #include "vs_text/vs_text_api.h"
 
-namespace vstext_cli {
+namespace vs_text::hostkit {
 
 namespace {
-
-using vs_text::hostkit::FileIo;
 
 constexpr size_t kJudgedSize = 4 * 1024;
 constexpr size_t kDetectorSample = 4 * 1024;  // what uchardet and ICU's detector see
@@ -593,10 +591,11 @@ bool IsValidUtf8WithHighBytes(std::string_view head, bool wholeFile) {
             ++i;
             continue;
         }
-        size_t length = Utf8SequenceAt(head, i);
-        if (length == 0) return !wholeFile && IsCutSequence(head.substr(i));
+        size_t start = i;
+        UChar32 c;
+        U8_NEXT(head.data(), i, head.size(), c);
+        if (c < 0) return !wholeFile && IsCutSequence(head.substr(start));
         sawHigh = true;
-        i += length;
     }
     return sawHigh;
 }
@@ -646,4 +645,4 @@ Detection DetectType(const FileIo &file) {
     return DetectHead(head, file.size() <= head.size());
 }
 
-}  // namespace vstext_cli
+}  // namespace vs_text::hostkit

@@ -141,17 +141,9 @@ bool IsWhiteSpace(std::string_view text) {
 // Text outside encoded words: UTF-8 when it is valid UTF-8, else read as
 // windows-1252, as mail programs that write raw 8-bit headers mostly mean.
 std::string RawText(std::string_view text) {
-    bool ascii = true;
-    for (char c : text)
-        if (static_cast<unsigned char>(c) >= 0x80) ascii = false;
-    if (ascii) return std::string(text);
-    auto utf8 = PartDecoder::Open("UTF-8");
+    std::string utf8 = ValidUtf8(text);
+    if (utf8.size() == text.size()) return utf8;  // nothing was replaced
     std::string out;
-    utf8->put(text, out);
-    utf8->finish(out);
-    if (out.find("\xEF\xBF\xBD") == std::string::npos || text.find("\xEF\xBF\xBD") != std::string_view::npos)
-        return out;
-    out.clear();
     auto ansi = PartDecoder::Open("windows-1252");
     ansi->put(text, out);
     ansi->finish(out);

@@ -16,7 +16,6 @@
 
 #include "mail_headers.h"
 #include "part_charset.h"
-#include "utf8.h"
 
 namespace vs_text::hostkit {
 
@@ -63,38 +62,6 @@ std::string_view TrimSpace(std::string_view text) {
     while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
     while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
     return text;
-}
-
-// Every byte the view writes is valid UTF-8: a library's answer is checked.
-std::string ValidUtf8(std::string_view text) {
-    bool ascii = true;
-    for (char c : text) ascii = ascii && static_cast<unsigned char>(c) < 0x80;
-    if (ascii) return std::string(text);
-    std::string out;
-    out.reserve(text.size());
-    size_t i = 0;
-    while (i < text.size()) {
-        unsigned char c = static_cast<unsigned char>(text[i]);
-        size_t length = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
-        bool ok = length > 0 && i + length <= text.size();
-        char32_t cp = length == 1 ? c : length == 2 ? c & 0x1F : length == 3 ? c & 0x0F : c & 0x07;
-        for (size_t k = 1; ok && k < length; ++k) {
-            unsigned char t = static_cast<unsigned char>(text[i + k]);
-            ok = (t & 0xC0) == 0x80;
-            cp = (cp << 6) | (t & 0x3F);
-        }
-        static constexpr char32_t kMin[] = {0, 0, 0x80, 0x800, 0x10000};
-        if (ok && (cp < kMin[length] || !detail::IsScalarValue(cp))) ok = false;
-        if (ok) {
-            out.append(text.substr(i, length));
-            i += length;
-        } else {
-            char fffd[4];
-            out.append(fffd, static_cast<size_t>(detail::EncodeUtf8(detail::kReplacement, fffd)));
-            ++i;
-        }
-    }
-    return out;
 }
 
 }  // namespace
@@ -308,7 +275,7 @@ void MailView::flushHeader() {
     std::string header;
     header.swap(header_);
     takeHeader(header);
-    if (!options_.rawHeaders) emitLine(ValidUtf8(detail::DecodeHeaderText(header)));
+    if (!options_.rawHeaders) emitLine(detail::ValidUtf8(detail::DecodeHeaderText(header)));
 }
 
 void MailView::takeHeader(std::string_view header) {
@@ -319,19 +286,19 @@ void MailView::takeHeader(std::string_view header) {
         part_.contentType = type.type;
         part_.charset = type.charset;
         part_.boundary = type.boundary;
-        part_.typeName = ValidUtf8(type.name);
+        part_.typeName = detail::ValidUtf8(type.name);
     } else if (NameIs(header, length, "content-transfer-encoding")) {
         part_.encoding = detail::ParseTransferEncoding(value);
     } else if (NameIs(header, length, "content-disposition")) {
         detail::Disposition disposition = detail::ParseDisposition(value);
         part_.disposition = disposition.kind;
-        part_.filename = ValidUtf8(disposition.filename);
+        part_.filename = detail::ValidUtf8(disposition.filename);
     } else if (messageHeaders_) {
         std::optional<std::string> *slot = NameIs(header, length, "from")      ? &fields_.from
                                            : NameIs(header, length, "subject") ? &fields_.subject
                                            : NameIs(header, length, "date")    ? &fields_.date
                                                                                : nullptr;
-        if (slot && !*slot) *slot = ValidUtf8(detail::DecodeHeaderText(value));
+        if (slot && !*slot) *slot = detail::ValidUtf8(detail::DecodeHeaderText(value));
     }
 }
 
@@ -550,7 +517,7 @@ void MailView::decodePendingBody(Document &document) {
         if (body->decoder) body->decoder->finish(rest);
         take(rest);
     } catch (const DocumentError &) {
-        text += "[attachment" + (body->name.empty() ? std::string() : ": " + body->name) + "]";
+        text += MarkerText(body->name);
     }
     if (!text.empty() && text.back() != '\n') text.push_back('\n');
     emitUtf8(text);
@@ -578,12 +545,7 @@ void MailView::emitUtf8(std::string_view utf8) {
     if (out_.size() >= kFlushSize) finish();
 }
 
-void MailView::emitMarker(const std::string &name) {
-    std::string shown = name;
-    for (char &c : shown)
-        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
-    emitLine(shown.empty() ? "[attachment]" : "[attachment: " + shown + "]");
-}
+void MailView::emitMarker(const std::string &name) { emitLine(MarkerText(name)); }
 
 bool MailView::finish() {
     if (failed_) {

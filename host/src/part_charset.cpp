@@ -254,6 +254,15 @@ void PartDecoder::putUtf8(std::string_view bytes, std::string &out) {
     out.append(bytes.substr(copied));
 }
 
+std::string ValidUtf8(std::string_view text) {
+    std::string out;
+    PartDecoder utf8("UTF-8");
+    utf8.mode_ = PartDecoder::Mode::Utf8;
+    utf8.put(text, out);
+    utf8.finish(out);
+    return out;
+}
+
 void PartDecoder::put(std::string_view bytes, std::string &out) {
     switch (mode_) {
     case Mode::Utf8: putUtf8(bytes, out); return;

@@ -26,6 +26,10 @@ std::string ResolveCharsetLabel(std::string_view label);
 // has no stream set to fall back on).  "" for a label ICU does not know.
 std::string ResolveWordCharset(std::string_view label);
 
+// text with every sequence that is not UTF-8 replaced by U+FFFD: every
+// byte the mail view writes is valid UTF-8, whatever a library answered.
+std::string ValidUtf8(std::string_view text);
+
 // Bytes of one charset to UTF-8, in pieces: a sequence cut between two
 // pieces is completed by the next.  What does not convert becomes U+FFFD.
 class PartDecoder {
@@ -47,6 +51,7 @@ public:
     bool stateless() const { return mode_ != Mode::Icu; }
 
 private:
+    friend std::string ValidUtf8(std::string_view text);
     // How the bytes are converted: UTF-8 is checked and copied; a
     // single-byte set goes through a table of its 256 values made once per
     // process; anything else through the ICU converter.

@@ -16,15 +16,6 @@ namespace vs_text::hostkit {
 
 namespace {
 
-// A marker's name as it appears in the text: control characters would act
-// on a terminal, so they are shown as '?'.
-std::string DisplayName(const std::string &name) {
-    std::string shown = name;
-    for (char &c : shown)
-        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
-    return shown;
-}
-
 uint32_t TagValue(const void *data) {
     uint32_t value = 0;
     if (data) std::memcpy(&value, data, sizeof value);
@@ -32,6 +23,14 @@ uint32_t TagValue(const void *data) {
 }
 
 }  // namespace
+
+std::string MarkerText(const std::string &name) {
+    // Control characters would act on a terminal: they are shown as '?'.
+    std::string shown = name;
+    for (char &c : shown)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
+    return shown.empty() ? "[attachment]" : "[attachment: " + shown + "]";
+}
 
 std::string EncodingName(uint32_t flags) {
     switch (flags & 0xFFFF) {
@@ -151,7 +150,7 @@ void TextCollector::endMarker() {
     route_ = Route::Text;
     markers_.push_back({static_cast<unsigned>(markers_.size() + 1), markerName_, pendingPosition_,
                         pendingFlags_});
-    append(markerName_.empty() ? "[attachment]" : "[attachment: " + DisplayName(markerName_) + "]");
+    append(MarkerText(markerName_));
 }
 
 void TextCollector::onControl(uint32_t kind, uint32_t a, uint32_t b, uint32_t c) {

@@ -31,7 +31,9 @@ protected:
         ASSERT_NE(cs, nullptr);
     }
     void TearDown() override {
-        if (cs != nullptr) EXPECT_EQ(vs_text::VwCharToBlock(cs), io->io());
+        if (cs != nullptr) {
+            EXPECT_EQ(vs_text::VwCharToBlock(cs), io->io());
+        }
     }
     std::unique_ptr<MemoryIo> io;
     CharStream *cs = nullptr;

@@ -107,12 +107,14 @@ int VwCharSeek(CharStream *cs, uint32_t offset, uint16_t whence) {
     return status != 0 ? -1 : 0;
 }
 
-void CheckCharStream([[maybe_unused]] const CharStream *cs) {
+#ifdef VS_TEXT_CHECK_INVARIANTS
+void CheckCharStream(const CharStream *cs) {
     VT_INVARIANT(cs != nullptr && cs->io != nullptr);
     VT_INVARIANT(cs->bufLen <= kCharBufferSize);
     VT_INVARIANT(cs->count >= kCountFloor - 1 && cs->count <= static_cast<int32_t>(cs->bufLen));
     VT_INVARIANT(cs->count >= 0 || cs->bufLen == 0);
     VT_INVARIANT(cs->count <= 0 || cs->next == cs->buffer + (cs->bufLen - static_cast<uint32_t>(cs->count)));
 }
+#endif
 
 }  // namespace vs_text

@@ -46,8 +46,13 @@ uint32_t VwCharTell(const CharStream *cs);
 // bytes, count lies between the floor of the end-of-input overshoot and
 // bufLen, a negative count means the buffer is empty, and while bytes are
 // left next points at the byte of position bufPos + bufLen - count.  Checked
-// in builds with VS_TEXT_CHECK_INVARIANTS (invariants.h); a no-op elsewhere.
+// in builds with VS_TEXT_CHECK_INVARIANTS (invariants.h); elsewhere it
+// compiles to nothing.
+#ifdef VS_TEXT_CHECK_INVARIANTS
 void CheckCharStream(const CharStream *cs);
+#else
+inline void CheckCharStream(const CharStream *) {}
+#endif
 
 // Get-character: the next byte (0..255), or -1 at the end of input.
 inline int VwCharGet(CharStream *cs) {

@@ -250,7 +250,8 @@ uint16_t UUEAddOffset(UueStream *uue) {
     return uue->blockCount++;
 }
 
-void CheckUueStream([[maybe_unused]] const UueStream *uue) {
+#ifdef VS_TEXT_CHECK_INVARIANTS
+void CheckUueStream(const UueStream *uue) {
     VT_INVARIANT(uue != nullptr && uue->self == uue);
     VT_INVARIANT(uue->blockCount <= uue->blockCapacity);
     VT_INVARIANT(uue->blockCapacity == 0 || uue->blockStarts != nullptr);
@@ -262,6 +263,7 @@ void CheckUueStream([[maybe_unused]] const UueStream *uue) {
     if (uue->hostInput != nullptr) CheckCharStream(uue->hostInput);
     if (uue->scan.input != uue->hostInput) CheckCharStream(uue->scan.input);
 }
+#endif
 
 uint16_t UUEAddFile(const char *name, UueStream *uue) {
     const size_t len = name == nullptr ? 0 : UueNameLength(name);

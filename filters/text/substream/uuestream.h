@@ -116,8 +116,13 @@ inline size_t UueNameLength(const char *name) {
 // read (currentFile 0) and otherwise the part file being read, which is
 // listed; the line offset lies within the line; and the inputs are sound
 // CharStreams.  Checked on entry to and exit from the IoObject routines in
-// builds with VS_TEXT_CHECK_INVARIANTS (invariants.h); a no-op elsewhere.
+// builds with VS_TEXT_CHECK_INVARIANTS (invariants.h); elsewhere it compiles
+// to nothing.
+#ifdef VS_TEXT_CHECK_INVARIANTS
 void CheckUueStream(const UueStream *uue);
+#else
+inline void CheckUueStream(const UueStream *) {}
+#endif
 
 /* Decoded block cache (block_cache.cpp) */
 // The block that holds position, with blockOffset set; null when there is no

@@ -20,6 +20,7 @@
 #include "messages.h"
 #include "output_folder.h"
 #include "session.h"
+#include "text_pieces.h"
 #include "vs_text/hostkit/file_io.h"
 #include "vs_text/hostkit/text_collector.h"
 
@@ -99,17 +100,6 @@ void Extract(Document &document, const MailAttachment &attachment, unsigned inde
     std::fflush(stdout);
 }
 
-// A file that is not mail: the filter's markers.
-MailAttachment FromMarker(const AttachmentMarker &marker) {
-    MailAttachment a;
-    a.index = marker.index;
-    a.name = marker.name;
-    a.embedded = true;
-    a.position = marker.position;
-    a.flags = marker.flags;
-    return a;
-}
-
 }  // namespace
 
 int RunAttachments(const AttachmentOptions &options) {
@@ -137,11 +127,21 @@ int RunAttachments(const AttachmentOptions &options) {
                      });
             return status;
         }
+        if (OverOneStream(session.input)) {
+            // Each block is opened through the window its marker came from.
+            for (const vs_text::hostkit::WindowMarker &marker : ReadPlainFileInPieces(session, *library).markers) {
+                vs_text::hostkit::TextCollector none(nullptr);
+                vs_text::hostkit::FileWindow window = WindowAt(session, marker.windowStart);
+                std::unique_ptr<Document> document = OpenDocument(session, window.io(), *library, none);
+                extract(*document, AttachmentOf(marker));
+            }
+            return status;
+        }
         vs_text::hostkit::TextCollector collector(nullptr);
         session.document = OpenDocument(session, WholeFileInput(session), *library, collector);
         collector.start(session.document->charSet());
         session.document->readToEnd(PolicyOf(options));
-        for (const AttachmentMarker &marker : collector.markers()) extract(*session.document, FromMarker(marker));
+        for (const AttachmentMarker &marker : collector.markers()) extract(*session.document, AttachmentOf({marker, 0}));
     } catch (const CommandError &e) {
         ReportError(e.what());
         return kExitFailure;

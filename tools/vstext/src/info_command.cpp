@@ -13,6 +13,7 @@
 #include "mail_reading.h"
 #include "messages.h"
 #include "session.h"
+#include "text_pieces.h"
 #include "vs_text/hostkit/charset.h"
 #include "vs_text/hostkit/text_collector.h"
 
@@ -25,14 +26,7 @@ using vs_text::hostkit::EncodingName;
 using vs_text::hostkit::MailAttachment;
 using vs_text::hostkit::MailTextPart;
 using vs_text::hostkit::TextCollector;
-
-struct FileFacts {
-    std::string file;
-    TypeChoice type;
-    uint32_t charSet = 0;
-    bool mailbox = false;
-    std::vector<MessageFacts> messages;  // one unless the file is a mailbox
-};
+using vs_text::hostkit::WindowMarker;
 
 std::string Hex(uint32_t value) {
     char text[16];
@@ -49,7 +43,7 @@ std::string Printable(std::string text) {
 
 std::string Where(const MailAttachment &a) {
     if (!a.embedded) return std::to_string(a.size) + " bytes in the part's lines";
-    return "block at byte " + std::to_string(a.position) + " (flags " + Hex(a.flags) + ")";
+    return "block at byte " + std::to_string(a.windowStart + a.position) + " (flags " + Hex(a.flags) + ")";
 }
 
 std::string PlainMessage(const MessageFacts &m, const std::string &indent) {
@@ -74,19 +68,13 @@ std::string PlainMessage(const MessageFacts &m, const std::string &indent) {
     return out;
 }
 
-std::string PlainReport(const FileFacts &f) {
-    std::string out = "file:           " + Printable(f.file) + "\n";
-    out += "type:           " + std::to_string(f.type.fileId) + " " + f.type.name + " (" + f.type.reason + ")\n";
-    if (f.type.runnerUpId != 0)
-        out += "runner-up:      " + std::to_string(f.type.runnerUpId) + " " + f.type.runnerUpName + " (" +
-               f.type.runnerUpReason + ")\n";
-    out += "character set:  " + vs_text::hostkit::DescribeCharSet(f.charSet).name + " (" + Hex(f.charSet) + ")\n";
-    if (!f.mailbox) return out + PlainMessage(f.messages.front(), "");
-    out += "messages:       " + std::to_string(f.messages.size()) + "\n";
-    for (const MessageFacts &m : f.messages)
-        out += "message " + std::to_string(m.number) + " at byte " + std::to_string(m.offset) + "\n" +
-               PlainMessage(m, "  ");
-    return out;
+std::string PlainHead(const std::string &file, const TypeChoice &type, uint32_t charSet) {
+    std::string out = "file:           " + Printable(file) + "\n";
+    out += "type:           " + std::to_string(type.fileId) + " " + type.name + " (" + type.reason + ")\n";
+    if (type.runnerUpId != 0)
+        out += "runner-up:      " + std::to_string(type.runnerUpId) + " " + type.runnerUpName + " (" +
+               type.runnerUpReason + ")\n";
+    return out + "character set:  " + vs_text::hostkit::DescribeCharSet(charSet).name + " (" + Hex(charSet) + ")\n";
 }
 
 std::string JsonOptional(const std::optional<std::string> &value) {
@@ -110,72 +98,102 @@ std::string JsonMessage(const MessageFacts &m) {
         out += "{\"index\":" + std::to_string(a.index) + ",\"name\":" + JsonString(a.name) +
                ",\"encoding\":" + JsonString(a.encoding) + ",\"contentType\":" + JsonString(a.contentType);
         if (a.embedded)
-            out += ",\"position\":" + std::to_string(a.position) + ",\"flags\":" + std::to_string(a.flags) + "}";
+            out += ",\"position\":" + std::to_string(a.position) + ",\"flags\":" + std::to_string(a.flags) +
+                   ",\"offset\":" + std::to_string(a.windowStart + a.position) + "}";
         else
             out += ",\"size\":" + std::to_string(a.size) + "}";
     }
     return out + "]";
 }
 
-std::string JsonReport(const FileFacts &f) {
-    std::string out = "{\"file\":" + JsonString(f.file);
-    out += ",\"type\":{\"id\":" + std::to_string(f.type.fileId) + ",\"name\":" + JsonString(f.type.name) +
-           ",\"reason\":" + JsonString(f.type.reason) + ",\"runnerUp\":" +
-           (f.type.runnerUpId == 0 ? std::string("null")
-                                   : "{\"id\":" + std::to_string(f.type.runnerUpId) + ",\"name\":" +
-                                         JsonString(f.type.runnerUpName) + ",\"reason\":" +
-                                         JsonString(f.type.runnerUpReason) + "}") +
+std::string JsonHead(const std::string &file, const TypeChoice &type, uint32_t charSet) {
+    std::string out = "{\"file\":" + JsonString(file);
+    out += ",\"type\":{\"id\":" + std::to_string(type.fileId) + ",\"name\":" + JsonString(type.name) +
+           ",\"reason\":" + JsonString(type.reason) + ",\"runnerUp\":" +
+           (type.runnerUpId == 0 ? std::string("null")
+                                 : "{\"id\":" + std::to_string(type.runnerUpId) + ",\"name\":" +
+                                       JsonString(type.runnerUpName) + ",\"reason\":" +
+                                       JsonString(type.runnerUpReason) + "}") +
            "}";
-    out += ",\"charSet\":{\"id\":" + std::to_string(f.charSet) +
-           ",\"name\":" + JsonString(vs_text::hostkit::DescribeCharSet(f.charSet).name) + "}";
-    if (!f.mailbox) return out + "," + JsonMessage(f.messages.front()) + "}\n";
-    out += ",\"messages\":[";
-    for (const MessageFacts &m : f.messages) {
-        out += m.number > 1 ? "," : "";
-        out += "{\"number\":" + std::to_string(m.number) + ",\"offset\":" + std::to_string(m.offset) + "," +
-               JsonMessage(m) + "}";
-    }
-    return out + "]}\n";
+    return out + ",\"charSet\":{\"id\":" + std::to_string(charSet) +
+           ",\"name\":" + JsonString(vs_text::hostkit::DescribeCharSet(charSet).name) + "}";
 }
 
+// The report, written as the messages come: a mailbox of any size needs
+// the memory of one message.  A mailbox's messages follow one another (in
+// JSON an array), its count after them.
+class Report {
+public:
+    Report(bool json, std::string file, TypeChoice type) : json_(json), file_(std::move(file)), type_(std::move(type)) {}
+
+    void message(uint32_t charSet, const MessageFacts &m) {
+        if (count_++ == 0) {
+            mailbox_ = m.number > 0;
+            write(json_ ? JsonHead(file_, type_, charSet) + (mailbox_ ? ",\"messages\":[" : ",")
+                        : PlainHead(file_, type_, charSet));
+        }
+        if (!mailbox_) {
+            write(json_ ? JsonMessage(m) + "}\n" : PlainMessage(m, ""));
+        } else if (json_) {
+            write(std::string(count_ > 1 ? "," : "") + "{\"number\":" + std::to_string(m.number) +
+                  ",\"offset\":" + std::to_string(m.offset) + "," + JsonMessage(m) + "}");
+        } else {
+            write("message " + std::to_string(m.number) + " at byte " + std::to_string(m.offset) + "\n" +
+                  PlainMessage(m, "  "));
+        }
+    }
+
+    // Throws CommandError when standard output failed.
+    void end() {
+        if (mailbox_) write(json_ ? "]}\n" : "messages:       " + std::to_string(count_) + "\n");
+        if (std::fflush(stdout) != 0 || std::ferror(stdout)) throw CommandError("cannot write to standard output");
+    }
+
+private:
+    void write(const std::string &text) { std::fwrite(text.data(), 1, text.size(), stdout); }
+
+    bool json_;
+    std::string file_;
+    TypeChoice type_;
+    unsigned count_ = 0;
+    bool mailbox_ = false;
+};
+
 // A file that is not mail: the filter's own fields and markers.
-MessageFacts PlainFacts(const TextCollector &collector) {
+MessageFacts PlainFacts(const vs_text::hostkit::MailFields &mail, const std::vector<WindowMarker> &markers) {
     MessageFacts facts;
-    facts.mail = collector.mailFields();
-    for (const AttachmentMarker &marker : collector.markers()) {
-        MailAttachment a;
-        a.index = marker.index;
-        a.name = marker.name;
-        a.encoding = EncodingName(marker.flags);
-        a.embedded = true;
-        a.position = marker.position;
-        a.flags = marker.flags;
+    facts.mail = mail;
+    unsigned index = 0;
+    for (const WindowMarker &m : markers) {
+        MailAttachment a = AttachmentOf(m);
+        a.index = ++index;
+        a.encoding = EncodingName(a.flags);
         facts.attachments.push_back(std::move(a));
     }
     return facts;
 }
 
-FileFacts Gather(const InfoOptions &options, const vs_text::hostkit::FilterLibrary &library,
-                 const TypeRequest &request) {
+void Gather(const InfoOptions &options, const vs_text::hostkit::FilterLibrary &library, const TypeRequest &request) {
     Session session = OpenInputSession(options.file, request, library);
-    FileFacts facts{session.input.displayName, session.type, 0, false, {}};
+    Report report(options.json, session.input.displayName, session.type);
     if (ReadsAsMail(session.type)) {
         ReadMail(session, library, {}, nullptr, PolicyOf(options),
-                 [&facts](const MessageFacts &message, vs_text::hostkit::Document &document) {
-                     facts.charSet = document.charSet();
-                     facts.mailbox = message.number > 0;
-                     facts.messages.push_back(message);
-                     for (MailAttachment &a : facts.messages.back().attachments) std::string().swap(a.bytes);
+                 [&report](const MessageFacts &message, vs_text::hostkit::Document &document) {
+                     report.message(document.charSet(), message);
                  });
-        return facts;
+    } else if (OverOneStream(session.input)) {
+        PlainFile big = ReadPlainFileInPieces(session, library);
+        report.message(big.charSet, PlainFacts(big.mail, big.markers));
+    } else {
+        TextCollector collector(nullptr);
+        session.document = OpenDocument(session, WholeFileInput(session), library, collector);
+        collector.start(session.document->charSet());
+        session.document->readToEnd(PolicyOf(options));
+        std::vector<WindowMarker> markers;
+        for (const AttachmentMarker &m : collector.markers()) markers.push_back({m, 0});
+        report.message(session.document->charSet(), PlainFacts(collector.mailFields(), markers));
     }
-    TextCollector collector(nullptr);
-    session.document = OpenDocument(session, WholeFileInput(session), library, collector);
-    collector.start(session.document->charSet());
-    session.document->readToEnd(PolicyOf(options));
-    facts.charSet = session.document->charSet();
-    facts.messages.push_back(PlainFacts(collector));
-    return facts;
+    report.end();
 }
 
 }  // namespace
@@ -184,10 +202,7 @@ int RunInfo(const InfoOptions &options) {
     try {
         auto library = LoadFilter(options);
         TypeRequest request = ParseTypeRequest(options.type, *library);
-        FileFacts facts = Gather(options, *library, request);
-        std::string report = options.json ? JsonReport(facts) : PlainReport(facts);
-        if (std::fwrite(report.data(), 1, report.size(), stdout) != report.size() || std::fflush(stdout) != 0)
-            throw CommandError("cannot write to standard output");
+        Gather(options, *library, request);
     } catch (const CommandError &e) {
         ReportError(e.what());
         return kExitFailure;

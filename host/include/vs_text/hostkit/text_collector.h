@@ -58,6 +58,10 @@ struct AttachmentMarker {
 // What the low half of a marker's flags word says about its encoding.
 std::string EncodingName(uint32_t flags);
 
+// The line that stands for an embedded file in the text: "[attachment: NAME]"
+// with control characters shown as '?', or "[attachment]" for no name.
+std::string MarkerText(const std::string &name);
+
 struct MailFields {
     std::optional<std::string> from, subject, date;  // UTF-8
 };

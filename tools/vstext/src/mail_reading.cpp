@@ -28,8 +28,9 @@ using vs_text::hostkit::MailboxMessage;
 using vs_text::hostkit::MailView;
 using vs_text::hostkit::MailViewOptions;
 
-MessageFacts FactsOf(const MailView &view, unsigned number, uint64_t offset) {
-    return {number, offset, view.mailFields(), view.textParts(), view.attachments()};
+MessageFacts FactsOf(const MailView &view, const MailboxMessage &range) {
+    return {range.number, range.separator, range.start, range.end, view.mailFields(), view.textParts(),
+            view.attachments()};
 }
 
 }  // namespace
@@ -61,8 +62,8 @@ namespace {
 // Reads one message over io; false when the sink failed.
 bool ReadMessage(Session &session, const vs_text::hostkit::FilterLibrary &library, IoObject *io,
                  const MailViewOptions &options, vs_text::hostkit::TextSink *sink,
-                 const vs_text::hostkit::ReadPolicy &policy, const MessageDone &done, unsigned number,
-                 uint64_t offset, const std::string &separator) {
+                 const vs_text::hostkit::ReadPolicy &policy, const MessageDone &done,
+                 const MailboxMessage &range, const std::string &separator) {
     MailView view(sink, options);
     std::unique_ptr<Document> document = OpenDocument(session, io, library, view);
     if (sink && !separator.empty()) {
@@ -74,7 +75,7 @@ bool ReadMessage(Session &session, const vs_text::hostkit::FilterLibrary &librar
     }
     view.start(document->charSet());
     view.readToEnd(*document, policy);
-    if (done) done(FactsOf(view, number, offset), *document);
+    if (done) done(FactsOf(view, range), *document);
     return view.finish();
 }
 
@@ -99,10 +100,11 @@ bool ReadMail(Session &session, const vs_text::hostkit::FilterLibrary &library, 
             MailViewOptions settings = options;
             settings.lineEnd = LineEndAt(*source, message.start);
             if (!splitter.isMailbox())
-                return ReadMessage(session, library, WholeFileInput(session), settings, sink, policy, done, 0, 0, {});
+                return ReadMessage(session, library, WholeFileInput(session), settings, sink, policy, done,
+                                   {0, 0, 0, file.size()}, {});
             vs_text::hostkit::FileWindow window(source, message.start, message.end - message.start);
-            if (!ReadMessage(session, library, window.io(), settings, sink, policy, done, message.number,
-                             message.separator, SeparatorLine(file, message)))
+            if (!ReadMessage(session, library, window.io(), settings, sink, policy, done, message,
+                             SeparatorLine(file, message)))
                 return false;
         }
         return true;

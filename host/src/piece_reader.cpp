@@ -13,6 +13,7 @@
 #include "vs_text/hostkit/piece_reader.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cassert>
 #include <condition_variable>
 #include <cstring>
@@ -39,6 +40,7 @@ struct Piece {
 // One stream's reading of a piece: its text and where and how it stopped.
 struct Outcome {
     std::string text;
+    MailFields mail;
     std::vector<WindowMarker> markers;
     Area endState;            // the save area the stream stopped with
     uint64_t endOffset = 0;   // the source offset it stopped at
@@ -59,8 +61,8 @@ struct PieceText : TextSink {
 class Reader {
 public:
     Reader(const FilterLibrary &library, std::shared_ptr<const ByteSource> source, int fileId,
-           const std::string &fileName)
-        : library_(library), source_(std::move(source)), fileId_(fileId), fileName_(fileName) {}
+           const std::string &fileName, bool keepText)
+        : library_(library), source_(std::move(source)), fileId_(fileId), fileName_(fileName), keepText_(keepText) {}
 
     // Opens the first stream and follows it past the mail-header lines, for
     // the character set and the state expected at a line start.
@@ -68,6 +70,7 @@ public:
     bool canRunInParallel() const;
     uint32_t charSet() const { return charSet_; }
     const Area &lineStartState() const { return lineStart_; }
+    const save_area::InstanceBytes &instanceBytes() const { return instance_; }
 
     // Reads [from, to) of the source with a stream starting from state (none:
     // as opened); to at the source's end reads to the end of input.
@@ -78,47 +81,65 @@ private:
     std::shared_ptr<const ByteSource> source_;
     int fileId_;
     std::string fileName_;
+    bool keepText_;
     uint32_t charSet_ = 0;
-    uint16_t flags_ = 0;
+    bool utf16Mark_ = false;  // the file begins with a UTF-16 byte-order mark
+    save_area::InstanceBytes instance_;
     Area lineStart_;
 };
+
+// Where the line after the first blank line of bytes begins, or after the
+// last line end when there is no blank line; 0 when there is no line end.
+uint64_t AfterFirstBlankLine(const std::string &bytes) {
+    size_t best = std::string::npos;
+    for (const char *blank : {"\n\n", "\r\n\r\n", "\n\r\n", "\r\r"}) {
+        size_t at = bytes.find(blank);
+        if (at != std::string::npos) best = std::min(best, at + std::strlen(blank));
+    }
+    if (best != std::string::npos) return best;
+    size_t last = bytes.find_last_of('\n');
+    return last == std::string::npos ? 0 : last + 1;
+}
 
 FileWindow WindowFrom(const std::shared_ptr<const ByteSource> &source, uint64_t from) {
     return FileWindow(source, from, std::min<uint64_t>(source->size() - from, FileWindow::kMaxLength));
 }
 
 void Reader::probe(uint64_t limit) {
-    FileWindow window = WindowFrom(source_, 0);
-    TextCollector discard(nullptr);
+    FileWindow window = WindowFrom(source_, 0), twin = WindowFrom(source_, 0);
+    TextCollector discard(nullptr), discardTwin(nullptr);
     Document doc(library_, window.io(), fileId_, fileName_, discard);
+    Document other(library_, twin.io(), fileId_, fileName_, discardTwin);
+    instance_ = save_area::InstanceBytes(doc.saveArea(), other.saveArea());
     charSet_ = doc.charSet();
     discard.start(charSet_);
-    const bool known = save_area::Usable(doc.saveArea().size());
+    std::string head(static_cast<size_t>(std::min<uint64_t>(limit, source_->size())), '\0');
+    ssize_t n = source_->readAt(0, head.data(), head.size());
+    if (n < 0) throw FileError(source_->name(), errno, "cannot read: " + std::string(std::strerror(errno)));
+    head.resize(static_cast<size_t>(n));
+    utf16Mark_ = head.size() >= 2 && ((head[0] == '\xFF' && head[1] == '\xFE') || (head[0] == '\xFE' && head[1] == '\xFF'));
     // The mail-header display ends at the first blank line; what the stream
-    // knows then holds for every later line start of plain text.
-    while (known && doc.position() < limit && !(save_area::Flags(doc.saveArea()) & save_area::kFlagHeaderEnd) &&
-           doc.read(ReadPolicy{1})) {
-    }
-    if (known) {
-        lineStart_ = doc.saveArea();
-        flags_ = save_area::Flags(lineStart_);
-    }
+    // knows after it holds for every later line start of plain text.
+    doc.readTo(static_cast<uint32_t>(AfterFirstBlankLine(head)));
+    lineStart_ = doc.saveArea();
 }
 
+// The 8-bit, 7-bit and UTF-8 readers keep their state per line; UTF-16 and
+// EBCDIC text has no line feed byte to cut at, and mail is read by message.
 bool Reader::canRunInParallel() const {
-    return !lineStart_.empty() && !(flags_ & (save_area::kFlagUtf16 | save_area::kFlagEbcdic)) &&
-           fileId_ != VW_TYPE_TEXT_MAIL;
+    const bool ebcdic = (fileId_ >= VW_TYPE_EBCDIC_37 && fileId_ <= VW_TYPE_EBCDIC_1026) || fileId_ == VW_TYPE_EBCDIC_TEXT;
+    return !utf16Mark_ && !ebcdic && fileId_ != VW_TYPE_UNICODE && fileId_ != VW_TYPE_TEXT_MAIL;
 }
 
 Outcome Reader::read(uint64_t from, uint64_t to, const Area *state) const {
     Outcome out;
     FileWindow window = WindowFrom(source_, from);
     PieceText text;
-    text.text.reserve(static_cast<size_t>(std::min<uint64_t>(to - from, 64u << 20)) + (64u << 10));
-    TextCollector collector(&text);
+    if (keepText_) text.text.reserve(static_cast<size_t>(std::min<uint64_t>(to - from, 64u << 20)) + (64u << 10));
+    TextCollector collector(keepText_ ? &text : nullptr);
     Document doc(library_, window.io(), fileId_, fileName_, collector);
     collector.start(charSet_);
-    if (state) doc.resumeFrom(save_area::Adopted(*state, doc.saveArea(), 0));
+    if (state) doc.resumeFrom(instance_.adopted(*state, doc.saveArea(), 0));
     if (to >= source_->size()) {
         doc.readToEnd();
     } else {
@@ -128,6 +149,7 @@ Outcome Reader::read(uint64_t from, uint64_t to, const Area *state) const {
     }
     collector.finish();
     out.text = std::move(text.text);
+    out.mail = collector.mailFields();
     for (const AttachmentMarker &m : collector.markers()) out.markers.push_back({m, from});
     out.endState = doc.saveArea();
     out.endOffset = window.sourceOffset(doc.position());
@@ -221,9 +243,10 @@ private:
 };
 
 // True when piece `next`'s speculative text may follow the chain's end.
-bool Continues(const Outcome &chainEnd, const Piece &next, const Area &lineStart) {
+bool Continues(const Outcome &chainEnd, const Piece &next, const Reader &reader) {
+    const save_area::InstanceBytes &instance = reader.instanceBytes();
     return !chainEnd.ended && chainEnd.endOffset == next.start && chainEnd.lastBreak == VW_BREAK_LINE &&
-           save_area::Normal(chainEnd.endState) == save_area::Normal(lineStart);
+           instance.normal(chainEnd.endState) == instance.normal(reader.lineStartState());
 }
 
 }  // namespace
@@ -235,8 +258,10 @@ uint64_t NextLineStart(const ByteSource &source, uint64_t from, uint64_t limit) 
         ssize_t n = source.readAt(at, chunk.data(), kScanChunk + 1);
         if (n < 0) throw FileError(source.name(), errno, "cannot read: " + std::string(std::strerror(errno)));
         if (n == 0) break;
-        for (size_t k = 0; k < std::min<size_t>(static_cast<size_t>(n), kScanChunk); ++k) {
-            if (chunk[k] != '\n') continue;
+        const size_t scanned = std::min<size_t>(static_cast<size_t>(n), kScanChunk);
+        for (const char *p = chunk.data(), *end = chunk.data() + scanned;
+             (p = static_cast<const char *>(std::memchr(p, '\n', static_cast<size_t>(end - p)))) != nullptr; ++p) {
+            const size_t k = static_cast<size_t>(p - chunk.data());
             if (k + 1 < static_cast<size_t>(n) && chunk[k + 1] == '\r') continue;
             return std::min(limit, at + k + 1);
         }
@@ -245,9 +270,9 @@ uint64_t NextLineStart(const ByteSource &source, uint64_t from, uint64_t limit) 
 }
 
 PieceResult WriteTextInPieces(const FilterLibrary &library, std::shared_ptr<const ByteSource> source, int fileId,
-                              const std::string &fileName, TextSink &sink, const PieceOptions &options) {
+                              const std::string &fileName, TextSink *sink, const PieceOptions &options) {
     PieceResult result;
-    Reader reader(library, source, fileId, fileName);
+    Reader reader(library, source, fileId, fileName, sink != nullptr);
     unsigned jobs = options.jobs != 0 ? options.jobs : std::max(1u, std::thread::hardware_concurrency());
     reader.probe(std::min(kProbeLimit, options.pieceSize));
     result.charSet = reader.charSet();
@@ -265,7 +290,7 @@ PieceResult WriteTextInPieces(const FilterLibrary &library, std::shared_ptr<cons
         bool fresh = false;
         if (speculation) {
             out = speculation->take(i);
-            fresh = i == 0 || Continues(chainEnd, pieces[i], reader.lineStartState());
+            fresh = i == 0 || Continues(chainEnd, pieces[i], reader);
             if (fresh && out.error) std::rethrow_exception(out.error);
         } else if (i == 0) {
             out = reader.read(0, pieces[0].end, nullptr);
@@ -280,7 +305,8 @@ PieceResult WriteTextInPieces(const FilterLibrary &library, std::shared_ptr<cons
             if (chainEnd.ended || (chainEnd.endOffset >= pieces[i].end && !last)) continue;
             out = reader.read(chainEnd.endOffset, pieces[i].end, &chainEnd.endState);
         }
-        if (!sink.write(out.text)) {
+        if (i == 0) result.mail = out.mail;
+        if (sink && !sink->write(out.text)) {
             result.complete = false;
             break;
         }

@@ -1,20 +1,21 @@
 /*
- * save_area.h - what the host kit reads in the filter's save area, for
+ * save_area.h - comparing and carrying save areas between instances, for
  * reading one file as several streams (pieces, windows that move on).
  *
- * The save area is opaque to a host that only keeps copies of it.  Carrying
- * a stream's state into another instance (the same file read on through a
- * window further on) or comparing the states of two instances needs three
- * things of its layout: the position at its start, the one address in it
- * (the instance's input, different in every instance and meaningless in
- * another), and the mail-header bits.  SaveAreaLayout mirrors the record
- * field by field; Usable() checks its size against the size the library
- * reports, and piece reading falls back to one sequential stream when they
- * differ.
+ * The save area is opaque to the host; only two things of it are relied on
+ * here.  Its first four bytes are the position where the next read begins
+ * (the filter's contract for VwStreamTell).  And some bytes belong to the
+ * instance rather than to the reading (the address of the instance's own
+ * input): they are found by opening two streams on the same bytes and
+ * seeing which aligned words of their save areas differ, so no layout is
+ * assumed beyond the position's place and an address's alignment.
+ * A state taken in one instance is valid in another once those bytes are
+ * the other's own and the position is that of the other's window.
  */
 #ifndef VS_TEXT_HOSTKIT_SAVE_AREA_H
 #define VS_TEXT_HOSTKIT_SAVE_AREA_H
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -22,74 +23,51 @@
 
 namespace vs_text::hostkit::save_area {
 
-struct MimeText {
-    uint8_t length;
-    char text[81];
-};
-
-struct Layout {
-    uint32_t streamPos;    // where the next read begins
-    int16_t prevChar;
-    struct {
-        uint16_t scanFlags;
-        void *input;       // the instance's own input object
-        uint16_t encoding;
-        uint16_t mimeState;
-        MimeText mimeName, boundary, closeBoundary;
-        uint8_t decodeTable[128];
-        uint16_t contentTypeCont;
-        uint16_t boundaryDepth;      // open multipart levels
-        uint16_t nestFlags;
-        MimeText enclosing[7];       // the boundaries of the levels around the innermost
-        uint8_t base64Pending;       // a base64 group left unfinished (sub-streams only)
-        uint8_t base64Values[3];
-    } scan;
-    uint32_t blockReserved;
-    uint32_t blockLinePos;
-    uint16_t blockTagId;
-    uint16_t flags;        // decoder and mail-header bits
-    uint16_t dbcsFileId;
-};
-
-constexpr uint16_t kFlagHeaderEnd = 0x0001;  // a blank line ended the mail header
-constexpr uint16_t kFlagUtf16 = 0x0200;
-constexpr uint16_t kFlagEbcdic = 0x8000;
-
 using Area = std::vector<unsigned char>;
 
-// True when areas of this size have the layout above.
-inline bool Usable(size_t size) { return size == sizeof(Layout); }
+constexpr size_t kPositionBytes = 4;  // the position leads the save area
 
-template <typename T>
-T Field(const Area &area, size_t offset) {
-    T value;
-    std::memcpy(&value, area.data() + offset, sizeof value);
-    return value;
-}
-template <typename T>
-void SetField(Area &area, size_t offset, T value) {
-    std::memcpy(area.data() + offset, &value, sizeof value);
-}
+// The bytes of a save area that belong to the instance.
+class InstanceBytes {
+public:
+    InstanceBytes() = default;
+    // a and b: the areas of two instances just opened on the same bytes.
+    // An address fills an aligned word of its own, and two addresses may
+    // share their upper bytes: a differing byte marks its whole word.
+    InstanceBytes(const Area &a, const Area &b) {
+        constexpr size_t kWord = sizeof(void *);
+        for (size_t word = 0; word + kWord <= a.size() && word + kWord <= b.size(); word += kWord) {
+            if (std::memcmp(a.data() + word, b.data() + word, kWord) == 0) continue;
+            for (size_t i = std::max(word, kPositionBytes); i < word + kWord; ++i) offsets_.push_back(i);
+        }
+    }
 
-inline uint16_t Flags(const Area &area) { return Field<uint16_t>(area, offsetof(Layout, flags)); }
+    // The state with the position and the instance's bytes set to zero: two
+    // streams whose normal forms are equal read the bytes ahead alike.
+    Area normal(const Area &area) const {
+        Area out = area;
+        std::memset(out.data(), 0, kPositionBytes);
+        for (size_t i : offsets_) out[i] = 0;
+        return out;
+    }
 
-// The state with what belongs to one instance and one window taken out:
-// the position and the input address are zero.  Two streams whose normal
-// forms are equal read the bytes ahead of them alike.
-inline Area Normal(const Area &area) {
-    Area normal = area;
-    SetField<uint32_t>(normal, offsetof(Layout, streamPos), 0);
-    SetField<void *>(normal, offsetof(Layout, scan.input), nullptr);
-    return normal;
-}
+    // area, taken in another instance, made valid for the instance whose own
+    // area is own, at position `position` of that instance's input.
+    Area adopted(const Area &area, const Area &own, uint32_t position) const {
+        Area out = area;
+        std::memcpy(out.data(), &position, kPositionBytes);
+        for (size_t i : offsets_) out[i] = own[i];
+        return out;
+    }
 
-// area, taken in another instance, made valid for the instance whose own
-// area is own, at position `position` of that instance's input.
-inline Area Adopted(const Area &area, const Area &own, uint32_t position) {
-    Area adopted = area;
-    SetField<uint32_t>(adopted, offsetof(Layout, streamPos), position);
-    SetField<void *>(adopted, offsetof(Layout, scan.input), Field<void *>(own, offsetof(Layout, scan.input)));
-    return adopted;
+private:
+    std::vector<size_t> offsets_;
+};
+
+inline uint32_t Position(const Area &area) {
+    uint32_t pos = 0;
+    std::memcpy(&pos, area.data(), kPositionBytes);
+    return pos;
 }
 
 }  // namespace vs_text::hostkit::save_area

@@ -69,7 +69,7 @@ protected:
     PieceResult Pieces(const std::string &bytes, int fileId, const PieceOptions &options, std::string *text) {
         WriteBytes(dir_ / "pieces", bytes);
         StringSink sink;
-        PieceResult result = WriteTextInPieces(Library(), LargeFile::Open(dir_ / "pieces"), fileId, "doc", sink, options);
+        PieceResult result = WriteTextInPieces(Library(), LargeFile::Open(dir_ / "pieces"), fileId, "doc", &sink, options);
         *text = sink.text;
         return result;
     }

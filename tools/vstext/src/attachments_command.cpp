@@ -20,6 +20,7 @@
 #include "messages.h"
 #include "output_folder.h"
 #include "session.h"
+#include "text_pieces.h"
 #include "vs_text/hostkit/file_io.h"
 #include "vs_text/hostkit/text_collector.h"
 
@@ -102,17 +103,6 @@ void Extract(Document &document, const MailAttachment &attachment, unsigned inde
     std::fflush(stdout);
 }
 
-// A file that is not mail: the filter's markers.
-MailAttachment FromMarker(const AttachmentMarker &marker) {
-    MailAttachment a;
-    a.index = marker.index;
-    a.name = marker.name;
-    a.embedded = true;
-    a.position = marker.position;
-    a.flags = marker.flags;
-    return a;
-}
-
 }  // namespace
 
 int RunAttachments(const AttachmentOptions &options) {
@@ -123,7 +113,7 @@ int RunAttachments(const AttachmentOptions &options) {
         Session session = OpenInputSession(options.file, request, *library);
         std::unique_ptr<OutputFolder> folder;  // made on the first attachment
         unsigned index = 0;
-        auto extract = [&](Document &document, const MailAttachment &attachment, const std::string *raw) {
+        auto extract = [&](Document &document, const MailAttachment &attachment, const std::string *raw = nullptr) {
             try {
                 if (!folder) folder = std::make_unique<OutputFolder>(options.folder, options.force);
                 Extract(document, attachment, ++index, *folder, raw);
@@ -142,7 +132,7 @@ int RunAttachments(const AttachmentOptions &options) {
                      [&](const MessageFacts &message, Document &document) {
                          for (const MailAttachment &attachment : message.attachments) {
                              if (attachment.embedded || attachment.bodyStart < 0) {
-                                 extract(document, attachment, nullptr);
+                                 extract(document, attachment);
                                  continue;
                              }
                              // Bytes the stream cannot show (NUL, a lone CR) come from the file.
@@ -154,12 +144,21 @@ int RunAttachments(const AttachmentOptions &options) {
                      });
             return status;
         }
+        if (OverOneStream(session.input)) {
+            // Each block is opened through the window its marker came from.
+            for (const vs_text::hostkit::WindowMarker &marker : ReadPlainFileInPieces(session, *library).markers) {
+                vs_text::hostkit::TextCollector none(nullptr);
+                vs_text::hostkit::FileWindow window = WindowAt(session, marker.windowStart);
+                std::unique_ptr<Document> document = OpenDocument(session, window.io(), *library, none);
+                extract(*document, AttachmentOf(marker));
+            }
+            return status;
+        }
         vs_text::hostkit::TextCollector collector(nullptr);
         session.document = OpenDocument(session, WholeFileInput(session), *library, collector);
         collector.start(session.document->charSet());
         session.document->readToEnd(PolicyOf(options));
-        for (const AttachmentMarker &marker : collector.markers())
-            extract(*session.document, FromMarker(marker), nullptr);
+        for (const AttachmentMarker &marker : collector.markers()) extract(*session.document, AttachmentOf({marker, 0}));
     } catch (const CommandError &e) {
         ReportError(e.what());
         return kExitFailure;

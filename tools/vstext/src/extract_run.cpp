@@ -11,6 +11,8 @@
  */
 #include "extract_run.h"
 
+#include <pthread.h>
+
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -36,8 +38,15 @@ public:
     Run(const vs_text::hostkit::FilterLibrary &library, InputLister &lister, const ExtractSettings &settings,
         unsigned jobs, const RunHooks &hooks)
         : library_(library), lister_(lister), settings_(settings), hooks_(hooks), window_(kWindowPerJob * jobs) {
-        listing_ = std::thread([this] { list(); });
-        for (unsigned i = 0; i < jobs; ++i) workers_.emplace_back([this] { work(); });
+        listing_ = std::thread([this] {
+            ::pthread_setname_np(::pthread_self(), "vstext-list");  // for top and profilers
+            list();
+        });
+        for (unsigned i = 0; i < jobs; ++i)
+            workers_.emplace_back([this] {
+                ::pthread_setname_np(::pthread_self(), "vstext-work");
+                work();
+            });
     }
 
     RunCounts handOver() {

@@ -13,6 +13,7 @@
 #include "mail_reading.h"
 #include "messages.h"
 #include "session.h"
+#include "text_pieces.h"
 #include "vs_text/hostkit/charset.h"
 #include "vs_text/hostkit/text_collector.h"
 
@@ -25,6 +26,7 @@ using vs_text::hostkit::EncodingName;
 using vs_text::hostkit::MailAttachment;
 using vs_text::hostkit::MailTextPart;
 using vs_text::hostkit::TextCollector;
+using vs_text::hostkit::WindowMarker;
 
 std::string Hex(uint32_t value) {
     char text[16];
@@ -41,7 +43,7 @@ std::string Printable(std::string text) {
 
 std::string Where(const MailAttachment &a) {
     if (!a.embedded) return std::to_string(a.size) + " bytes in the part's lines";
-    return "block at byte " + std::to_string(a.position) + " (flags " + Hex(a.flags) + ")";
+    return "block at byte " + std::to_string(a.windowStart + a.position) + " (flags " + Hex(a.flags) + ")";
 }
 
 std::string PlainMessage(const MessageFacts &m, const std::string &indent) {
@@ -96,7 +98,8 @@ std::string JsonMessage(const MessageFacts &m) {
         out += "{\"index\":" + std::to_string(a.index) + ",\"name\":" + JsonString(a.name) +
                ",\"encoding\":" + JsonString(a.encoding) + ",\"contentType\":" + JsonString(a.contentType);
         if (a.embedded)
-            out += ",\"position\":" + std::to_string(a.position) + ",\"flags\":" + std::to_string(a.flags) + "}";
+            out += ",\"position\":" + std::to_string(a.position) + ",\"flags\":" + std::to_string(a.flags) +
+                   ",\"offset\":" + std::to_string(a.windowStart + a.position) + "}";
         else
             out += ",\"size\":" + std::to_string(a.size) + "}";
     }
@@ -157,17 +160,14 @@ private:
 };
 
 // A file that is not mail: the filter's own fields and markers.
-MessageFacts PlainFacts(const TextCollector &collector) {
+MessageFacts PlainFacts(const vs_text::hostkit::MailFields &mail, const std::vector<WindowMarker> &markers) {
     MessageFacts facts;
-    facts.mail = collector.mailFields();
-    for (const AttachmentMarker &marker : collector.markers()) {
-        MailAttachment a;
-        a.index = marker.index;
-        a.name = marker.name;
-        a.encoding = EncodingName(marker.flags);
-        a.embedded = true;
-        a.position = marker.position;
-        a.flags = marker.flags;
+    facts.mail = mail;
+    unsigned index = 0;
+    for (const WindowMarker &m : markers) {
+        MailAttachment a = AttachmentOf(m);
+        a.index = ++index;
+        a.encoding = EncodingName(a.flags);
         facts.attachments.push_back(std::move(a));
     }
     return facts;
@@ -181,12 +181,17 @@ void Gather(const InfoOptions &options, const vs_text::hostkit::FilterLibrary &l
                  [&report](const MessageFacts &message, vs_text::hostkit::Document &document) {
                      report.message(document.charSet(), message);
                  });
+    } else if (OverOneStream(session.input)) {
+        PlainFile big = ReadPlainFileInPieces(session, library);
+        report.message(big.charSet, PlainFacts(big.mail, big.markers));
     } else {
         TextCollector collector(nullptr);
         session.document = OpenDocument(session, WholeFileInput(session), library, collector);
         collector.start(session.document->charSet());
         session.document->readToEnd(PolicyOf(options));
-        report.message(session.document->charSet(), PlainFacts(collector));
+        std::vector<WindowMarker> markers;
+        for (const AttachmentMarker &m : collector.markers()) markers.push_back({m, 0});
+        report.message(session.document->charSet(), PlainFacts(collector.mailFields(), markers));
     }
     report.end();
 }

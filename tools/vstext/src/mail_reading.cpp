@@ -28,9 +28,13 @@ using vs_text::hostkit::MailboxMessage;
 using vs_text::hostkit::MailView;
 using vs_text::hostkit::MailViewOptions;
 
-MessageFacts FactsOf(const MailView &view, const MailboxMessage &range) {
-    return {range.number, range.separator, range.start, range.end, view.mailFields(), view.textParts(),
-            view.attachments()};
+// [windowStart, windowEnd): the bytes of the file the message's stream reads.
+MessageFacts FactsOf(const MailView &view, unsigned number, uint64_t offset, uint64_t windowStart,
+                     uint64_t windowEnd) {
+    MessageFacts facts{number,           offset, windowStart, windowEnd, view.mailFields(), view.textParts(),
+                       view.attachments()};
+    for (vs_text::hostkit::MailAttachment &a : facts.attachments) a.windowStart = windowStart;
+    return facts;
 }
 
 }  // namespace
@@ -45,6 +49,11 @@ ssize_t InputByteSource::readAt(uint64_t offset, void *buffer, size_t count) con
 }
 
 uint64_t InputByteSource::size() const { return file_.size(); }
+
+std::shared_ptr<const vs_text::hostkit::ByteSource> WindowSource(const Session &session) {
+    if (session.input.whole) return session.input.whole;
+    return std::make_shared<InputByteSource>(*session.input.file, session.input.displayName);
+}
 
 std::string LineEndAt(const vs_text::hostkit::ByteSource &source, uint64_t offset) {
     char head[4096];
@@ -62,8 +71,8 @@ namespace {
 // Reads one message over io; false when the sink failed.
 bool ReadMessage(Session &session, const vs_text::hostkit::FilterLibrary &library, IoObject *io,
                  const MailViewOptions &options, vs_text::hostkit::TextSink *sink,
-                 const vs_text::hostkit::ReadPolicy &policy, const MessageDone &done,
-                 const MailboxMessage &range, const std::string &separator) {
+                 const vs_text::hostkit::ReadPolicy &policy, const MessageDone &done, unsigned number,
+                 uint64_t offset, const std::string &separator) {
     MailView view(sink, options);
     std::unique_ptr<Document> document = OpenDocument(session, io, library, view);
     if (sink && !separator.empty()) {
@@ -75,7 +84,11 @@ bool ReadMessage(Session &session, const vs_text::hostkit::FilterLibrary &librar
     }
     view.start(document->charSet());
     view.readToEnd(*document, policy);
-    if (done) done(FactsOf(view, range), *document);
+    const vs_text::hostkit::FileWindow *window = vs_text::hostkit::FileWindow::From(io);
+    if (done)
+        done(FactsOf(view, number, offset, window ? window->start() : 0,
+                     window ? window->start() + window->length() : session.input.file->size()),
+             *document);
     return view.finish();
 }
 
@@ -93,20 +106,38 @@ bool ReadMail(Session &session, const vs_text::hostkit::FilterLibrary &library, 
               const MessageDone &done) {
     const FileIo &file = *session.input.file;
     try {
-        vs_text::hostkit::MailboxSplitter splitter(file);
+        auto source = WindowSource(session);
+        vs_text::hostkit::MailboxSplitter splitter(
+            [&source](uint64_t offset, void *buffer, size_t count) {
+                ssize_t n = source->readAt(offset, buffer, count);
+                if (n < 0) throw vs_text::hostkit::FileError(source->name(), errno, std::strerror(errno));
+                return static_cast<size_t>(n);
+            },
+            source->size());
         MailboxMessage message;
-        auto source = std::make_shared<InputByteSource>(file, session.input.displayName);
+        unsigned tooLarge = 0;
         while (splitter.next(message)) {
             MailViewOptions settings = options;
             settings.lineEnd = LineEndAt(*source, message.start);
             if (!splitter.isMailbox())
-                return ReadMessage(session, library, WholeFileInput(session), settings, sink, policy, done,
-                                   {0, 0, 0, file.size()}, {});
+                return ReadMessage(session, library, WholeFileInput(session), settings, sink, policy, done, 0, 0, {});
+            if (message.end - message.start > vs_text::hostkit::FileWindow::kMaxLength) {
+                // One stream reads at most 4 GiB: this message is left out, the others are read.
+                ReportError("cannot read message " + std::to_string(message.number) + " of " +
+                            Quote(session.input.displayName) + " (at byte " + std::to_string(message.separator) +
+                            "): too large, " + std::to_string(message.end - message.start) +
+                            " bytes (a message is read as one stream of at most 4 GiB)");
+                ++tooLarge;
+                continue;
+            }
             vs_text::hostkit::FileWindow window(source, message.start, message.end - message.start);
-            if (!ReadMessage(session, library, window.io(), settings, sink, policy, done, message,
-                             SeparatorLine(file, message)))
+            if (!ReadMessage(session, library, window.io(), settings, sink, policy, done, message.number,
+                             message.separator, SeparatorLine(file, message)))
                 return false;
         }
+        if (tooLarge > 0)
+            throw CommandError(Quote(session.input.displayName) + ": " + std::to_string(tooLarge) +
+                               " message(s) over 4 GiB left out");
         return true;
     } catch (const vs_text::hostkit::FileError &e) {
         throw CommandError("cannot read " + Quote(session.input.displayName) + ": " + e.what());

@@ -28,6 +28,10 @@ private:
     std::string name_;
 };
 
+// The whole file as a source for windows: the ordinary file itself (of any
+// size), else the copy the filter reads.
+std::shared_ptr<const vs_text::hostkit::ByteSource> WindowSource(const Session &session);
+
 // The line end of the text at offset: the one its first line ends with
 // ("\n" when none ends within 4 KiB).  Throws FileError.
 std::string LineEndAt(const vs_text::hostkit::ByteSource &source, uint64_t offset);

@@ -30,7 +30,7 @@ vs_text::hostkit::ReadPolicy PolicyOf(const CommonOptions &options) {
 }
 
 Session OpenInputSession(const std::string &argument, const TypeRequest &request, const FilterLibrary &library) {
-    Session session{OpenInput(argument), {}, nullptr, nullptr};
+    Session session{OpenInput(argument, true), {}, nullptr, nullptr};
     try {
         session.type = ChooseType(request, *session.input.file, library);
     } catch (const vs_text::hostkit::FileError &e) {
@@ -40,6 +40,10 @@ Session OpenInputSession(const std::string &argument, const TypeRequest &request
 }
 
 IoObject *WholeFileInput(Session &session) {
+    if (OverOneStream(session.input))
+        throw CommandError("cannot read " + Quote(session.input.displayName) +
+                           ": too large for one stream (at most 4 GiB); this command reads it only as a mailbox "
+                           "or a plain file");
     return StreamInput(session.type, session.input.file->io(), session.marked);
 }
 

@@ -37,7 +37,8 @@ Session OpenInputSession(const std::string &argument, const TypeRequest &request
                          const vs_text::hostkit::FilterLibrary &library);
 
 // The object a stream over the whole file reads (the file, or it behind a
-// byte-order mark the type calls for).
+// byte-order mark the type calls for).  Throws CommandError for a file over
+// 4 GiB, which is read through windows instead.
 IoObject *WholeFileInput(Session &session);
 
 // Opens a stream over io (the whole file, or a window of it) with handler

@@ -6,6 +6,8 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+
 #include "input.h"
 #include "mail_reading.h"
 #include "messages.h"
@@ -34,13 +36,44 @@ std::optional<bool> WriteTextOfLargeFile(const std::string &file, const TypeRequ
         TypeChoice type = ChooseType(request, *input.file, library);
         if (ReadsAsMail(type)) return std::nullopt;  // message by message, through the mail view
         auto result = vs_text::hostkit::WriteTextInPieces(library, input.whole, type.fileId, input.filterName,
-                                                          sink, pieces);
+                                                          &sink, pieces);
         return result.complete;
     } catch (const vs_text::hostkit::DocumentError &e) {
         throw CommandError("cannot read " + Quote(file) + ": " + e.what());
     } catch (const vs_text::hostkit::FileError &e) {
         throw CommandError("cannot read " + Quote(file) + ": " + e.what());
     }
+}
+
+PlainFile ReadPlainFileInPieces(const Session &session, const vs_text::hostkit::FilterLibrary &library) {
+    PieceOptions pieces;
+    pieces.jobs = 0;
+    try {
+        auto result = vs_text::hostkit::WriteTextInPieces(library, WindowSource(session), session.type.fileId,
+                                                          session.input.filterName, nullptr, pieces);
+        return {result.charSet, result.mail, std::move(result.markers)};
+    } catch (const vs_text::hostkit::DocumentError &e) {
+        throw CommandError("cannot read " + Quote(session.input.displayName) + ": " + e.what());
+    } catch (const vs_text::hostkit::FileError &e) {
+        throw CommandError("cannot read " + Quote(session.input.displayName) + ": " + e.what());
+    }
+}
+
+vs_text::hostkit::FileWindow WindowAt(const Session &session, uint64_t start) {
+    auto source = WindowSource(session);
+    return vs_text::hostkit::FileWindow(source, start,
+                                        std::min(source->size() - start, vs_text::hostkit::FileWindow::kMaxLength));
+}
+
+vs_text::hostkit::MailAttachment AttachmentOf(const vs_text::hostkit::WindowMarker &m) {
+    vs_text::hostkit::MailAttachment a;
+    a.index = m.marker.index;
+    a.name = m.marker.name;
+    a.embedded = true;
+    a.position = m.marker.position;
+    a.flags = m.marker.flags;
+    a.windowStart = m.windowStart;
+    return a;
 }
 
 }  // namespace vstext_cli

@@ -11,8 +11,12 @@
 
 #include "commands.h"
 #include "fd_sink.h"
+#include "session.h"
 #include "type_choice.h"
+#include "vs_text/hostkit/file_window.h"
 #include "vs_text/hostkit/library.h"
+#include "vs_text/hostkit/mail_view.h"
+#include "vs_text/hostkit/piece_reader.h"
 
 namespace vstext_cli {
 
@@ -26,6 +30,24 @@ constexpr uint64_t kPiecesFrom = 16u << 20;
 std::optional<bool> WriteTextOfLargeFile(const std::string &file, const TypeRequest &request,
                                          const vs_text::hostkit::FilterLibrary &library,
                                          const TextOptions &options, FdSink &sink);
+
+// What info and attachments need of a plain file over 4 GiB.
+struct PlainFile {
+    uint32_t charSet = 0;
+    vs_text::hostkit::MailFields mail;
+    std::vector<vs_text::hostkit::WindowMarker> markers;  // each with the window it was reported in
+};
+
+// Reads the session's plain file (over 4 GiB) through consecutive windows,
+// in pieces on every core.  Throws CommandError naming the file.
+PlainFile ReadPlainFileInPieces(const Session &session, const vs_text::hostkit::FilterLibrary &library);
+
+// The window of the session's file that begins at start, as long as a
+// stream can be.
+vs_text::hostkit::FileWindow WindowAt(const Session &session, uint64_t start);
+
+// A marker as an attachment to open: its position within its window.
+vs_text::hostkit::MailAttachment AttachmentOf(const vs_text::hostkit::WindowMarker &marker);
 
 }  // namespace vstext_cli
 

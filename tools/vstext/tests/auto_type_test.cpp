@@ -115,6 +115,19 @@ TEST(AutoTypeUtf8, IsJudgedOnTheFirst64KiB) {
     EXPECT_EQ(early.out.find("type:           4025"), std::string::npos) << early.out;
 }
 
+// vstext extract reads little-endian UTF-16 without a mark behind FF FE as
+// well, also through the window that --max-size puts over the file.
+TEST(AutoTypeExtract, ReadsLittleEndianUtf16WithoutAMark) {
+    TempDir dir;
+    WriteFile(dir / "le.txt", std::string("H\0i\0 \0\xAC\x20\n\0x\0y\0\n\0", 16));
+    RunResult whole = RunVstext({"extract", "--no-progress", dir / "le.txt"});
+    ASSERT_EQ(whole.exitCode, 0) << whole.err;
+    EXPECT_NE(whole.out.find("\"limit\":null,\"text\":\"Hi €\\nxy\\n\"}"), std::string::npos) << whole.out;
+    RunResult cut = RunVstext({"extract", "--no-progress", "--max-size", "10", dir / "le.txt"});
+    ASSERT_EQ(cut.exitCode, 0) << cut.err;
+    EXPECT_NE(cut.out.find("\"limit\":\"max-size\",\"text\":\"Hi €\\n\"}"), std::string::npos) << cut.out;
+}
+
 INSTANTIATE_TEST_SUITE_P(Detection, AutoType, testing::ValuesIn(kCases),
                          [](const testing::TestParamInfo<AutoCase> &info) { return std::string(info.param.label); });
 

@@ -73,7 +73,7 @@ const Encoding kEncodings[] = {
     {"Chinese", "GBK", "GBK", {"zh_CN"}},
     {"Chinese", "Big 5", "Big5", {"zh_TW"}},
     {"Korean", "EUC-KR", "EUC-KR", {"ko"}},
-    {"Unicode", "UTF-8", "UTF-8", {"de", "ru", "ja", "ar", "el", "zh_CN"}},
+    {"Unicode", "UTF-8", "UTF-8", {"de", "ru", "ja", "ar", "el", "zh_CN", "ro", "fa"}},
     {"Unicode", "UTF-16LE", "UTF-16LE", {"de", "ru", "ja", "ko", "el", "ar"}},
     {"Unicode", "UTF-16BE", "UTF-16BE", {"de", "ru", "ja", "ko", "el", "ar"}},
     {"EBCDIC", "EBCDIC 37", "ibm-37", {"en", "pt"}},

@@ -210,7 +210,7 @@ TEST(Mailbox, EachMessageHasItsOwnFieldsAndAttachments) {
                   "\"textParts\":[{\"index\":1,\"contentType\":\"text/plain\",\"declaredCharset\":\"\","
                   "\"readWith\":\"windows-1252\",\"encoding\":\"7bit\"}],\"attachments\":[{\"index\":1,"
                   "\"name\":\"b.bin\",\"encoding\":\"uuencode\",\"contentType\":\"\",\"position\":" +
-                  uuPosition + ",\"flags\":2}]},"
+                  uuPosition + ",\"flags\":2,\"offset\":" + std::to_string(box.find("begin 644")) + "}]},"
                   "{\"number\":3,\"offset\":" + std::to_string(third) +
                   ",\"from\":\"Cy <cy@example.org>\",\"subject\":\"third\",\"date\":null,\"textParts\":[],"
                   "\"attachments\":[{\"index\":1,\"name\":\"a.txt\",\"encoding\":\"7bit\","

@@ -78,6 +78,8 @@ struct MailAttachment {
     bool embedded = false;        // true: read through the sub-stream (position, flags)
     uint32_t position = 0;        // embedded: where the block starts, for VwDoSpecial
     uint32_t flags = 0;           // embedded: the flags word, for VwDoSpecial
+    uint64_t windowStart = 0;     // embedded: where the stream's window starts in the file
+                                  // (windowStart + position: the block's offset in the file)
     std::string bytes;            // not embedded: the decoded bytes
     uint64_t size = 0;            // not embedded: their number, kept when bytes are let go
     // 7bit, 8bit or binary after an empty line: where its body starts in the

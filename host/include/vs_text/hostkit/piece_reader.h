@@ -63,18 +63,20 @@ struct WindowMarker {
 struct PieceResult {
     PieceStats stats;
     bool complete = true;                // false when the sink failed and reading stopped
+    MailFields mail;                     // the mail fields of the file's first lines
     uint32_t charSet = 0;                // the character set the stream is in
     std::vector<WindowMarker> markers;   // in the order of the stream
 };
 
 // Writes the text of source, read as file type fileId, to sink: what one
-// sequential Document and TextCollector give, byte for byte.  fileName is
-// the name the filter is told.  Throws DocumentError (the filter failed, or
+// sequential Document and TextCollector give, byte for byte (a null sink:
+// only the markers and mail fields are wanted).  fileName is the name the
+// filter is told.  Throws DocumentError (the filter failed, or
 // an encoded block runs on for more than 3 GiB) and FileError; a sink that
 // fails ends the reading (TextSink::write returned false) and the result
 // then has the pieces read so far.
 PieceResult WriteTextInPieces(const FilterLibrary &library, std::shared_ptr<const ByteSource> source,
-                              int fileId, const std::string &fileName, TextSink &sink,
+                              int fileId, const std::string &fileName, TextSink *sink,
                               const PieceOptions &options = {});
 
 // Where the piece that would begin at `from` begins: just after the first

@@ -1,6 +1,5 @@
 /*
- * test_library.h - the filter the host-kit tests drive, loaded once per
- * test program from the build tree.
+ * test_library.h - the filter library the host-kit tests drive, loaded once.
  */
 #ifndef VS_TEXT_HOSTKIT_TEST_LIBRARY_H
 #define VS_TEXT_HOSTKIT_TEST_LIBRARY_H

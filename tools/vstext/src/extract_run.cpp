@@ -6,13 +6,16 @@
  * finished records on by number.  State shared under lock_: the queue, the
  * numbers of the next document to queue (taken_) and to hand on (handed_),
  * the finished records by number, and whether the listing ended or the run
- * stopped.  Invariant: taken_ - handed_ <= window_.  The lock is held only
+ * stopped.  Invariants: taken_ - handed_ <= window_, and inFlightBytes_ <=
+ * budget_ unless one document alone is larger; once either is reached, the
+ * listing waits until half of it is free.  The lock is held only
  * to move a document or a record, never while reading one.
  */
 #include "extract_run.h"
 
 #include <pthread.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -37,7 +40,7 @@ class Run {
 public:
     Run(const vs_text::hostkit::FilterLibrary &library, InputLister &lister, const ExtractSettings &settings,
         unsigned jobs, const RunHooks &hooks)
-        : library_(library), lister_(lister), settings_(settings), hooks_(hooks), window_(kWindowPerJob * jobs) {
+        : library_(library), lister_(lister), settings_(settings), hooks_(hooks), jobs_(jobs), window_(kWindowPerJob * jobs), budget_(kBytesPerJob * jobs) {
         listing_ = std::thread([this] {
             ::pthread_setname_np(::pthread_self(), "vstext-list");  // for top and profilers
             list();
@@ -67,7 +70,11 @@ public:
             Finished done = std::move(it->second);
             finished_.erase(it);
             ++handed_;
-            room_.notify_one();
+            bool wasFull = inFlightBytes_ > budget_ / 2;
+            inFlightBytes_ -= done.bytes;
+            // The listing thread sleeps until half the window is free, so it
+            // is woken once per half window, not once per document.
+            if (taken_ - handed_ == window_ / 2 || (wasFull && inFlightBytes_ <= budget_ / 2)) room_.notify_one();
             hold.unlock();
             bool accepted = consume(done);
             hold.lock();
@@ -138,35 +145,63 @@ private:
                 ++counts_.skipped;
                 continue;
             }
-            room_.wait(hold, [this] { return stopped_ || taken_ - handed_ < window_; });
+            auto fits = [this, &source] {
+                return taken_ - handed_ < window_ && (inFlightBytes_ == 0 || inFlightBytes_ + source.size <= budget_);
+            };
+            if (!fits())
+                room_.wait(hold, [this, &fits] {
+                    return stopped_ || (fits() && (taken_ - handed_ <= window_ / 2 || inFlightBytes_ <= budget_ / 2));
+                });
             if (stopped_) continue;  // ends at the top
+            inFlightBytes_ += source.size;
             queue_.emplace_back(taken_++, std::move(source));
             work_.notify_one();
         }
     }
 
+    // Takes a few documents at a time when many are queued (each hand-over
+    // between threads costs a wake-up), reads them, and leaves their
+    // records together.
     void work() {
+        std::vector<std::pair<uint64_t, DocumentSource>> batch;
+        std::vector<std::pair<uint64_t, Finished>> done;
         for (;;) {
             std::unique_lock<std::mutex> hold(lock_);
             work_.wait(hold, [this] { return stopped_ || listed_ || !queue_.empty(); });
             if (queue_.empty() || stopped_) return;
-            auto [sequence, source] = std::move(queue_.front());
-            queue_.pop_front();
+            size_t take = std::clamp<size_t>(queue_.size() / jobs_, 1, kBatchLimit);
+            batch.clear();
+            for (size_t i = 0; i < take; ++i) {
+                batch.push_back(std::move(queue_.front()));
+                queue_.pop_front();
+            }
             hold.unlock();
-            Finished done;
-            done.bytes = source.size;
-            done.records = ExtractDocument(library_, source, settings_);
+            done.clear();
+            for (auto &[sequence, source] : batch) {
+                Finished finished;
+                finished.bytes = source.size;
+                finished.records = ExtractDocument(library_, source, settings_);
+                done.emplace_back(sequence, std::move(finished));
+            }
             hold.lock();
-            finished_.emplace(sequence, std::move(done));
-            if (sequence == handed_) ready_.notify_one();
+            bool next = false;
+            for (auto &[sequence, finished] : done) {
+                next = next || sequence == handed_;
+                finished_.emplace(sequence, std::move(finished));
+            }
+            if (next) ready_.notify_one();
         }
     }
+
+    static constexpr size_t kBatchLimit = 8;
 
     const vs_text::hostkit::FilterLibrary &library_;
     InputLister &lister_;
     const ExtractSettings &settings_;
     const RunHooks &hooks_;
-    const uint64_t window_;
+    const unsigned jobs_;
+    const uint64_t window_;  // documents in flight at most
+    const uint64_t budget_;  // input bytes in flight at most (one larger document passes alone)
 
     std::mutex lock_;
     std::condition_variable ready_;  // the next record to hand on is finished, or the listing ended
@@ -175,6 +210,7 @@ private:
     std::deque<std::pair<uint64_t, DocumentSource>> queue_;  // listed, not yet taken by a worker
     uint64_t taken_ = 0;   // documents queued so far (the next sequence number)
     uint64_t handed_ = 0;  // documents handed on so far
+    uint64_t inFlightBytes_ = 0;  // input bytes of the documents queued and not yet handed on
     bool listed_ = false;
     bool stopped_ = false;
     std::exception_ptr listingFailure_;

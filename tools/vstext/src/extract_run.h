@@ -4,10 +4,11 @@
  *
  * A listing thread takes the documents from the lister and queues them;
  * workers read them with their own filter instances and leave their records
- * for the caller's thread, which hands them on strictly in input order.  No
- * document is queued more than kWindowPerJob * jobs places ahead of the
- * next one to be handed on, so the records waiting stay bounded (each holds
- * at most a TextSpool's memory).  A document's failure is its record;
+ * for the caller's thread, which hands them on strictly in input order.  The
+ * documents in flight are bounded in number and in bytes (below), so the
+ * records waiting stay bounded.  Threads hand over in batches where they
+ * can: every hand-over is a wake-up, which on a busy machine can cost more
+ * than reading a small mail.  A document's failure is its record;
  * the run stops early only when the consumer refuses a record (the output
  * failed) or a listing error that is not one document's (the manifest could
  * not be read).
@@ -44,7 +45,12 @@ struct RunHooks {
     std::function<void(const RunCounts &counts)> progress;
 };
 
-constexpr unsigned kWindowPerJob = 4;
+// Documents in flight (queued, being read, or waiting to be handed on): at
+// most kWindowPerJob per job, and at most kBytesPerJob of input per job
+// (one larger document is always let through).  Each holds at most a
+// TextSpool's memory, so a worker's memory stays bounded.
+constexpr unsigned kWindowPerJob = 32;
+constexpr uint64_t kBytesPerJob = 8 * 1024 * 1024;
 
 // Runs to the end of the lister, or until consume refuses.  Throws
 // CommandError when the lister fails (after the workers have stopped).

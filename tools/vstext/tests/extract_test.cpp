@@ -114,6 +114,35 @@ TEST(ExtractWalk, OrderIsTheInputOrderWhateverTheJobs) {
     }
 }
 
+TEST(ExtractWalk, DocumentsLargerThanTheBytesInFlightStillGoThroughInOrder) {
+    // With one job at most 8 MiB of input is in flight: a 9 MiB document
+    // must pass alone, and the small ones around it wait their turn.
+    TempDir dir;
+    std::vector<std::pair<std::string, size_t>> files = {
+        {"a", 5 << 20}, {"b", 9 << 20}, {"c", 100}, {"d", 6 << 20}, {"e", 3 << 20}};
+    std::string manifest;
+    for (const auto &[name, size] : files) {
+        std::string text(size - 1, 'x');
+        text += '\n';
+        WriteFile(dir / name, text);
+        manifest += name + "\n";
+    }
+    WriteFile(dir / "list", manifest);
+    for (const char *jobs : {"1", "2"}) {
+        RunResult r = RunVstext({"extract", "-t", "4004", "--jobs", jobs, "--manifest", "list"}, In(dir));
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        std::vector<std::string> lines = Lines(r.out);
+        ASSERT_EQ(lines.size(), files.size()) << jobs;
+        for (size_t i = 0; i < files.size(); ++i) {
+            const auto &[name, size] = files[i];
+            std::string head = PlainRecord(name, size, "");
+            head.resize(head.size() - 3);
+            EXPECT_EQ(lines[i].substr(0, head.size()), head) << jobs;
+            EXPECT_EQ(lines[i].size(), head.size() + size - 1 + 2 + 3) << name;  // the x's, \n, "}\n
+        }
+    }
+}
+
 TEST(ExtractInputs, ManifestsArgumentsAndStandardInput) {
     TempDir dir;
     WriteFile(dir / "one", "1\n");

@@ -9,6 +9,7 @@
 #include "vs_text/hostkit/file_io.h"
 
 #include "descriptor_io.h"
+#include "read_buffer.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -86,7 +87,7 @@ struct FileIoRoutines {
 
 FileIo::FileIo(int fd, int dirFd, std::string path, std::string dirPart, uint64_t size)
     : fd_(fd), dirFd_(dirFd), path_(std::move(path)), dirPart_(std::move(dirPart)), size_(size),
-      window_(new unsigned char[kWindowSize]) {
+      window_(std::make_unique<ReadBuffer>(kWindowSize)) {
     record_.routines = {FileIoRoutines::Close, FileIoRoutines::Read, FileIoRoutines::Write,
                         FileIoRoutines::Seek,  FileIoRoutines::Tell, FileIoRoutines::GetInfo,
                         FileIoRoutines::Open};
@@ -154,43 +155,16 @@ size_t FileIo::readAt(uint64_t offset, void *buffer, size_t count) const {
     return static_cast<size_t>(n);
 }
 
-bool FileIo::refill() {
-    ++stats_.systemReads;
-    ssize_t n = PreadFully(fd_, window_.get(), kWindowSize, pos_);
-    if (n < 0) return false;
-    windowStart_ = pos_;
-    windowLength_ = static_cast<size_t>(n);
-    return true;
-}
-
 int32_t FileIo::read(void *buffer, uint32_t count, uint32_t *got) {
     ++stats_.readCalls;
-    if (!got) return kFailed;
-    *got = 0;
-    if (count > 0 && !buffer) return kFailed;
-    auto *out = static_cast<unsigned char *>(buffer);
-    while (*got < count && pos_ < size_) {
-        if (pos_ < windowStart_ || pos_ >= windowStart_ + windowLength_) {
-            if (!refill()) return *got > 0 ? kOk : kFailed;
-            if (windowLength_ == 0) break;  // the file shrank under us
-        }
-        size_t offset = static_cast<size_t>(pos_ - windowStart_);
-        size_t n = std::min<size_t>(windowLength_ - offset, count - *got);
-        std::memcpy(out + *got, window_.get() + offset, n);
-        *got += static_cast<uint32_t>(n);
-        pos_ += n;
-    }
-    return kOk;
+    return window_->serve(pos_, size_, buffer, count, got, [this](uint64_t at, unsigned char *bytes, size_t want) {
+        ++stats_.systemReads;
+        return PreadFully(fd_, bytes, want, at);
+    });
 }
 
 int32_t FileIo::seek(uint16_t whence, uint32_t offset) {
-    int64_t target;
-    switch (whence) {
-    case 0: target = offset; break;
-    case 1: target = static_cast<int64_t>(pos_) + static_cast<int32_t>(offset); break;
-    case 2: target = static_cast<int64_t>(size_) - offset; break;
-    default: return kFailed;
-    }
+    int64_t target = SeekTarget(whence, offset, pos_, size_);
     if (target < 0 || static_cast<uint64_t>(target) > kMaxSize) return kFailed;
     pos_ = static_cast<uint64_t>(target);
     return kOk;

@@ -19,6 +19,7 @@
 #include <cstring>
 
 #include "descriptor_io.h"
+#include "read_buffer.h"
 
 namespace vs_text::hostkit {
 
@@ -117,7 +118,7 @@ FileWindow::FileWindow(std::shared_ptr<const ByteSource> source, uint64_t start,
         throw FileError(source_->name(), EFBIG, "too large: a stream reads at most 4 GiB");
     if (start_ > source_->size() || length_ > source_->size() - start_)
         throw FileError(source_->name(), ERANGE, "the range lies outside the file");
-    buffer_.reset(new unsigned char[kBufferSize]);
+    buffer_ = std::make_unique<ReadBuffer>(kBufferSize);
     record_.routines = {FileWindowRoutines::Close, FileWindowRoutines::Read, FileWindowRoutines::Write,
                         FileWindowRoutines::Seek,  FileWindowRoutines::Tell, FileWindowRoutines::GetInfo,
                         FileWindowRoutines::Open};
@@ -129,45 +130,20 @@ FileWindow *FileWindow::From(IoObject *io) {
     return FileWindowRoutines::Self(io);
 }
 
-bool FileWindow::refill() {
-    ++stats_.sourceReads;
-    size_t want = static_cast<size_t>(std::min<uint64_t>(kBufferSize, length_ - pos_));
-    ssize_t n = source_->readAt(start_ + pos_, buffer_.get(), want);
-    if (n < 0) return false;
-    bufferStart_ = pos_;
-    bufferLength_ = static_cast<size_t>(n);
-    return true;
-}
+FileWindow::~FileWindow() = default;
 
 int32_t FileWindow::read(void *buffer, uint32_t count, uint32_t *got) {
     ++stats_.readCalls;
-    if (!got) return kFailed;
-    *got = 0;
-    if (count > 0 && !buffer) return kFailed;
-    auto *out = static_cast<unsigned char *>(buffer);
-    while (*got < count && pos_ < length_) {
-        if (pos_ < bufferStart_ || pos_ >= bufferStart_ + bufferLength_) {
-            if (!refill()) return *got > 0 ? kOk : kFailed;
-            if (bufferLength_ == 0) break;  // the file shrank under us
-        }
-        size_t offset = static_cast<size_t>(pos_ - bufferStart_);
-        size_t n = std::min<size_t>(bufferLength_ - offset, count - *got);
-        std::memcpy(out + *got, buffer_.get() + offset, n);
-        *got += static_cast<uint32_t>(n);
-        pos_ += n;
-    }
+    int32_t status = buffer_->serve(pos_, length_, buffer, count, got, [this](uint64_t at, unsigned char *bytes, size_t want) {
+        ++stats_.sourceReads;
+        return source_->readAt(start_ + at, bytes, want);
+    });
     assert(pos_ <= length_);
-    return kOk;
+    return status;
 }
 
 int32_t FileWindow::seek(uint16_t whence, uint32_t offset) {
-    int64_t target;
-    switch (whence) {
-    case 0: target = offset; break;
-    case 1: target = static_cast<int64_t>(pos_) + static_cast<int32_t>(offset); break;
-    case 2: target = static_cast<int64_t>(length_) - static_cast<int64_t>(offset); break;
-    default: target = -1; break;
-    }
+    const int64_t target = SeekTarget(whence, offset, pos_, length_);
     if (target < 0 || static_cast<uint64_t>(target) > length_) {
         ++stats_.seeksRefused;
         return kFailed;

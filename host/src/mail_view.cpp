@@ -12,6 +12,7 @@
  */
 #include "vs_text/hostkit/mail_view.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "mail_headers.h"
@@ -79,6 +80,15 @@ MailView::MailView(TextSink *sink, MailViewOptions options)
     direct_.decoder = byteCopier_.get();
     direct_.end = chars_.get();
     direct_.limit = chars_.get() + kDirectSize;
+}
+
+bool MailView::wantsPause() const {
+    if (pendingBody_) return true;
+    // An empty line in a header block may end a part's headers: the read
+    // then ends at its break, so that the stream's position tells where the
+    // body starts (readToEnd).
+    if (zone_ != Zone::Headers || route_ != Route::Text || markerPending_) return false;
+    return IsBlank(line_) && IsBlank(std::string_view(chars_.get(), static_cast<size_t>(direct_.end - chars_.get())));
 }
 
 DirectChars *MailView::directChars() { return route_ == Route::Text ? &direct_ : nullptr; }
@@ -251,6 +261,10 @@ void MailView::headerLine(std::string_view line) {
         emitStream(line);
         emitUtf8("\n");
         endHeaders();
+        // The read ended at this line's break (wantsPause): the position is the body's.
+        bodyStartWanted_ = collecting_.has_value() && attachments_[*collecting_].bodyStart < 0 &&
+                           !attachments_[*collecting_].encoding.empty() &&
+                           attachments_[*collecting_].encoding != "quoted-printable";
         return;
     }
     if (FieldNameLength(line) == 0) {
@@ -339,6 +353,7 @@ void MailView::endHeaders() {
         attachment.name = partName();
         attachment.encoding = part_.encoding.empty() ? "7bit" : part_.encoding;
         attachment.contentType = type;
+        if (!multiparts_.empty()) attachment.boundary = multiparts_.back().boundary;
         attachments_.push_back(std::move(attachment));
         collecting_ = attachments_.size() - 1;
         collectedLine_ = false;
@@ -474,6 +489,8 @@ void MailView::onMarker() {
 void MailView::readToEnd(Document &document, const ReadPolicy &policy) {
     for (;;) {
         bool more = document.read(policy);
+        if (bodyStartWanted_ && collecting_) attachments_[*collecting_].bodyStart = document.position();
+        bodyStartWanted_ = false;
         if (pendingBody_) decodePendingBody(document);
         if (!more) break;
     }
@@ -521,6 +538,39 @@ void MailView::decodePendingBody(Document &document) {
     }
     if (!text.empty() && text.back() != '\n') text.push_back('\n');
     emitUtf8(text);
+}
+
+std::string ReadPartBody(const std::function<size_t(uint64_t, void *, size_t)> &read, uint64_t start,
+                         uint64_t end, const std::string &boundary) {
+    std::string body;
+    const std::string delimiter = "\n--" + boundary;
+    size_t searched = 0;  // where in body the search for the delimiter goes on
+    // The body may begin with the delimiter line itself: the part is empty.
+    body.push_back('\n');
+    std::string piece(64 * 1024, '\0');
+    for (uint64_t at = start; at < end || !boundary.empty();) {
+        size_t n = at < end ? read(at, piece.data(), static_cast<size_t>(std::min<uint64_t>(piece.size(), end - at))) : 0;
+        at += n;
+        body.append(piece.data(), n);
+        while (!boundary.empty()) {
+            size_t found = body.find(delimiter, searched);
+            if (found == std::string::npos) break;
+            size_t lineEnd = body.find('\n', found + delimiter.size());
+            if (lineEnd == std::string::npos && n > 0) break;  // the rest of the line is still to come
+            std::string_view rest = std::string_view(body).substr(
+                found + delimiter.size(), (lineEnd == std::string::npos ? body.size() : lineEnd) - found - delimiter.size());
+            if (rest.substr(0, 2) == "--") rest.remove_prefix(2);
+            while (!rest.empty() && (rest.back() == '\r' || rest.back() == ' ' || rest.back() == '\t')) rest.remove_suffix(1);
+            if (rest.empty()) {
+                size_t stop = found > 0 && body[found - 1] == '\r' ? found - 1 : found;
+                return stop > 0 ? body.substr(1, stop - 1) : std::string();
+            }
+            searched = found + 1;
+        }
+        if (n == 0) break;
+        if (body.size() > delimiter.size() + 1) searched = std::max(searched, body.size() - delimiter.size() - 1);
+    }
+    return body.substr(1);
 }
 
 // ---- output ----

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "test_folder.h"
+#include "test_library.h"
 #include "vs_text/hostkit/charset.h"
 #include "vs_text/hostkit/document.h"
 #include "vs_text/hostkit/file_io.h"
@@ -23,15 +24,6 @@ namespace hostkit_test {
 namespace {
 
 using namespace vs_text::hostkit;
-
-const FilterLibrary &Library() {
-    static std::unique_ptr<FilterLibrary> lib = [] {
-        LibraryOptions options;
-        options.path = VS_TEXT_TEST_FILTER;
-        return FilterLibrary::Load(options);
-    }();
-    return *lib;
-}
 
 // Counts the pieces the collector hands on, and keeps the text.
 class CountingSink : public StringSink {

@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "test_folder.h"
+#include "test_library.h"
 #include "vs_text/hostkit/file_io.h"
 #include "vs_text/hostkit/text_collector.h"
 
@@ -18,15 +19,6 @@ namespace hostkit_test {
 namespace {
 
 using namespace vs_text::hostkit;
-
-const FilterLibrary &Library() {
-    static std::unique_ptr<FilterLibrary> lib = [] {
-        LibraryOptions options;
-        options.path = VS_TEXT_TEST_FILTER;
-        return FilterLibrary::Load(options);
-    }();
-    return *lib;
-}
 
 // A uuencoded block of the three bytes "abc" (one data line and the empty one).
 const char kUuBlock[] = "begin 644 x.bin\n#86)C\n`\nend\n";

@@ -13,6 +13,7 @@
 #include <memory>
 
 #include "test_folder.h"
+#include "test_library.h"
 #include "vs_text/hostkit/document.h"
 #include "vs_text/hostkit/text_collector.h"
 
@@ -228,15 +229,6 @@ TEST(LargeFile, OpensAnyOrdinaryFileAndNamesTheCauseOfFailures) {
 }
 
 // ---- the filter over a window ----
-
-const FilterLibrary &Library() {
-    static std::unique_ptr<FilterLibrary> lib = [] {
-        LibraryOptions options;
-        options.path = VS_TEXT_TEST_FILTER;
-        return FilterLibrary::Load(options);
-    }();
-    return *lib;
-}
 
 // The text of io's stream as an 8-bit file.
 std::string Read(IoObject *io) {

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "test_folder.h"
+#include "test_library.h"
 #include "vs_text/hostkit/document.h"
 #include "vs_text/hostkit/file_io.h"
 
@@ -19,15 +20,6 @@ namespace hostkit_test {
 namespace {
 
 using namespace vs_text::hostkit;
-
-const FilterLibrary &Library() {
-    static std::unique_ptr<FilterLibrary> lib = [] {
-        LibraryOptions options;
-        options.path = VS_TEXT_TEST_FILTER;
-        return FilterLibrary::Load(options);
-    }();
-    return *lib;
-}
 
 // Numbered lines of windows-1252 text, about `size` bytes.
 std::string Lines(size_t size, const std::string &tag = "line") {

@@ -62,8 +62,11 @@ void Write(Source &source, int fd, const std::string &target) {
     }
 }
 
-// Writes one attachment; index numbers it in the whole file.
-void Extract(Document &document, const MailAttachment &attachment, unsigned index, OutputFolder &folder) {
+// Writes one attachment; index numbers it in the whole file.  raw: the
+// part's body as the file holds it, for a part the stream shows as lines
+// that are not decoded (7bit, 8bit, binary), or null.
+void Extract(Document &document, const MailAttachment &attachment, unsigned index, OutputFolder &folder,
+             const std::string *raw = nullptr) {
     std::string name = SafeAttachmentName(attachment.name, index);
     if (name != attachment.name)
         ReportError("attachment " + std::to_string(index) + ": name " + Quote(attachment.name) +
@@ -76,7 +79,7 @@ void Extract(Document &document, const MailAttachment &attachment, unsigned inde
             throw CommandError("attachment " + std::to_string(index) + ": " + e.what());
         }
     } else {
-        source.bytes = &attachment.bytes;
+        source.bytes = raw ? raw : &attachment.bytes;
     }
     OutputFolder::NewFile file = folder.create(name);
     std::string target = folder.pathOf(file.name);
@@ -110,10 +113,10 @@ int RunAttachments(const AttachmentOptions &options) {
         Session session = OpenInputSession(options.file, request, *library);
         std::unique_ptr<OutputFolder> folder;  // made on the first attachment
         unsigned index = 0;
-        auto extract = [&](Document &document, const MailAttachment &attachment) {
+        auto extract = [&](Document &document, const MailAttachment &attachment, const std::string *raw = nullptr) {
             try {
                 if (!folder) folder = std::make_unique<OutputFolder>(options.folder, options.force);
-                Extract(document, attachment, ++index, *folder);
+                Extract(document, attachment, ++index, *folder, raw);
             } catch (const CommandError &e) {
                 if (!folder) throw;  // no folder: nothing can be written
                 ReportError(e.what());
@@ -121,9 +124,23 @@ int RunAttachments(const AttachmentOptions &options) {
             }
         };
         if (ReadsAsMail(session.type)) {
+            const vs_text::hostkit::FileIo &input = *session.input.file;
+            auto read = [&input](uint64_t offset, void *buffer, size_t count) {
+                return input.readAt(offset, buffer, count);
+            };
             ReadMail(session, *library, {}, nullptr, PolicyOf(options),
                      [&](const MessageFacts &message, Document &document) {
-                         for (const MailAttachment &attachment : message.attachments) extract(document, attachment);
+                         for (const MailAttachment &attachment : message.attachments) {
+                             if (attachment.embedded || attachment.bodyStart < 0) {
+                                 extract(document, attachment);
+                                 continue;
+                             }
+                             // Bytes the stream cannot show (NUL, a lone CR) come from the file.
+                             std::string raw = vs_text::hostkit::ReadPartBody(
+                                 read, message.streamStart + static_cast<uint64_t>(attachment.bodyStart),
+                                 message.streamEnd, attachment.boundary);
+                             extract(document, attachment, &raw);
+                         }
                      });
             return status;
         }

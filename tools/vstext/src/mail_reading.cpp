@@ -28,9 +28,11 @@ using vs_text::hostkit::MailboxMessage;
 using vs_text::hostkit::MailView;
 using vs_text::hostkit::MailViewOptions;
 
-// windowStart: where the message's stream starts in the file.
-MessageFacts FactsOf(const MailView &view, unsigned number, uint64_t offset, uint64_t windowStart) {
-    MessageFacts facts{number, offset, view.mailFields(), view.textParts(), view.attachments()};
+// [windowStart, windowEnd): the bytes of the file the message's stream reads.
+MessageFacts FactsOf(const MailView &view, unsigned number, uint64_t offset, uint64_t windowStart,
+                     uint64_t windowEnd) {
+    MessageFacts facts{number,           offset, windowStart, windowEnd, view.mailFields(), view.textParts(),
+                       view.attachments()};
     for (vs_text::hostkit::MailAttachment &a : facts.attachments) a.windowStart = windowStart;
     return facts;
 }
@@ -83,7 +85,10 @@ bool ReadMessage(Session &session, const vs_text::hostkit::FilterLibrary &librar
     view.start(document->charSet());
     view.readToEnd(*document, policy);
     const vs_text::hostkit::FileWindow *window = vs_text::hostkit::FileWindow::From(io);
-    if (done) done(FactsOf(view, number, offset, window ? window->start() : 0), *document);
+    if (done)
+        done(FactsOf(view, number, offset, window ? window->start() : 0,
+                     window ? window->start() + window->length() : session.input.file->size()),
+             *document);
     return view.finish();
 }
 

@@ -43,6 +43,7 @@ bool ReadsAsMail(const TypeChoice &type);
 struct MessageFacts {
     unsigned number = 0;  // 1, 2, ... in a mailbox; 0 when the file is one message
     uint64_t offset = 0;  // where the message (in a mailbox, its "From " line) starts
+    uint64_t streamStart = 0, streamEnd = 0;  // the bytes its stream reads: positions count from streamStart
     vs_text::hostkit::MailFields mail;
     std::vector<vs_text::hostkit::MailTextPart> textParts;
     std::vector<vs_text::hostkit::MailAttachment> attachments;

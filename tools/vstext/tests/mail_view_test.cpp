@@ -242,3 +242,32 @@ TEST(Mailbox, TextShowsTheMessagesInOrderWithTheirSeparators) {
 
 }  // namespace
 }  // namespace vstext_test
+
+namespace vstext_test {
+namespace {
+
+// Bytes the stream cannot show (NUL, a lone CR, a CR LF inside LF text) come
+// out as the file holds them; the line end before the delimiter is the
+// delimiter's; a delimiter-like line with more after it is body.
+TEST(UnencodedAttachments, AreWrittenAsTheFileHoldsThem) {
+    TempDir dir;
+    static const char kBinary[] = "a\0b\rc\r\nd\n--bx not a delimiter\n\xff";
+    const std::string binary(kBinary, sizeof kBinary - 1);
+    WriteFile(dir / "bin.eml",
+              "From: a@example.org\nMIME-Version: 1.0\nContent-Type: multipart/mixed; boundary=\"bx\"\n\n--bx\n"
+              "Content-Type: application/octet-stream; name=\"z.bin\"\nContent-Transfer-Encoding: binary\n\n" +
+                  binary + "\n--bx\nContent-Type: text/plain; name=\"empty.txt\"\n\n--bx--  \n");
+    WriteFile(dir / "single.eml", "From: a@example.org\nContent-Type: application/octet-stream; name=\"s.bin\"\n"
+                                  "Content-Transfer-Encoding: 8bit\n\n" + binary);
+    RunResult r = RunVstext({"attachments", "-o", dir / "out", dir / "bin.eml"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, (dir / "out") + "/z.bin\n" + (dir / "out") + "/empty.txt\n");
+    EXPECT_EQ(ReadFile(dir / "out/z.bin"), binary);
+    EXPECT_EQ(ReadFile(dir / "out/empty.txt"), "");
+    r = RunVstext({"attachments", "-o", dir / "out", dir / "single.eml"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(ReadFile(dir / "out/s.bin"), binary) << "a part that runs to the end of the file keeps all of it";
+}
+
+}  // namespace
+}  // namespace vstext_test

@@ -28,6 +28,8 @@
 
 namespace vs_text::hostkit {
 
+struct ReadBuffer;
+
 // A file that could not be opened or read: its name as given, the errno
 // value (0 when the cause is ours) and a message without the name.
 class FileError : public std::runtime_error {
@@ -100,7 +102,6 @@ private:
     int32_t read(void *buffer, uint32_t count, uint32_t *got);
     int32_t seek(uint16_t whence, uint32_t offset);
     int32_t openSibling(IoObject **newOut, const SiblingSpec &spec);
-    bool refill();
 
     Record record_;
     int fd_;
@@ -109,9 +110,7 @@ private:
     std::string dirPart_;  // path_ up to and including its last '/', or empty
     uint64_t size_;
     uint64_t pos_ = 0;
-    std::unique_ptr<unsigned char[]> window_;
-    uint64_t windowStart_ = 0;
-    size_t windowLength_ = 0;
+    std::unique_ptr<ReadBuffer> window_;  // kWindowSize bytes
     bool ownedByFilter_ = false;  // opened through IoOpen: IoClose deletes it
     FileIoStats stats_;
 };

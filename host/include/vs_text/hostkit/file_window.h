@@ -95,6 +95,8 @@ struct FileWindowStats {
     uint64_t seeksRefused = 0;   // IoSeek calls that would have left the range
 };
 
+struct ReadBuffer;
+
 class FileWindow {
 public:
     // The longest range a window shows: the filter's positions are 32 bits.
@@ -106,6 +108,7 @@ public:
     // (ERANGE) or is longer than kMaxLength (EFBIG).
     FileWindow(std::shared_ptr<const ByteSource> source, uint64_t start, uint64_t length);
 
+    ~FileWindow();
     FileWindow(const FileWindow &) = delete;
     FileWindow &operator=(const FileWindow &) = delete;
 
@@ -137,16 +140,13 @@ private:
 
     int32_t read(void *buffer, uint32_t count, uint32_t *got);
     int32_t seek(uint16_t whence, uint32_t offset);
-    bool refill();
 
     Record record_;
     std::shared_ptr<const ByteSource> source_;
     uint64_t start_;
     uint64_t length_;
     uint64_t pos_ = 0;  // the filter's position, from start_; never past length_
-    std::unique_ptr<unsigned char[]> buffer_;
-    uint64_t bufferStart_ = 0;  // window position of buffer_[0]
-    size_t bufferLength_ = 0;
+    std::unique_ptr<ReadBuffer> buffer_;  // kBufferSize bytes, positions of the window
     FileWindowStats stats_;
 };
 

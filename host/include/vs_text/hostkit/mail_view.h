@@ -40,6 +40,7 @@
 #define VS_TEXT_HOSTKIT_MAIL_VIEW_H
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -81,7 +82,21 @@ struct MailAttachment {
                                   // (windowStart + position: the block's offset in the file)
     std::string bytes;            // not embedded: the decoded bytes
     uint64_t size = 0;            // not embedded: their number, kept when bytes are let go
+    // 7bit, 8bit or binary after an empty line: where its body starts in the
+    // stream (-1 when unknown), and the boundary of the delimiter that ends
+    // it ("" when the stream's end does).  The stream shows no NUL and turns
+    // a lone CR into a line end, so a host that has the file copies such a
+    // body from there (ReadPartBody) rather than taking bytes.
+    int64_t bodyStart = -1;
+    std::string boundary;
 };
+
+// The body of a part as the file holds it: the bytes from start up to the
+// line end before the first delimiter line of boundary ("--boundary", maybe
+// "--" more, then only white space), or up to end when boundary is "" or no
+// delimiter comes.  read(offset, buffer, count) returns the bytes it read.
+std::string ReadPartBody(const std::function<size_t(uint64_t, void *, size_t)> &read, uint64_t start,
+                         uint64_t end, const std::string &boundary);
 
 class MailView : public OutputHandler {
 public:
@@ -108,7 +123,7 @@ public:
     void onTagEnd(uint32_t tagType, uint32_t tagId) override;
     void onControl(uint32_t kind, uint32_t a, uint32_t b, uint32_t c) override;
     bool wantsStop() const override { return failed_; }
-    bool wantsPause() const override { return pendingBody_ != nullptr; }
+    bool wantsPause() const override;
     DirectChars *directChars() override;
     void drainDirectChars() override;
 
@@ -197,6 +212,7 @@ private:
     std::unique_ptr<detail::PartDecoder> decoder_;  // null: the stream's set
     std::optional<size_t> collecting_;              // the attachment whose lines are kept
     bool collectedLine_ = false;
+    bool bodyStartWanted_ = false;  // the collected attachment's body starts at the stream's position
     std::unique_ptr<PendingBody> pendingBody_;
 
     MailFields fields_;

@@ -340,10 +340,11 @@ const std::vector<NationalPage> &NationalPages() {
          {"le", "la", "les", "de", "des", "et", "est", "pas", "une", "pour", "du", "un", "fichier", "ne", "impossible"}},
         {VW_TYPE_EBCDIC_500, u"äöüàâçéèêëîïôùû", {}},
         {VW_TYPE_EBCDIC_870, u"ąćęłńóśźżčďěňřšťůžáéíóúýőűäöüĺľŕăâîşţ",
-         {"nie", "na", "w", "z", "do", "jest", "lub", "a", "se", "je", "v", "ne", "pro", "az", "nem", "egy", "hogy",
-          "nincs", "i", "za", "od", "da", "ni", "pri", "za"}},
+         {"nie", "jest", "lub", "oraz", "przez", "pliku", "se", "je", "pro", "nebo", "soubor", "nelze", "pokud",
+          "nem", "egy", "hogy", "nincs", "vagy", "sa", "pre", "alebo", "ni", "za", "ali", "datoteke"}},
         {VW_TYPE_EBCDIC_871, u"þðæöáéíóúý", {"og", "er", "ekki", "til", "sem", "skrá", "um", "fyrir", "eda", "vid"}},
-        {VW_TYPE_EBCDIC_1026, u"çğıöşü", {"bir", "ve", "bu", "ile", "de", "da", "dosya", "olarak", "veya", "ya"}},
+        {VW_TYPE_EBCDIC_1026, u"çğıöşü",
+         {"bir", "ve", "bu", "ile", "dosya", "olarak", "veya", "ya", "yok", "var", "olan", "en", "daha"}},
     };
     return pages;
 }

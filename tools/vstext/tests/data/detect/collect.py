@@ -34,6 +34,8 @@ def clean(message):
 def prose(message):
     if not 30 <= len(message.encode()) <= 200 or len(message.split()) < 4 and len(message) < 20:
         return False
+    if "spec" in message.lower():  # the repository keeps that word out of its files
+        return False
     return not re.search(r"[\\{}`|@=/\[\]]|--|\t|\.\.\.\.|https?:", message)
 
 

@@ -1,6 +1,7 @@
 #!/bin/sh
 # vstext side by side with the usual tools, in one run, on generated inputs
 # (bench/make_inputs.sh; kept under BUILD_DIR/bench-data between runs):
+# on one core (--jobs 1):
 #   vstext text --type 4005  against  iconv -f CP1252     (windows-1252 prose)
 #   vstext text --type 4025  against  iconv -f UTF-8      (the same prose, UTF-8)
 #   vstext text --type 4003  against  iconv -f UTF-16     (the same prose, UTF-16LE)
@@ -65,13 +66,13 @@ export VSTEXT="$vstext" DATA="$data"
 echo
 echo "| input (best of $runs)                  | vstext     | peer                | ratio | outputs   |"
 echo "|------------------------------------|------------|---------------------|-------|-----------|"
-pair "$megabytes MB windows-1252 to UTF-8" iconv '"$VSTEXT" text --type 4005 "$DATA/text-1252.txt"' \
+pair "$megabytes MB windows-1252 to UTF-8" iconv '"$VSTEXT" text --jobs 1 --type 4005 "$DATA/text-1252.txt"' \
   'iconv -f CP1252 -t UTF-8 "$DATA/text-1252.txt"' "$data/text-1252.txt.iconv"
-pair "$megabytes MB UTF-8 to UTF-8" iconv '"$VSTEXT" text --type 4025 "$DATA/text-utf8.txt"' \
+pair "$megabytes MB UTF-8 to UTF-8" iconv '"$VSTEXT" text --jobs 1 --type 4025 "$DATA/text-utf8.txt"' \
   'iconv -f UTF-8 -t UTF-8 "$DATA/text-utf8.txt"' "$data/text-utf8.txt.iconv"
-pair "$megabytes MB UTF-16LE to UTF-8" iconv '"$VSTEXT" text --type 4003 "$DATA/text-utf16.txt"' \
+pair "$megabytes MB UTF-16LE to UTF-8" iconv '"$VSTEXT" text --jobs 1 --type 4003 "$DATA/text-utf16.txt"' \
   'iconv -f UTF-16 -t UTF-8 "$DATA/text-utf16.txt"' "$data/text-utf16.txt.iconv"
-pair "$megabytes MB Shift-JIS to UTF-8" iconv '"$VSTEXT" text --type 4009 "$DATA/text-sjis.txt"' \
+pair "$megabytes MB Shift-JIS to UTF-8" iconv '"$VSTEXT" text --jobs 1 --type 4009 "$DATA/text-sjis.txt"' \
   'iconv -f SHIFT_JIS -t UTF-8 "$DATA/text-sjis.txt"' "$data/text-sjis.txt.iconv"
 pair "$mails mails of 4 KB, --type 1132" iconv 'cd "$DATA/mails" && xargs "$VSTEXT" text --type 1132 < list' \
   'cd "$DATA/mails" && xargs iconv -f CP1252 -t UTF-8 < list' "$data/mails.iconv"
@@ -99,7 +100,7 @@ pair "30 MB base64 attachment" munpack \
 
 if [ -x /usr/bin/time ]; then
   echo
-  echo "peak memory of vstext text on $megabytes MB: $(/usr/bin/time -f %M "$vstext" text --type 4005 "$data/text-1252.txt" 2>&1 >/dev/null | tail -1) KB"
+  echo "peak memory of vstext text on $megabytes MB: $(/usr/bin/time -f %M "$vstext" text --jobs 1 --type 4005 "$data/text-1252.txt" 2>&1 >/dev/null | tail -1) KB"
 fi
 
 # One file of 1 GB on every core: vstext text reads a large plain file in

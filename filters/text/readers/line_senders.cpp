@@ -13,6 +13,7 @@
 #include <cstddef>
 #include <iterator>
 
+#include "charinput/byte_runs.h"
 #include "frame/output.h"
 #include "readers/readers.h"
 
@@ -163,7 +164,8 @@ void Put8BitLine(const LineRecord *line, TextProc *proc) {
     for (;;) {
         // The run loops: one call per character and nothing else.  A run is
         // the bytes that go out as themselves with no further test: in a
-        // single-byte set every byte above the form feed (zero, backspace,
+        // single-byte set every byte above the form feed, measured sixteen
+        // bytes at a time and then sent (zero, backspace,
         // tab and form feed are the ones below it that need a decision); in
         // a double-byte set printable ASCII, since a lead byte may lie above
         // it, and the pairs whose code is their two bytes, a lead byte and a
@@ -171,8 +173,10 @@ void Put8BitLine(const LineRecord *line, TextProc *proc) {
         // kMaxTextBytes and every byte read is below len, so it lies in text;
         // i passes len only when a lead byte ends the line, and then ends
         // the loop.
+        if (i >= len) return;  // past it when a lead byte ended the line
         if (dbcsFileId == 0) {
-            while (i < len && text[i] > kFormFeed) outChar(text[i++], user1, user2);
+            const size_t runEnd = i + RunAbove(text + i, len - i, kFormFeed);
+            for (; i < runEnd; ++i) outChar(text[i], user1, user2);
         } else {
             while (i < len) {
                 const uint8_t b = text[i];
@@ -187,7 +191,7 @@ void Put8BitLine(const LineRecord *line, TextProc *proc) {
                 }
             }
         }
-        if (i >= len) return;  // past it when a lead byte ended the line
+        if (i == len) return;
         const uint8_t b = text[i++];
         if (SendPlainByte(b, proc) || b == 0) continue;
         if (b == kBackspace) {

@@ -71,6 +71,8 @@ inline VwOutCharFn ParagraphCharRoutine(const TextProc *proc) {
 // The code units that go out with OutChar and nothing more, as the default
 // of the paragraph's switch does.
 inline bool IsPlainUnit(uint16_t u) {
+    if (static_cast<uint16_t>(u - (kCarriageReturn + 1)) < kLineSeparator - (kCarriageReturn + 1))
+        return true;  // between CR and the line separator: most text
     return u != kTab && u != kLineFeed && u != kCarriageReturn && u != kLineSeparator &&
            u != kParagraphSeparator && u != kByteOrderMark;
 }
@@ -159,8 +161,9 @@ inline int16_t ReadUnicodeParagraphs(CharStream *cs, TextProc *proc) {
 // the last one sent.  Returns how many it sent.  Assumes: the CharStream's
 // invariant (count bytes from next on are in the buffer when count > 0);
 // next and count move together by two per unit, so it holds after.
+// Kept out of line, so that its loop has the registers to itself.
 template <bool kBigEndian>
-inline uint32_t SendUtf16Run(CharStream *cs, uint32_t most, VwOutCharFn outChar, uint32_t user1,
+[[gnu::noinline]] uint32_t SendUtf16Run(CharStream *cs, uint32_t most, VwOutCharFn outChar, uint32_t user1,
                              uint32_t user2, uint16_t &prev) {
     if (cs->count < 2) return 0;
     const uint8_t *const start = cs->next;
@@ -232,21 +235,43 @@ struct Utf8Units {
         if (n == 4) return static_cast<int32_t>(v);
         return static_cast<int32_t>(v & 0xFFFF);
     }
-    // The run: bytes 0x20 to 0x7F in the buffer, each a plain unit of its
-    // own, at most `most` of them, found sixteen at a time and then sent one
-    // call each.  Assumes the CharStream's invariant, as the UTF-16 run.
-    static uint32_t SendPlainRun(CharStream *cs, uint32_t most, VwOutCharFn outChar, uint32_t user1,
-                                 uint32_t user2, uint16_t &prev) {
+    // The run (out of line, as the UTF-16 run): whole sequences in the
+    // buffer that make plain units, at most
+    // `most` of them, each sent with one call: bytes 0x20 to 0x7F (found
+    // sixteen at a time) and sequences of two or three bytes, decoded as
+    // Next decodes them.  Anything else (a control, a longer or a cut
+    // sequence, a unit the switch deals with) ends it.  Assumes the
+    // CharStream's invariant, as the UTF-16 run: the n bytes of a sequence
+    // are taken only when count says they are in the buffer.
+    [[gnu::noinline]] static uint32_t SendPlainRun(CharStream *cs, uint32_t most, VwOutCharFn outChar,
+                                                   uint32_t user1, uint32_t user2, uint16_t &prev) {
         if (cs->count <= 0) return 0;
-        const uint8_t *const p = cs->next;
-        const uint32_t run = static_cast<uint32_t>(
-            RunOfAsciiGraphics(p, std::min<uint32_t>(most, static_cast<uint32_t>(cs->count))));
-        for (uint32_t i = 0; i < run; ++i) outChar(p[i], user1, user2);
-        if (run == 0) return 0;
-        prev = p[run - 1];
-        cs->next += run;
-        cs->count = static_cast<int16_t>(cs->count - static_cast<int32_t>(run));
-        return run;
+        uint8_t *const start = cs->next;
+        uint8_t *p = start;
+        const uint8_t *const end = start + cs->count;
+        uint32_t sent = 0;
+        while (sent < most && p < end) {
+            const uint32_t ascii = static_cast<uint32_t>(
+                RunOfAsciiGraphics(p, std::min<size_t>(most - sent, static_cast<size_t>(end - p))));
+            for (uint32_t i = 0; i < ascii; ++i) outChar(p[i], user1, user2);
+            if (ascii > 0) prev = p[ascii - 1];
+            p += ascii;
+            sent += ascii;
+            if (sent == most || p == end || p[0] < 0x80) break;
+            const uint8_t n = GenInit[geninit::kUtf8Lengths + (p[0] - 0x80)];
+            if (n < 2 || n > 3 || n > end - p) break;
+            uint32_t v = static_cast<uint32_t>(p[0]) & GenInit[geninit::kUtf8Masks + n];
+            for (uint8_t i = 1; i < n; ++i) v = (v << 6) | (static_cast<uint32_t>(p[i]) & 0x3F);
+            const uint16_t u = static_cast<uint16_t>(v);
+            if (!IsPlainUnit(u)) break;
+            outChar(u, user1, user2);
+            prev = u;
+            p += n;
+            ++sent;
+        }
+        cs->next = p;
+        cs->count = static_cast<int16_t>(cs->count - static_cast<int32_t>(p - start));
+        return sent;
     }
 };
 

@@ -293,28 +293,33 @@ void OpenMimeHeaderMode(ScanState *scan) {
 }
 
 // The keywords ("mime-version:", "content-type:",
-// "content-transfer-encoding:") begin with m or c: a line that begins with
-// anything else needs no lower-case copy.  x | 0x20 is 'm' only for M and m.
-bool MayBeginKeyword(uint8_t first) {
-    const uint8_t lower = static_cast<uint8_t>(first | 0x20);
-    return lower == 'm' || lower == 'c';
+// "content-transfer-encoding:") begin with "mi" or "co" in any case: a line
+// that begins otherwise (most lines of any text) needs no lower-case copy and
+// no keyword test.  x | 0x20 is 'm' only for M and m, and so on.  text[1] is
+// always there: the zeros after the text follow even an empty line.
+bool MayBeginKeyword(const uint8_t *text) {
+    const uint8_t first = static_cast<uint8_t>(text[0] | 0x20);
+    const uint8_t second = static_cast<uint8_t>(text[1] | 0x20);
+    return (first == 'm' && second == 'i') || (first == 'c' && second == 'o');
 }
 
 void ClassifyPlainLine(LineRecord *line, ScanState *scan, TableLookahead tables) {
-    char lower[kKeywordPrefix + 1] = {};
-    if (MayBeginKeyword(line->text[0])) mtolowern(AsChars(line->text), lower, kKeywordPrefix);
-    if (BeginsWithKeyword(lower, geninit::kMimeVersion)) {
-        OpenMimeHeaderMode(scan);
-        return;
-    }
-    if ((scan->scanFlags & SCAN_MAIL_FILE) &&
-        (BeginsWithKeyword(lower, geninit::kContentType) ||
-         BeginsWithKeyword(lower, geninit::kContentTransferEncoding))) {
-        // Mail often gives Content-Type before MIME-Version: the line that
-        // opens the mode carries parameters of its own.
-        OpenMimeHeaderMode(scan);
-        vs_text::LookForMimeHeaders(line, scan);
-        return;
+    if (MayBeginKeyword(line->text)) {
+        char lower[kKeywordPrefix + 1] = {};
+        mtolowern(AsChars(line->text), lower, kKeywordPrefix);
+        if (BeginsWithKeyword(lower, geninit::kMimeVersion)) {
+            OpenMimeHeaderMode(scan);
+            return;
+        }
+        if ((scan->scanFlags & SCAN_MAIL_FILE) &&
+            (BeginsWithKeyword(lower, geninit::kContentType) ||
+             BeginsWithKeyword(lower, geninit::kContentTransferEncoding))) {
+            // Mail often gives Content-Type before MIME-Version: the line that
+            // opens the mode carries parameters of its own.
+            OpenMimeHeaderMode(scan);
+            vs_text::LookForMimeHeaders(line, scan);
+            return;
+        }
     }
     if (tables == TableLookahead::kAllowed && TextBeginsWith(line, "table", 5) &&
         (line->len == 5 || line->text[5] == ' ')) {

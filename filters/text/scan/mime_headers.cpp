@@ -54,11 +54,13 @@ const char *TextOf(const LineRecord *line) { return reinterpret_cast<const char 
 // keyword tests look at a prefix, the parameter searches at the whole line.
 class LowerLine {
 public:
-    // Every keyword a line may begin with begins with c: a line that begins
-    // with anything else (most lines of a body) is not copied for them.
+    // Every keyword a line may begin with begins with "co" in any case: a
+    // line that begins otherwise (most lines of a body) is not copied for
+    // them.  text[1] is always there: the zeros after the text follow even
+    // an empty line.
     explicit LowerLine(const LineRecord *line) : line_(line), textLength_(LineTextLength(line)) {
         const uint16_t prefix = textLength_ < kLongestKeyword ? textLength_ : kLongestKeyword;
-        if ((line->text[0] | 0x20) == 'c') {
+        if ((line->text[0] | 0x20) == 'c' && (line->text[1] | 0x20) == 'o') {
             copied_ = CopyLower(TextOf(line), lower_, prefix);
         } else {
             lower_[0] = 0;

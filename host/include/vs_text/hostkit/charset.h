@@ -92,11 +92,12 @@ public:
     }
     char *tryPutUnit(uint32_t unit, char *out) const {
         unit &= 0xFFFF;
-        if (pendingHigh_ != 0 || unit == 0 || (unit >= 0xD800 && unit <= 0xDFFF)) return nullptr;
-        if (unit < 0x80) {
+        if (pendingHigh_ != 0) return nullptr;
+        if (unit - 1 < 0x7F) {  // ASCII but 0, most of most text
             out[0] = static_cast<char>(unit);
             return out + 1;
         }
+        if (unit == 0 || (unit >= 0xD800 && unit <= 0xDFFF)) return nullptr;
         if (unit < 0x800) {
             out[0] = static_cast<char>(0xC0 | (unit >> 6));
             out[1] = static_cast<char>(0x80 | (unit & 0x3F));

@@ -176,7 +176,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     for (const auto &part : view.textParts()) Check(IsValidUtf8(part.readWith), "the set names are valid UTF-8");
     for (const auto &attachment : view.attachments()) {
         Check(IsValidUtf8(attachment.name), "the attachment names are valid UTF-8");
-        std::string safe = vstext_cli::SafeAttachmentName(attachment.name, attachment.index);
+        std::string safe = vs_text::cli::SafeAttachmentName(attachment.name, attachment.index);
         Check(!safe.empty() && safe != "." && safe != ".." && safe.find('/') == std::string::npos &&
                   safe.find('\0') == std::string::npos,
               "an attachment is written as an entry of the output folder");

@@ -40,7 +40,7 @@
 #include "vs_text/hostkit/mailbox.h"
 
 namespace py = pybind11;
-using namespace vstext_cli;
+using namespace vs_text::cli;
 using vs_text::hostkit::FilterLibrary;
 
 namespace {

@@ -44,12 +44,12 @@ struct PrefixedIoRoutines {
     // object knows where its file is.
     static int32_t Open(IoObject **newOut, uint32_t type, void *request, uint32_t flags) {
         if (!newOut || !request || (type & 0xFFFF) != VW_IO_OPEN_SIBLING) return kFailed;
-        SiblingSpec spec = *static_cast<const SiblingSpec *>(request);
-        if (!spec.beside || spec.beside->read != Read) return kFailed;
-        IoObject *inner = Self(spec.beside)->inner_;
+        SiblingSpec sibling = *static_cast<const SiblingSpec *>(request);
+        if (!sibling.beside || sibling.beside->read != Read) return kFailed;
+        IoObject *inner = Self(sibling.beside)->inner_;
         if (!inner->open) return kFailed;
-        spec.beside = inner;
-        return inner->open(newOut, type, &spec, flags);
+        sibling.beside = inner;
+        return inner->open(newOut, type, &sibling, flags);
     }
 };
 

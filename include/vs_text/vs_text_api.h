@@ -131,7 +131,7 @@ typedef int32_t (*IoGetInfoFn)(IoObject *io, uint32_t infoId, void *buffer);
  * and only looks at the low 16 bits of the result.  On success the new
  * object's address is stored at *newOut; the filter closes it with its own
  * IoClose. */
-typedef int32_t (*IoOpenFn)(IoObject **newOut, uint32_t type, void *spec, uint32_t flags);
+typedef int32_t (*IoOpenFn)(IoObject **newOut, uint32_t type, void *request, uint32_t flags);
 
 /* The record every IoObject begins with.  A host's object embeds it as its
  * first member; the routines receive the object itself. */

@@ -24,7 +24,7 @@
 #include "vs_text/hostkit/file_io.h"
 #include "vs_text/hostkit/text_collector.h"
 
-namespace vstext_cli {
+namespace vs_text::cli {
 
 namespace {
 
@@ -166,4 +166,4 @@ int RunAttachments(const AttachmentOptions &options) {
     return status;
 }
 
-}  // namespace vstext_cli
+}  // namespace vs_text::cli

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace vstext_cli {
+namespace vs_text::cli {
 
 struct CommonOptions {
     std::string library;  // --library: the filter library or its folder
@@ -63,6 +63,6 @@ int RunAttachments(const AttachmentOptions &options);
 int RunEvents(const EventOptions &options);
 int RunTypes(const CommonOptions &options);
 
-}  // namespace vstext_cli
+}  // namespace vs_text::cli
 
 #endif

@@ -5,7 +5,7 @@
 
 #include <cstring>
 
-namespace vstext_cli {
+namespace vs_text::cli {
 
 namespace {
 
@@ -126,4 +126,4 @@ void EventPrinter::onControl(uint32_t kind, uint32_t a, uint32_t b, uint32_t c) 
     end();
 }
 
-}  // namespace vstext_cli
+}  // namespace vs_text::cli

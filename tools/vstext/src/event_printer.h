@@ -16,7 +16,7 @@
 #include "vs_text/hostkit/document.h"
 #include "vs_text/hostkit/text_collector.h"
 
-namespace vstext_cli {
+namespace vs_text::cli {
 
 class EventPrinter : public vs_text::hostkit::OutputHandler {
 public:
@@ -47,6 +47,6 @@ private:
     bool failed_ = false;
 };
 
-}  // namespace vstext_cli
+}  // namespace vs_text::cli
 
 #endif

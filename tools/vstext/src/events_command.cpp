@@ -8,7 +8,7 @@
 #include "messages.h"
 #include "session.h"
 
-namespace vstext_cli {
+namespace vs_text::cli {
 
 int RunEvents(const EventOptions &options) {
     try {
@@ -27,4 +27,4 @@ int RunEvents(const EventOptions &options) {
     return kExitOk;
 }
 
-}  // namespace vstext_cli
+}  // namespace vs_text::cli

@@ -34,7 +34,7 @@
 #include "session.h"
 #include "vs_text/hostkit/file_io.h"
 
-namespace vstext_cli {
+namespace vs_text::cli {
 
 namespace {
 
@@ -263,4 +263,4 @@ int RunExtract(const ExtractOptions &options) {
     }
 }
 
-}  // namespace vstext_cli
+}  // namespace vs_text::cli

@@ -22,7 +22,7 @@
 #include "vs_text/hostkit/file_window.h"
 #include "vs_text/hostkit/mail_view.h"
 
-namespace vstext_cli {
+namespace vs_text::cli {
 
 namespace {
 
@@ -420,4 +420,4 @@ std::string ReadAttachment(const FilterLibrary &library, const DocumentSource &s
     }
 }
 
-}  // namespace vstext_cli
+}  // namespace vs_text::cli

@@ -34,7 +34,7 @@
 #include "vs_text/hostkit/library.h"
 #include "vs_text/hostkit/text_collector.h"
 
-namespace vstext_cli {
+namespace vs_text::cli {
 
 // A folder that several workers create entries in.  Entry names are made
 // unique by their callers (they derive from document ids), so the lock only
@@ -136,6 +136,6 @@ std::string ReadAttachment(const vs_text::hostkit::FilterLibrary &library, const
 bool WriteRecordJson(const DocumentRecord &record, const std::function<bool(std::string_view)> &write);
 std::string RecordJson(const DocumentRecord &record);
 
-}  // namespace vstext_cli
+}  // namespace vs_text::cli
 
 #endif

@@ -12,7 +12,7 @@
 
 #include "messages.h"
 
-namespace vstext_cli {
+namespace vs_text::cli {
 
 namespace {
 
@@ -217,4 +217,4 @@ bool InputLister::next(DocumentSource &source) {
     return true;
 }
 
-}  // namespace vstext_cli
+}  // namespace vs_text::cli

@@ -36,7 +36,7 @@
 #include "vs_text/hostkit/file_window.h"
 #include "vs_text/hostkit/mailbox.h"
 
-namespace vstext_cli {
+namespace vs_text::cli {
 
 struct ListingOptions {
     std::vector<std::string> arguments;  // files, folders, "-"
@@ -95,6 +95,6 @@ private:
     uint64_t skippedLinks_ = 0;
 };
 
-}  // namespace vstext_cli
+}  // namespace vs_text::cli
 
 #endif

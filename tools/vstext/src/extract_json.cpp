@@ -12,7 +12,7 @@
 #include "json.h"
 #include "vs_text/hostkit/charset.h"
 
-namespace vstext_cli {
+namespace vs_text::cli {
 
 namespace {
 
@@ -73,4 +73,4 @@ std::string RecordJson(const DocumentRecord &record) {
     return line;
 }
 
-}  // namespace vstext_cli
+}  // namespace vs_text::cli

@@ -9,7 +9,7 @@
 
 #include "vs_text/hostkit/file_io.h"
 
-namespace vstext_cli {
+namespace vs_text::cli {
 
 namespace {
 
@@ -92,4 +92,4 @@ void ExtractProgress::finish(const RunCounts &counts, uint64_t skippedLinks, dou
     WriteError(Summary(counts, skippedLinks, seconds));
 }
 
-}  // namespace vstext_cli
+}  // namespace vs_text::cli

@@ -14,7 +14,7 @@
 
 #include "extract_run.h"
 
-namespace vstext_cli {
+namespace vs_text::cli {
 
 class ExtractProgress {
 public:
@@ -47,6 +47,6 @@ private:
 // 1536 -> "1.5 KB", 3000000 -> "2.9 MB" (powers of 1024).
 std::string HumanBytes(uint64_t bytes);
 
-}  // namespace vstext_cli
+}  // namespace vs_text::cli
 
 #endif

@@ -27,7 +27,7 @@
 
 #include "messages.h"
 
-namespace vstext_cli {
+namespace vs_text::cli {
 
 namespace {
 
@@ -238,5 +238,5 @@ RunCounts RunExtraction(const vs_text::hostkit::FilterLibrary &library, InputLis
     return counts;
 }
 
-}  // namespace vstext_cli
+}  // namespace vs_text::cli
 

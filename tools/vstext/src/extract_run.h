@@ -24,7 +24,7 @@
 #include "extract_document.h"
 #include "extract_inputs.h"
 
-namespace vstext_cli {
+namespace vs_text::cli {
 
 struct RunCounts {
     uint64_t documents = 0;  // records handed on, attachments read as documents included
@@ -60,6 +60,6 @@ RunCounts RunExtraction(const vs_text::hostkit::FilterLibrary &library, InputLis
 // The number of worker threads "all cores" means here.
 unsigned AllCores();
 
-}  // namespace vstext_cli
+}  // namespace vs_text::cli
 
 #endif

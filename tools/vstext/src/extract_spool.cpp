@@ -13,7 +13,7 @@
 #include "json.h"
 #include "vs_text/hostkit/file_io.h"
 
-namespace vstext_cli {
+namespace vs_text::cli {
 
 namespace {
 
@@ -112,4 +112,4 @@ bool TextFileSink::write(std::string_view utf8) {
     return true;
 }
 
-}  // namespace vstext_cli
+}  // namespace vs_text::cli

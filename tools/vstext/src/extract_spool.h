@@ -20,7 +20,7 @@
 
 #include "vs_text/hostkit/text_collector.h"
 
-namespace vstext_cli {
+namespace vs_text::cli {
 
 // Opens an unnamed temporary file for reading and writing, in $TMPDIR or
 // /tmp: gone when closed.  -1 with errno set when it cannot.
@@ -67,6 +67,6 @@ private:
     uint64_t bytes_ = 0;
 };
 
-}  // namespace vstext_cli
+}  // namespace vs_text::cli
 
 #endif

@@ -12,7 +12,7 @@
 
 #include "messages.h"
 
-namespace vstext_cli {
+namespace vs_text::cli {
 
 FdSink::FdSink() : fd_(STDOUT_FILENO), owned_(false), name_("standard output") {}
 
@@ -68,4 +68,4 @@ void FdSink::close() {
     if (error_ != 0) throw CommandError("cannot write " + Quote(name_) + ": " + std::strerror(error_));
 }
 
-}  // namespace vstext_cli
+}  // namespace vs_text::cli

@@ -12,7 +12,7 @@
 
 #include "vs_text/hostkit/text_collector.h"
 
-namespace vstext_cli {
+namespace vs_text::cli {
 
 class FdSink : public vs_text::hostkit::TextSink {
 public:
@@ -49,6 +49,6 @@ private:
     std::string pending_;  // gathered, not yet written; at most kBufferSize bytes
 };
 
-}  // namespace vstext_cli
+}  // namespace vs_text::cli
 
 #endif

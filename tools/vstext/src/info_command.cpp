@@ -17,7 +17,7 @@
 #include "vs_text/hostkit/charset.h"
 #include "vs_text/hostkit/text_collector.h"
 
-namespace vstext_cli {
+namespace vs_text::cli {
 
 namespace {
 
@@ -210,4 +210,4 @@ int RunInfo(const InfoOptions &options) {
     return kExitOk;
 }
 
-}  // namespace vstext_cli
+}  // namespace vs_text::cli

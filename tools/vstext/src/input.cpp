@@ -16,7 +16,7 @@
 
 #include "messages.h"
 
-namespace vstext_cli {
+namespace vs_text::cli {
 
 namespace {
 
@@ -69,4 +69,4 @@ bool OverOneStream(const InputFile &input) {
     return input.whole && input.whole->size() > FileIo::kMaxSize;
 }
 
-}  // namespace vstext_cli
+}  // namespace vs_text::cli

@@ -12,7 +12,7 @@
 #include "vs_text/hostkit/file_io.h"
 #include "vs_text/hostkit/file_window.h"
 
-namespace vstext_cli {
+namespace vs_text::cli {
 
 struct InputFile {
     // The stream the filter reads; for a file over 4 GiB only its start, for
@@ -36,6 +36,6 @@ InputFile OpenInput(const std::string &argument, bool anySize = false);
 // True when the filter cannot read the input as one stream.
 bool OverOneStream(const InputFile &input);
 
-}  // namespace vstext_cli
+}  // namespace vs_text::cli
 
 #endif

@@ -10,7 +10,7 @@
 
 #include "utf8_text.h"
 
-namespace vstext_cli {
+namespace vs_text::cli {
 
 namespace {
 
@@ -81,4 +81,4 @@ std::string JsonString(std::string_view text) {
     return out;
 }
 
-}  // namespace vstext_cli
+}  // namespace vs_text::cli

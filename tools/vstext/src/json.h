@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-namespace vstext_cli {
+namespace vs_text::cli {
 
 // Appends text as a JSON string literal (quotes included).  The text is
 // UTF-8 from our own converters or a file name; control characters become
@@ -17,6 +17,6 @@ std::string JsonString(std::string_view text);
 // The same without the quotes, for a string written in pieces.
 void AppendJsonEscaped(std::string &out, std::string_view text);
 
-}  // namespace vstext_cli
+}  // namespace vs_text::cli
 
 #endif

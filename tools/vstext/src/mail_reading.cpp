@@ -18,7 +18,7 @@
 #include "vs_text/hostkit/file_window.h"
 #include "vs_text/hostkit/mailbox.h"
 
-namespace vstext_cli {
+namespace vs_text::cli {
 
 namespace {
 
@@ -144,4 +144,4 @@ bool ReadMail(Session &session, const vs_text::hostkit::FilterLibrary &library, 
     }
 }
 
-}  // namespace vstext_cli
+}  // namespace vs_text::cli

@@ -13,7 +13,7 @@
 #include "vs_text/hostkit/file_window.h"
 #include "vs_text/hostkit/mail_view.h"
 
-namespace vstext_cli {
+namespace vs_text::cli {
 
 // An open input file as a ByteSource, for windows over part of it.
 class InputByteSource final : public vs_text::hostkit::ByteSource {
@@ -60,6 +60,6 @@ bool ReadMail(Session &session, const vs_text::hostkit::FilterLibrary &library,
               const vs_text::hostkit::MailViewOptions &options, vs_text::hostkit::TextSink *sink,
               const vs_text::hostkit::ReadPolicy &policy, const MessageDone &done);
 
-}  // namespace vstext_cli
+}  // namespace vs_text::cli
 
 #endif

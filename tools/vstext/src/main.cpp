@@ -14,7 +14,7 @@
 
 namespace {
 
-using namespace vstext_cli;
+using namespace vs_text::cli;
 
 const char *const kTypeHelp =
     "file type: an id (4004), a display name in any case (\"ASCII 8 bit\"), or auto: "

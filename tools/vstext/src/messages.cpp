@@ -7,7 +7,7 @@
 
 #include "utf8_text.h"
 
-namespace vstext_cli {
+namespace vs_text::cli {
 
 namespace {
 
@@ -40,4 +40,4 @@ void ReportError(std::string_view message) {
     std::fflush(stderr);
 }
 
-}  // namespace vstext_cli
+}  // namespace vs_text::cli

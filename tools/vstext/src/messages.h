@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-namespace vstext_cli {
+namespace vs_text::cli {
 
 // Exit codes.
 inline constexpr int kExitOk = 0;
@@ -31,6 +31,6 @@ std::string Quote(std::string_view name);
 // Writes "vstext: message" and a newline to standard error.
 void ReportError(std::string_view message);
 
-}  // namespace vstext_cli
+}  // namespace vs_text::cli
 
 #endif

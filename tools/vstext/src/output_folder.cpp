@@ -12,7 +12,7 @@
 
 #include "messages.h"
 
-namespace vstext_cli {
+namespace vs_text::cli {
 
 namespace {
 
@@ -83,4 +83,4 @@ std::string OutputFolder::pathOf(const std::string &name) const {
     return path_.back() == '/' ? path_ + name : path_ + "/" + name;
 }
 
-}  // namespace vstext_cli
+}  // namespace vs_text::cli

@@ -15,7 +15,7 @@
 #include <set>
 #include <string>
 
-namespace vstext_cli {
+namespace vs_text::cli {
 
 // The base name of a marker's name (after its last '/' or '\'), or
 // "attachment-N" when that is empty, "." or "..", or holds a NUL, a control
@@ -55,6 +55,6 @@ private:
     std::set<std::string> used_;
 };
 
-}  // namespace vstext_cli
+}  // namespace vs_text::cli
 
 #endif

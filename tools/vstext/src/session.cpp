@@ -5,7 +5,7 @@
 
 #include "messages.h"
 
-namespace vstext_cli {
+namespace vs_text::cli {
 
 using vs_text::hostkit::Document;
 using vs_text::hostkit::DocumentError;
@@ -63,4 +63,4 @@ Session OpenSession(const std::string &argument, const TypeRequest &request, con
     return session;
 }
 
-}  // namespace vstext_cli
+}  // namespace vs_text::cli

@@ -15,7 +15,7 @@
 #include "vs_text/hostkit/library.h"
 #include "vs_text/hostkit/prefixed_io.h"
 
-namespace vstext_cli {
+namespace vs_text::cli {
 
 // Throws CommandError.
 std::unique_ptr<vs_text::hostkit::FilterLibrary> LoadFilter(const CommonOptions &options);
@@ -53,6 +53,6 @@ Session OpenSession(const std::string &argument, const TypeRequest &request,
                     const vs_text::hostkit::FilterLibrary &library,
                     vs_text::hostkit::OutputHandler &handler);
 
-}  // namespace vstext_cli
+}  // namespace vs_text::cli
 
 #endif

@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <cstring>
 
-namespace vstext_cli {
+namespace vs_text::cli {
 
 namespace {
 
@@ -90,4 +90,4 @@ std::string Sha256Hex(std::string_view bytes) {
     return digest.hexDigest();
 }
 
-}  // namespace vstext_cli
+}  // namespace vs_text::cli

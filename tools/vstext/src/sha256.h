@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-namespace vstext_cli {
+namespace vs_text::cli {
 
 class Sha256 {
 public:
@@ -33,6 +33,6 @@ private:
 // The digest of one string, for tests and small inputs.
 std::string Sha256Hex(std::string_view bytes);
 
-}  // namespace vstext_cli
+}  // namespace vs_text::cli
 
 #endif

@@ -16,7 +16,7 @@
 #include "text_pieces.h"
 #include "vs_text/hostkit/text_collector.h"
 
-namespace vstext_cli {
+namespace vs_text::cli {
 
 namespace {
 
@@ -79,4 +79,4 @@ int RunText(const TextOptions &options) {
     return status;
 }
 
-}  // namespace vstext_cli
+}  // namespace vs_text::cli

@@ -14,7 +14,7 @@
 #include "vs_text/hostkit/document.h"
 #include "vs_text/hostkit/piece_reader.h"
 
-namespace vstext_cli {
+namespace vs_text::cli {
 
 using vs_text::hostkit::PieceOptions;
 
@@ -76,4 +76,4 @@ vs_text::hostkit::MailAttachment AttachmentOf(const vs_text::hostkit::WindowMark
     return a;
 }
 
-}  // namespace vstext_cli
+}  // namespace vs_text::cli

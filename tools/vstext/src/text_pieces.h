@@ -18,7 +18,7 @@
 #include "vs_text/hostkit/mail_view.h"
 #include "vs_text/hostkit/piece_reader.h"
 
-namespace vstext_cli {
+namespace vs_text::cli {
 
 // Files at least this large are read in pieces when more than one job may run.
 constexpr uint64_t kPiecesFrom = 16u << 20;
@@ -49,6 +49,6 @@ vs_text::hostkit::FileWindow WindowAt(const Session &session, uint64_t start);
 // A marker as an attachment to open: its position within its window.
 vs_text::hostkit::MailAttachment AttachmentOf(const vs_text::hostkit::WindowMarker &marker);
 
-}  // namespace vstext_cli
+}  // namespace vs_text::cli
 
 #endif

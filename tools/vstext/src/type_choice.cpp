@@ -9,7 +9,7 @@
 #include "vs_text/hostkit/detect.h"
 #include "messages.h"
 
-namespace vstext_cli {
+namespace vs_text::cli {
 
 namespace {
 
@@ -63,4 +63,4 @@ IoObject *StreamInput(const TypeChoice &choice, IoObject *io, std::unique_ptr<vs
     return holder->io();
 }
 
-}  // namespace vstext_cli
+}  // namespace vs_text::cli

@@ -12,7 +12,7 @@
 #include "vs_text/hostkit/library.h"
 #include "vs_text/hostkit/prefixed_io.h"
 
-namespace vstext_cli {
+namespace vs_text::cli {
 
 struct TypeRequest {
     bool automatic = true;
@@ -37,15 +37,15 @@ TypeRequest ParseTypeRequest(const std::string &text, const vs_text::hostkit::Fi
 TypeChoice ChooseType(const TypeRequest &request, const vs_text::hostkit::FileIo &file,
                       const vs_text::hostkit::FilterLibrary &library);
 
-}  // namespace vstext_cli
+}  // namespace vs_text::cli
 
-namespace vstext_cli {
+namespace vs_text::cli {
 
 // The object the stream reads for this choice: io itself, or for UTF-16
 // without a mark found little-endian an object in holder that presents
 // FF FE before io's bytes (holder must outlive the stream).
 IoObject *StreamInput(const TypeChoice &choice, IoObject *io, std::unique_ptr<vs_text::hostkit::PrefixedIo> &holder);
 
-}  // namespace vstext_cli
+}  // namespace vs_text::cli
 
 #endif

@@ -9,7 +9,7 @@
 #include "session.h"
 #include "vs_text/hostkit/charset.h"
 
-namespace vstext_cli {
+namespace vs_text::cli {
 
 int RunTypes(const CommonOptions &options) {
     try {
@@ -33,4 +33,4 @@ int RunTypes(const CommonOptions &options) {
     return kExitOk;
 }
 
-}  // namespace vstext_cli
+}  // namespace vs_text::cli

@@ -4,7 +4,7 @@
  */
 #include "utf8_text.h"
 
-namespace vstext_cli {
+namespace vs_text::cli {
 
 size_t Utf8SequenceAt(std::string_view text, size_t i) {
     auto byte = [&](size_t k) { return i + k < text.size() ? static_cast<unsigned char>(text[i + k]) : 0u; };
@@ -35,4 +35,4 @@ bool IsControlSequence(std::string_view sequence) {
     return b0 == 0xC2 && static_cast<unsigned char>(sequence[1]) <= 0x9F;
 }
 
-}  // namespace vstext_cli
+}  // namespace vs_text::cli

@@ -8,7 +8,7 @@
 #include <cstddef>
 #include <string_view>
 
-namespace vstext_cli {
+namespace vs_text::cli {
 
 // The length of the well-formed UTF-8 sequence at text[i] (1 to 4), or 0
 // when the byte there does not begin one.
@@ -18,6 +18,6 @@ size_t Utf8SequenceAt(std::string_view text, size_t i);
 // C1 controls U+0080 to U+009F.
 bool IsControlSequence(std::string_view sequence);
 
-}  // namespace vstext_cli
+}  // namespace vs_text::cli
 
 #endif

@@ -15,7 +15,7 @@
 #include "support/encoders.h"
 #include "support/vstext_run.h"
 
-namespace vstext_test {
+namespace vs_text::cli_test {
 namespace {
 
 // Every file under root, as paths relative to it.
@@ -138,4 +138,4 @@ TEST(AttachmentSafety, NothingIsCreatedWhenThereIsNothingToExtract) {
 }
 
 }  // namespace
-}  // namespace vstext_test
+}  // namespace vs_text::cli_test

@@ -12,7 +12,7 @@
 
 #include "support/vstext_run.h"
 
-namespace vstext_test {
+namespace vs_text::cli_test {
 namespace {
 
 struct AutoCase {
@@ -132,4 +132,4 @@ INSTANTIATE_TEST_SUITE_P(Detection, AutoType, testing::ValuesIn(kCases),
                          [](const testing::TestParamInfo<AutoCase> &info) { return std::string(info.param.label); });
 
 }  // namespace
-}  // namespace vstext_test
+}  // namespace vs_text::cli_test

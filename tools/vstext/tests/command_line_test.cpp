@@ -14,7 +14,7 @@
 #include "support/encoders.h"
 #include "support/vstext_run.h"
 
-namespace vstext_test {
+namespace vs_text::cli_test {
 namespace {
 
 TEST(Help, EveryCommandExplainsItself) {
@@ -196,4 +196,4 @@ TEST(Events, MarkersShowTheirControlsTagsAndValues) {
 }
 
 }  // namespace
-}  // namespace vstext_test
+}  // namespace vs_text::cli_test

@@ -40,7 +40,7 @@
 #include "vs_text/hostkit/prefixed_io.h"
 #include "vs_text/hostkit/text_collector.h"
 
-namespace vstext_test {
+namespace vs_text::cli_test {
 namespace {
 
 using namespace vs_text::hostkit;
@@ -322,4 +322,4 @@ TEST(DetectionTable, ReadsGenuineTextRight) {
 }
 
 }  // namespace
-}  // namespace vstext_test
+}  // namespace vs_text::cli_test

@@ -28,10 +28,10 @@
 #include "support/vstext_run.h"
 #include "vs_text/hostkit/library.h"
 
-namespace vstext_test {
+namespace vs_text::cli_test {
 namespace {
 
-using namespace vstext_cli;
+using namespace vs_text::cli;
 
 TEST(Sha256, PublishedVectorsWhateverThePieces) {
     struct Case {
@@ -258,4 +258,4 @@ TEST(ExtractThreads, ManyJobsGiveTheOneJobRecords) {
 }
 
 }  // namespace
-}  // namespace vstext_test
+}  // namespace vs_text::cli_test

@@ -18,7 +18,7 @@
 #include "support/encoders.h"
 #include "support/vstext_run.h"
 
-namespace vstext_test {
+namespace vs_text::cli_test {
 namespace {
 
 // The record of a document read as ASCII 8 bit (--type 4004), no mail
@@ -196,7 +196,7 @@ TEST(ExtractInputs, OwnOutputInsideTheWalkedFolderIsNotRead) {
     WriteFile(dir / "a.txt", "a\n");
     RunResult r = RunVstext({"extract", "-t", "4004", ".", "-o", "out.jsonl", "--text-dir", "texts"}, In(dir));
     EXPECT_EQ(r.exitCode, 0) << r.err;
-    std::string tag = vstext_cli::Sha256Hex("./a.txt").substr(0, 16);
+    std::string tag = vs_text::cli::Sha256Hex("./a.txt").substr(0, 16);
     EXPECT_EQ(ReadFile(dir / "out.jsonl"),
               "{\"id\":\"./a.txt\",\"path\":\"./a.txt\",\"depth\":0,\"range\":[0,2],\"type\":{\"id\":4004,"
               "\"name\":\"ASCII 8 bit\",\"reason\":\"given with --type\"},\"charSet\":{\"id\":297074688,"
@@ -269,7 +269,7 @@ TEST(ExtractAttachments, DigestsFilesAndTextAttachmentsToADepth) {
     TempDir dir;
     NestedMail mail = BuildNestedMail();
     WriteFile(dir / "m.eml", mail.text);
-    std::string binSha = vstext_cli::Sha256Hex(mail.binary), outerSha = vstext_cli::Sha256Hex(mail.outer);
+    std::string binSha = vs_text::cli::Sha256Hex(mail.binary), outerSha = vs_text::cli::Sha256Hex(mail.outer);
 
     struct Case {
         const char *depth;
@@ -282,8 +282,8 @@ TEST(ExtractAttachments, DigestsFilesAndTextAttachmentsToADepth) {
         ASSERT_EQ(lines.size(), c.ids.size()) << c.depth;
         for (size_t i = 0; i < lines.size(); ++i)
             EXPECT_EQ(lines[i].substr(0, 8 + c.ids[i].size()), "{\"id\":\"" + c.ids[i] + "\"") << c.depth;
-        std::string binFile = "att/" + vstext_cli::Sha256Hex("m.eml!1").substr(0, 16) + "-data.bin";
-        std::string outerFile = "att/" + vstext_cli::Sha256Hex("m.eml!2").substr(0, 16) + "-notes.txt";
+        std::string binFile = "att/" + vs_text::cli::Sha256Hex("m.eml!1").substr(0, 16) + "-data.bin";
+        std::string outerFile = "att/" + vs_text::cli::Sha256Hex("m.eml!2").substr(0, 16) + "-notes.txt";
         EXPECT_NE(lines[0].find("\"attachments\":[{\"index\":1,\"name\":\"data.bin\",\"encoding\":\"base64\",\"size\":1000,"
                                 "\"sha256\":\"" + binSha + "\",\"written\":\"" + binFile + "\"},{\"index\":2,\"name\":"
                                 "\"notes.txt\",\"encoding\":\"base64\",\"size\":" + std::to_string(mail.outer.size()) +
@@ -298,7 +298,7 @@ TEST(ExtractAttachments, DigestsFilesAndTextAttachmentsToADepth) {
                       std::string::npos)
                 << lines[1];
             EXPECT_NE(lines[1].find("{\"index\":1,\"name\":\"inner.txt\",\"encoding\":\"uuencode\",\"size\":11,\"sha256\":\"" +
-                                    vstext_cli::Sha256Hex(mail.inner) + "\""),
+                                    vs_text::cli::Sha256Hex(mail.inner) + "\""),
                       std::string::npos)
                 << lines[1];
         }
@@ -332,7 +332,7 @@ TEST(ExtractMail, TextAndFieldsAreThoseOfVstextText) {
     EXPECT_NE(r.out.find("\"attachments\":[{\"index\":1,\"name\":\"nötes.txt\",\"encoding\":\"base64\",\"size\":7,"),
               std::string::npos)
         << r.out;
-    std::string tail = ",\"text\":" + vstext_cli::JsonString(text.out) + "}\n";
+    std::string tail = ",\"text\":" + vs_text::cli::JsonString(text.out) + "}\n";
     ASSERT_GE(r.out.size(), tail.size());
     EXPECT_EQ(r.out.substr(r.out.size() - tail.size()), tail);
 }
@@ -417,4 +417,4 @@ TEST(ExtractProgress, ShownWhenAskedAndNeverInTheRecords) {
 }
 
 }  // namespace
-}  // namespace vstext_test
+}  // namespace vs_text::cli_test

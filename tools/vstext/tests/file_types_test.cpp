@@ -12,7 +12,7 @@
 
 #include "support/vstext_run.h"
 
-namespace vstext_test {
+namespace vs_text::cli_test {
 namespace {
 
 struct TypeCase {
@@ -118,4 +118,4 @@ INSTANTIATE_TEST_SUITE_P(AllTypes, FileTypeText, testing::ValuesIn(kCases),
                          });
 
 }  // namespace
-}  // namespace vstext_test
+}  // namespace vs_text::cli_test

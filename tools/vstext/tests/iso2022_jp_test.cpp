@@ -11,7 +11,7 @@
 
 #include "support/vstext_run.h"
 
-namespace vstext_test {
+namespace vs_text::cli_test {
 namespace {
 
 struct JisCase {
@@ -71,4 +71,4 @@ TEST(JapaneseJisParagraph, ReadsWhatIconvWrote) {
 }
 
 }  // namespace
-}  // namespace vstext_test
+}  // namespace vs_text::cli_test

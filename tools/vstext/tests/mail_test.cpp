@@ -11,7 +11,7 @@
 #include "support/encoders.h"
 #include "support/vstext_run.h"
 
-namespace vstext_test {
+namespace vs_text::cli_test {
 namespace {
 
 const std::string kNl = "\r\n";
@@ -191,4 +191,4 @@ TEST(SplitAttachment, ThreePartFilesJoinIntoOne) {
 }
 
 }  // namespace
-}  // namespace vstext_test
+}  // namespace vs_text::cli_test

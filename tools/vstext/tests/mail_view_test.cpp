@@ -13,7 +13,7 @@
 #include "support/encoders.h"
 #include "support/vstext_run.h"
 
-namespace vstext_test {
+namespace vs_text::cli_test {
 namespace {
 
 // Parts in UTF-8 (quoted-printable, a soft line break), windows-1251
@@ -241,9 +241,9 @@ TEST(Mailbox, TextShowsTheMessagesInOrderWithTheirSeparators) {
 }
 
 }  // namespace
-}  // namespace vstext_test
+}  // namespace vs_text::cli_test
 
-namespace vstext_test {
+namespace vs_text::cli_test {
 namespace {
 
 // Bytes the stream cannot show (NUL, a lone CR, a CR LF inside LF text) come
@@ -270,4 +270,4 @@ TEST(UnencodedAttachments, AreWrittenAsTheFileHoldsThem) {
 }
 
 }  // namespace
-}  // namespace vstext_test
+}  // namespace vs_text::cli_test

@@ -9,7 +9,7 @@
 #include "messages.h"
 #include "output_folder.h"
 
-namespace vstext_cli {
+namespace vs_text::cli {
 namespace {
 
 TEST(SafeAttachmentName, KeepsOnlyAPlainBaseName) {
@@ -67,4 +67,4 @@ TEST(Quote, EscapesWhatCouldActOnATerminal) {
 }
 
 }  // namespace
-}  // namespace vstext_cli
+}  // namespace vs_text::cli

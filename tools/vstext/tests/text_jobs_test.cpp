@@ -11,7 +11,7 @@
 #include "support/encoders.h"
 #include "support/vstext_run.h"
 
-namespace vstext_test {
+namespace vs_text::cli_test {
 namespace {
 
 constexpr size_t kPiece = 4096;
@@ -80,4 +80,4 @@ TEST(TextJobs, ABadJobCountIsAUsageError) {
 }
 
 }  // namespace
-}  // namespace vstext_test
+}  // namespace vs_text::cli_test

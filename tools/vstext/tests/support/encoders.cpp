@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-namespace vstext_test {
+namespace vs_text::cli_test {
 
 namespace {
 
@@ -63,4 +63,4 @@ std::string SampleBytes(size_t length, unsigned seed) {
     return bytes;
 }
 
-}  // namespace vstext_test
+}  // namespace vs_text::cli_test

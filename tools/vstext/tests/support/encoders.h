@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-namespace vstext_test {
+namespace vs_text::cli_test {
 
 // Base64 in lines of 76 characters, each ended by CRLF ("\r\n") or LF.
 std::string Base64Lines(const std::string &bytes, const std::string &lineEnd = "\n");
@@ -25,6 +25,6 @@ std::string UuencodeBlock(const std::string &bytes, const std::string &name, con
 // of 256 equals the next.
 std::string SampleBytes(size_t length, unsigned seed = 1);
 
-}  // namespace vstext_test
+}  // namespace vs_text::cli_test
 
 #endif

@@ -20,7 +20,7 @@
 
 extern char **environ;
 
-namespace vstext_test {
+namespace vs_text::cli_test {
 
 namespace {
 
@@ -113,4 +113,4 @@ std::vector<std::string> ListFolder(const std::string &path) {
 
 std::string FilterLibraryPath() { return VSTEXT_FILTER_LIBRARY; }
 
-}  // namespace vstext_test
+}  // namespace vs_text::cli_test

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-namespace vstext_test {
+namespace vs_text::cli_test {
 
 struct RunResult {
     int exitCode = -1;  // the exit status, or 128 + signal
@@ -50,6 +50,6 @@ bool Exists(const std::string &path);  // without following a final symbolic lin
 std::vector<std::string> ListFolder(const std::string &path);
 std::string FilterLibraryPath();
 
-}  // namespace vstext_test
+}  // namespace vs_text::cli_test
 
 #endif

@@ -1,7 +1,8 @@
 #!/bin/sh
 # vstext on files past 4 GiB, made here as sparse files and removed after:
 #   - a windows-1252 file of 4 GiB + 2 MiB whose text past 4 GiB must equal
-#     iconv's, and whose uuencoded block past 4 GiB info must place exactly;
+#     iconv's, and whose uuencoded block past 4 GiB info must place exactly
+#     and extract must list with the digest of the bytes attachments writes;
 #   - the same at 9 GiB, text past 8 GiB;
 #   - a mailbox whose first message is over 4 GiB (reported by number and
 #     left out) and whose second message, past 4 GiB, has a base64
@@ -78,12 +79,33 @@ for size in $((4 * 1073741824 + 2 * 1048576)) $((9 * 1073741824)); do
     sed -e '/^begin 644 far.bin$/,/^end$/c\[attachment: far.bin]' "$f.iconv" > "$f.expected"
     "$vstext" text --type 4005 -o "$f.out" "$f" || fail "text of $size bytes failed"
     cmp "$f.out" "$f.expected" || fail "text of $size bytes differs from iconv's"
-    rm -f "$f.out" "$f.iconv" "$f.expected"
+    rm -f "$f.iconv" "$f.expected"
     if [ "$size" -lt $((5 * 1073741824)) ]; then
         "$vstext" info --type 4005 "$f" > "$f.info" || fail "info of $size bytes failed"
         expected="  1  far.bin  uuencode  block at byte $(cat "$f.block") (flags 0x00000002)"
         grep -qxF "$expected" "$f.info" || fail "info: no line '$expected' in: $(cat "$f.info")"
+        # extract: one record with text's text and the block past 4 GiB decoded.
+        "$vstext" extract --type 4005 --jobs 2 --no-progress -o "$f.jsonl" "$f" 2> "$f.err" ||
+            fail "extract of $size bytes failed: $(cat "$f.err")"
+        "$vstext" attachments --type 4005 -o "$work/plain-att" "$f" > /dev/null || fail "attachments of $size bytes failed"
+        block="$work/plain-att/far.bin"
+        /usr/bin/python3 -c 'import binascii, sys
+sys.stdout.buffer.write(b"".join(binascii.a2b_uu(b"M" + bytes(range(0x21, 0x21 + 60))) for _ in range(3)))' > "$f.uu"
+        cmp "$block" "$f.uu" || fail "attachments: the block past 4 GiB differs from what binascii decodes"
+        listed=$(/usr/bin/python3 -c '
+import json, sys
+lines = open(sys.argv[1], encoding="utf-8").read().splitlines()
+if len(lines) != 1: sys.exit("%d records" % len(lines))
+r = json.loads(lines[0])
+if "error" in r: sys.exit("error record: %s" % r["error"])
+if r["text"] != open(sys.argv[2], encoding="utf-8").read(): sys.exit("the text differs from that of vstext text")
+print(r["range"], r["limit"], [(a["index"], a["name"], a["encoding"], a["size"], a["sha256"]) for a in r["attachments"]])
+' "$f.jsonl" "$f.out") || fail "extract of $size bytes: $listed"
+        expected="[0, $size] None [(1, 'far.bin', 'uuencode', $(stat -c %s "$block"), '$(sha256sum "$block" | cut -d" " -f1)')]"
+        [ "$listed" = "$expected" ] || fail "extract listed: $listed, expected: $expected"
+        rm -rf "$f.jsonl" "$f.err" "$f.uu" "$work/plain-att"
     fi
+    rm -f "$f.out"
     rm -f "$f"
 done
 

@@ -199,6 +199,7 @@ int RunExtract(const ExtractOptions &options) {
         settings.maxSize = ParseSize(options.maxSize);
         settings.timeout = std::chrono::milliseconds(static_cast<int64_t>(std::llround(options.timeout * 1000)));
         settings.depth = options.depth;
+        settings.pieceJobs = options.jobs;
         if (options.resume && options.output.empty()) throw CommandError("--resume needs -o FILE");
 
         ListingOptions listing{options.inputs, options.manifest, options.nulSeparated, options.follow, {}};

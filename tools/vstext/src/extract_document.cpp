@@ -18,6 +18,7 @@
 #include "mail_reading.h"
 #include "messages.h"
 #include "sha256.h"
+#include "text_pieces.h"
 #include "vs_text/hostkit/file_io.h"
 #include "vs_text/hostkit/file_window.h"
 #include "vs_text/hostkit/mail_view.h"
@@ -69,6 +70,46 @@ struct FoundAttachment {
     AttachmentFacts facts;  // index, name, encoding, position, flags
     bool embedded = true;
     const std::string *bytes = nullptr;
+    uint64_t windowStart = 0;  // a file over 4 GiB: where the window its marker came from starts
+};
+
+// The first bytes of a source: what --max-size lets be read of a file that
+// is still over 4 GiB.
+class SourceHead final : public vs_text::hostkit::ByteSource {
+public:
+    SourceHead(std::shared_ptr<const ByteSource> source, uint64_t length)
+        : source_(std::move(source)), length_(std::min(length, source_->size())) {}
+    ssize_t readAt(uint64_t offset, void *buffer, size_t count) const override {
+        if (offset >= length_) return 0;
+        return source_->readAt(offset, buffer, static_cast<size_t>(std::min<uint64_t>(count, length_ - offset)));
+    }
+    uint64_t size() const override { return length_; }
+    const std::string &name() const override { return source_->name(); }
+
+private:
+    std::shared_ptr<const ByteSource> source_;
+    uint64_t length_;
+};
+
+// A sink that passes the text on until the document's deadline, then fails
+// so that the piece reader stops.
+class DeadlineSink final : public vs_text::hostkit::TextSink {
+public:
+    DeadlineSink(vs_text::hostkit::TextSink &target, std::optional<Clock::time_point> deadline)
+        : target_(target), deadline_(deadline) {}
+    bool write(std::string_view utf8) override {
+        if (deadline_ && Clock::now() >= *deadline_) {
+            timedOut_ = true;
+            return false;
+        }
+        return target_.write(utf8);
+    }
+    bool timedOut() const { return timedOut_; }
+
+private:
+    vs_text::hostkit::TextSink &target_;
+    std::optional<Clock::time_point> deadline_;
+    bool timedOut_ = false;
 };
 
 // An entry of an output folder that is removed at the end of its scope
@@ -120,6 +161,9 @@ struct Stream {
     std::string filterName;  // for the names of part files; "" for a window
     std::unique_ptr<vs_text::hostkit::PrefixedIo> marked{};  // UTF-16 found little-endian without a mark
     std::string lineEnd = "\n";  // the first line's end, for the mail view's attachments
+    // Set when the input is over 4 GiB: it is read through consecutive
+    // windows of this, and io is not used.
+    std::shared_ptr<const vs_text::hostkit::ByteSource> windows;
 };
 
 // The bytes of one attachment, kept when a caller asks for them.
@@ -143,13 +187,24 @@ struct Reader {
         FileIo &file = *stream.input->file;
         stream.io = file.io();
         stream.filterName = stream.input->filterName;
-        if (settings.maxSize != 0 && file.size() > settings.maxSize) {
-            auto source = std::make_shared<InputByteSource>(file, stream.input->displayName);
-            stream.window = std::make_unique<vs_text::hostkit::FileWindow>(source, 0, settings.maxSize);
-            stream.io = stream.window->io();
-            stream.filterName.clear();
+        std::shared_ptr<const vs_text::hostkit::ByteSource> whole = stream.input->whole;
+        if (!whole) whole = std::make_shared<InputByteSource>(file, stream.input->displayName);
+        const bool overOneStream = OverOneStream(*stream.input);
+        if (settings.maxSize != 0 && whole->size() > settings.maxSize) {
             record.limit = "max-size";
+            if (settings.maxSize > vs_text::hostkit::FileWindow::kMaxLength) {
+                stream.windows = std::make_shared<SourceHead>(whole, settings.maxSize);
+            } else {
+                stream.window = std::make_unique<vs_text::hostkit::FileWindow>(whole, 0, settings.maxSize);
+                stream.io = stream.window->io();
+                stream.filterName.clear();
+            }
+        } else if (overOneStream) {
+            stream.windows = whole;
         }
+        if (stream.windows && ReadsAsMail(record.type))
+            throw CommandError("cannot read " + Quote(stream.input->displayName) +
+                               ": too large for one stream (at most 4 GiB) as a single mail");
         stream.io = StreamInput(record.type, stream.io, stream.marked);
         stream.lineEnd = LineEndAt(InputByteSource(file, stream.input->displayName), 0);
         return stream;
@@ -186,8 +241,8 @@ struct Reader {
             record.range = {source.start, source.start + source.length};
             return OpenMessageStream(source, record);
         }
-        InputFile input = OpenInput(source.path);
-        record.range = {0, input.file->size()};
+        InputFile input = OpenInput(source.path, true);
+        record.range = {0, input.whole ? input.whole->size() : input.file->size()};
         return OpenInputStream(std::move(input), record);
     }
 
@@ -211,7 +266,8 @@ struct Reader {
         std::vector<FoundAttachment> found;
         std::unique_ptr<vs_text::hostkit::OutputHandler> handler;  // outlives the document
         std::unique_ptr<Document> document;
-        bool written = ReadsAsMail(record.type) ? readMail(stream, record, target, deadline, handler, document, found)
+        bool written = stream.windows          ? readInPieces(stream, record, target, deadline, found)
+                       : ReadsAsMail(record.type) ? readMail(stream, record, target, deadline, handler, document, found)
                                                 : readPlain(stream, record, target, deadline, handler, document, found);
         if (record.text) record.text->finish();
         if (!written || (textFile.fd >= 0 && ::close(std::exchange(textFile.fd, -1)) != 0)) {
@@ -224,7 +280,7 @@ struct Reader {
                 record.limit = "timeout";
                 break;
             }
-            decodeAttachment(*document, attachment, record, out);
+            decodeAttachment(stream, document.get(), attachment, record, out);
         }
     }
 
@@ -245,6 +301,27 @@ struct Reader {
             found.push_back({Facts(m.index, m.name, vs_text::hostkit::EncodingName(m.flags), m.position, m.flags)});
         handler = std::move(collector);
         return written;
+    }
+
+    // A file over 4 GiB through consecutive windows, in pieces with
+    // --jobs threads; false when the sink failed.
+    bool readInPieces(Stream &stream, DocumentRecord &record, vs_text::hostkit::TextSink *target,
+                      std::optional<Clock::time_point> deadline, std::vector<FoundAttachment> &found) {
+        vs_text::hostkit::PieceOptions options;
+        options.jobs = settings.pieceJobs;
+        DeadlineSink limited(*target, deadline);
+        vs_text::hostkit::PieceResult result =
+            ReadInPieces(library, stream.windows, record.type.fileId, stream.filterName, stream.input->displayName,
+                         &limited, options);
+        record.charSet = result.charSet;
+        record.mail = result.mail;
+        if (limited.timedOut()) record.limit = "timeout";
+        for (const vs_text::hostkit::WindowMarker &w : result.markers) {
+            const AttachmentMarker &m = w.marker;
+            found.push_back({Facts(m.index, m.name, vs_text::hostkit::EncodingName(m.flags), m.position, m.flags),
+                             true, nullptr, w.windowStart});
+        }
+        return result.complete || limited.timedOut();
     }
 
     // A mail through the mail view: parts in their charsets, decoded header
@@ -282,7 +359,7 @@ struct Reader {
 
     // Decodes one attachment: digest and size always, the file in the
     // attachment folder when there is one, a child document when it is text.
-    void decodeAttachment(Document &document, const FoundAttachment &found, DocumentRecord &record,
+    void decodeAttachment(Stream &stream, Document *document, const FoundAttachment &found, DocumentRecord &record,
                           std::vector<DocumentRecord> &out) {
         AttachmentFacts facts = found.facts;
         const unsigned index = facts.index;
@@ -314,10 +391,19 @@ struct Reader {
                     throw CommandError("cannot write a temporary file: " + ErrnoText());
                 if (capture) capture->append(data, n);
             };
-            if (found.embedded) {
-                std::unique_ptr<EmbeddedFile> embedded = document.openEmbedded(facts.position, facts.flags);
+            auto drain = [&](Document &from) {
+                std::unique_ptr<EmbeddedFile> embedded = from.openEmbedded(facts.position, facts.flags);
                 std::vector<char> piece(kPieceSize);
                 for (size_t n; (n = embedded->read(piece.data(), piece.size())) != 0;) take(piece.data(), n);
+            };
+            if (found.embedded && stream.windows) {
+                // Opened through the window its marker came from.
+                vs_text::hostkit::FileWindow window = WindowAt(stream.windows, found.windowStart);
+                TextCollector none(nullptr);
+                Document from(library, window.io(), record.type.fileId, stream.filterName, none);
+                drain(from);
+            } else if (found.embedded) {
+                drain(*document);
             } else if (found.bytes) {
                 take(found.bytes->data(), found.bytes->size());
             }

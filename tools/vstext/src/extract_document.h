@@ -66,6 +66,7 @@ struct ExtractSettings {
     uint64_t maxSize = 0;                 // bytes of a document read at most; 0: all
     std::chrono::milliseconds timeout{0}; // per document; 0: none
     unsigned depth = 2;                   // levels of text attachments read as documents
+    unsigned pieceJobs = 1;               // threads reading a file over 4 GiB in pieces; 0: all cores
     SharedFolder *textFolder = nullptr;        // --text-dir, or null: text in the record
     SharedFolder *attachmentFolder = nullptr;  // --attachments, or null: not written
 };

@@ -35,32 +35,38 @@ std::optional<bool> WriteTextOfLargeFile(const std::string &file, const TypeRequ
         if (!inPieces && !OverOneStream(input)) return std::nullopt;
         TypeChoice type = ChooseType(request, *input.file, library);
         if (ReadsAsMail(type)) return std::nullopt;  // message by message, through the mail view
-        auto result = vs_text::hostkit::WriteTextInPieces(library, input.whole, type.fileId, input.filterName,
-                                                          &sink, pieces);
-        return result.complete;
-    } catch (const vs_text::hostkit::DocumentError &e) {
-        throw CommandError("cannot read " + Quote(file) + ": " + e.what());
+        return ReadInPieces(library, input.whole, type.fileId, input.filterName, file, &sink, pieces).complete;
     } catch (const vs_text::hostkit::FileError &e) {
         throw CommandError("cannot read " + Quote(file) + ": " + e.what());
+    }
+}
+
+vs_text::hostkit::PieceResult ReadInPieces(const vs_text::hostkit::FilterLibrary &library,
+                                           std::shared_ptr<const vs_text::hostkit::ByteSource> source, int fileId,
+                                           const std::string &filterName, const std::string &displayName,
+                                           vs_text::hostkit::TextSink *sink, const PieceOptions &options) {
+    try {
+        return vs_text::hostkit::WriteTextInPieces(library, std::move(source), fileId, filterName, sink, options);
+    } catch (const vs_text::hostkit::DocumentError &e) {
+        throw CommandError("cannot read " + Quote(displayName) + ": " + e.what());
+    } catch (const vs_text::hostkit::FileError &e) {
+        throw CommandError("cannot read " + Quote(displayName) + ": " + e.what());
     }
 }
 
 PlainFile ReadPlainFileInPieces(const Session &session, const vs_text::hostkit::FilterLibrary &library) {
     PieceOptions pieces;
     pieces.jobs = 0;
-    try {
-        auto result = vs_text::hostkit::WriteTextInPieces(library, WindowSource(session), session.type.fileId,
-                                                          session.input.filterName, nullptr, pieces);
-        return {result.charSet, result.mail, std::move(result.markers)};
-    } catch (const vs_text::hostkit::DocumentError &e) {
-        throw CommandError("cannot read " + Quote(session.input.displayName) + ": " + e.what());
-    } catch (const vs_text::hostkit::FileError &e) {
-        throw CommandError("cannot read " + Quote(session.input.displayName) + ": " + e.what());
-    }
+    auto result = ReadInPieces(library, WindowSource(session), session.type.fileId, session.input.filterName,
+                               session.input.displayName, nullptr, pieces);
+    return {result.charSet, result.mail, std::move(result.markers)};
 }
 
 vs_text::hostkit::FileWindow WindowAt(const Session &session, uint64_t start) {
-    auto source = WindowSource(session);
+    return WindowAt(WindowSource(session), start);
+}
+
+vs_text::hostkit::FileWindow WindowAt(std::shared_ptr<const vs_text::hostkit::ByteSource> source, uint64_t start) {
     return vs_text::hostkit::FileWindow(source, start,
                                         std::min(source->size() - start, vs_text::hostkit::FileWindow::kMaxLength));
 }

@@ -31,6 +31,15 @@ std::optional<bool> WriteTextOfLargeFile(const std::string &file, const TypeRequ
                                          const vs_text::hostkit::FilterLibrary &library,
                                          const TextOptions &options, FdSink &sink);
 
+// Reads source (named displayName in errors) in pieces as type fileId, its
+// text going to sink (null: none): the host kit's piece reader.  Throws
+// CommandError naming the file.
+vs_text::hostkit::PieceResult ReadInPieces(const vs_text::hostkit::FilterLibrary &library,
+                                           std::shared_ptr<const vs_text::hostkit::ByteSource> source, int fileId,
+                                           const std::string &filterName, const std::string &displayName,
+                                           vs_text::hostkit::TextSink *sink,
+                                           const vs_text::hostkit::PieceOptions &options);
+
 // What info and attachments need of a plain file over 4 GiB.
 struct PlainFile {
     uint32_t charSet = 0;
@@ -42,8 +51,10 @@ struct PlainFile {
 // in pieces on every core.  Throws CommandError naming the file.
 PlainFile ReadPlainFileInPieces(const Session &session, const vs_text::hostkit::FilterLibrary &library);
 
-// The window of the session's file that begins at start, as long as a
-// stream can be.
+// The window of source that begins at start, as long as a stream can be.
+vs_text::hostkit::FileWindow WindowAt(std::shared_ptr<const vs_text::hostkit::ByteSource> source, uint64_t start);
+
+// The same over the session's file.
 vs_text::hostkit::FileWindow WindowAt(const Session &session, uint64_t start);
 
 // A marker as an attachment to open: its position within its window.

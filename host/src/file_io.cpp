@@ -9,6 +9,7 @@
 #include "vs_text/hostkit/file_io.h"
 
 #include "descriptor_io.h"
+#include "io_routines.h"
 #include "read_buffer.h"
 
 #include <fcntl.h>
@@ -50,32 +51,14 @@ std::string SiblingEntry(const char *name, const std::string &hostDirPart) {
 
 }  // namespace
 
-// The seven routines of every FileIo object.
-struct FileIoRoutines {
-    static FileIo *Self(IoObject *io) { return reinterpret_cast<FileIo::Record *>(io)->owner; }
+// The routines of every FileIo object: the shared five, and its own close and open.
+struct FileIoRoutines : ReaderRoutines<FileIo> {
 
     static int32_t Close(IoObject *io) {
         FileIo *self = Self(io);
         if (self->ownedByFilter_) delete self;
         return kOk;
     }
-    static int32_t Read(IoObject *io, void *buffer, uint32_t count, uint32_t *gotOut) {
-        return Self(io)->read(buffer, count, gotOut);
-    }
-    static int32_t Write(IoObject *, const void *, uint32_t, uint32_t *gotOut) {
-        if (gotOut) *gotOut = 0;
-        return kFailed;  // the filter only reads
-    }
-    static int32_t Seek(IoObject *io, uint16_t whence, uint32_t offset) {
-        return Self(io)->seek(whence, offset);
-    }
-    static int32_t Tell(IoObject *io, uint32_t *posOut) {
-        if (!posOut) return kFailed;
-        *posOut = static_cast<uint32_t>(Self(io)->pos_);
-        return kOk;
-    }
-    // No info id is answered: the filter then reads this object itself.
-    static int32_t GetInfo(IoObject *, uint32_t, void *) { return kFailed; }
     static int32_t Open(IoObject **newOut, uint32_t type, void *request, uint32_t) {
         if (!newOut || !request || (type & 0xFFFF) != VW_IO_OPEN_SIBLING) return kFailed;
         const auto *sibling = static_cast<const SiblingSpec *>(request);

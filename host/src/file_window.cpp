@@ -19,6 +19,7 @@
 #include <cstring>
 
 #include "descriptor_io.h"
+#include "io_routines.h"
 #include "read_buffer.h"
 
 namespace vs_text::hostkit {
@@ -84,29 +85,11 @@ size_t LargeFile::readOrThrow(uint64_t offset, void *buffer, size_t count) const
 
 // ---- FileWindow ----
 
-// The seven routines of every FileWindow object.
-struct FileWindowRoutines {
-    static FileWindow *Self(IoObject *io) { return reinterpret_cast<FileWindow::Record *>(io)->owner; }
+// The routines of every FileWindow object: the shared five, and its own close and open.
+struct FileWindowRoutines : ReaderRoutines<FileWindow> {
 
     // The host owns the window: the filter's close leaves it alone.
     static int32_t Close(IoObject *) { return kOk; }
-    static int32_t Read(IoObject *io, void *buffer, uint32_t count, uint32_t *gotOut) {
-        return Self(io)->read(buffer, count, gotOut);
-    }
-    static int32_t Write(IoObject *, const void *, uint32_t, uint32_t *gotOut) {
-        if (gotOut) *gotOut = 0;
-        return kFailed;  // the filter only reads
-    }
-    static int32_t Seek(IoObject *io, uint16_t whence, uint32_t offset) {
-        return Self(io)->seek(whence, offset);
-    }
-    static int32_t Tell(IoObject *io, uint32_t *posOut) {
-        if (!posOut) return kFailed;
-        *posOut = static_cast<uint32_t>(Self(io)->pos_);  // pos_ <= length_ <= kMaxLength
-        return kOk;
-    }
-    // No info id is answered: the filter then reads this object itself.
-    static int32_t GetInfo(IoObject *, uint32_t, void *) { return kFailed; }
     // Part files are named after a whole file; a range has no siblings.
     static int32_t Open(IoObject **, uint32_t, void *, uint32_t) { return kFailed; }
 };

@@ -12,6 +12,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "io_routines.h"
+
 namespace vs_text::hostkit {
 
 namespace {
@@ -22,24 +24,10 @@ constexpr uint64_t kMaxPosition = 0xFFFFFFFFu;
 
 }  // namespace
 
-struct PrefixedIoRoutines {
-    static PrefixedIo *Self(IoObject *io) { return reinterpret_cast<PrefixedIo::Record *>(io)->owner; }
+// The routines of every PrefixedIo object: the shared five, and its own close and open.
+struct PrefixedIoRoutines : ReaderRoutines<PrefixedIo> {
 
     static int32_t Close(IoObject *) { return kOk; }  // the host's own object: never closed by the filter
-    static int32_t Read(IoObject *io, void *buffer, uint32_t count, uint32_t *gotOut) {
-        return Self(io)->read(buffer, count, gotOut);
-    }
-    static int32_t Write(IoObject *, const void *, uint32_t, uint32_t *gotOut) {
-        if (gotOut) *gotOut = 0;
-        return kFailed;
-    }
-    static int32_t Seek(IoObject *io, uint16_t whence, uint32_t offset) { return Self(io)->seek(whence, offset); }
-    static int32_t Tell(IoObject *io, uint32_t *posOut) {
-        if (!posOut) return kFailed;
-        *posOut = static_cast<uint32_t>(Self(io)->pos_);
-        return kOk;
-    }
-    static int32_t GetInfo(IoObject *, uint32_t, void *) { return kFailed; }
     // The filter names this object as the one to open beside; the inner
     // object knows where its file is.
     static int32_t Open(IoObject **newOut, uint32_t type, void *request, uint32_t flags) {

@@ -95,6 +95,7 @@ private:
         FileIo *owner;
     };
     friend struct FileIoRoutines;
+    template <class> friend struct ReaderRoutines;
 
     FileIo(int fd, int dirFd, std::string path, std::string dirPart, uint64_t size);
     static std::unique_ptr<FileIo> OpenUpTo(const std::string &path, bool headOnly);

@@ -137,6 +137,7 @@ private:
         FileWindow *owner;
     };
     friend struct FileWindowRoutines;
+    template <class> friend struct ReaderRoutines;
 
     int32_t read(void *buffer, uint32_t count, uint32_t *got);
     int32_t seek(uint16_t whence, uint32_t offset);

@@ -42,6 +42,7 @@ private:
         PrefixedIo *owner;
     };
     friend struct PrefixedIoRoutines;
+    template <class> friend struct ReaderRoutines;
 
     int32_t read(void *buffer, uint32_t count, uint32_t *got);
     int32_t seek(uint16_t whence, uint32_t offset);

@@ -91,6 +91,11 @@ constexpr std::array<uint32_t, 0x10000> UnitTable() {
     return table;
 }
 constexpr std::array<uint32_t, 0x10000> kUnitTable = UnitTable();
+// What a decoder looks units up in while a high surrogate waits: every unit
+// then takes the general put, which pairs it or replaces the surrogate.
+// Never written; not const, so that it lies in .bss and costs neither the
+// library's size nor memory until read (one shared zero page then).
+uint32_t noUnits[0x10000];
 static_assert(kUnitTable[0xE9] == (2u << 24 | 0xA9C3) && kUnitTable[0x20AC] == (3u << 24 | 0xAC82E2));
 // The packed forms (these, and the Glyphs of the pairs) are copied as they
 // lie in memory, their length read from the top byte.
@@ -237,16 +242,21 @@ char *CharSetDecoder::putSlow(uint32_t code, char *out) {
     }
 }
 
+void CharSetDecoder::setPendingHigh(uint32_t high) {
+    pendingHigh_ = high;
+    units_ = high != 0 ? noUnits : kUnitTable.data();
+}
+
 char *CharSetDecoder::putUtf16(uint32_t unit, char *out) {
     if (pendingHigh_ != 0) {
         uint32_t high = pendingHigh_;
-        pendingHigh_ = 0;
+        setPendingHigh(0);
         if (U16_IS_TRAIL(unit))
             return out + detail::EncodeUtf8(static_cast<char32_t>(U16_GET_SUPPLEMENTARY(high, unit)), out);
         out = WriteFffd(out);
     }
     if (U16_IS_LEAD(unit)) {
-        pendingHigh_ = unit;
+        setPendingHigh(unit);
         return out;
     }
     return out + detail::EncodeUtf8(unit == 0 ? kReplacement : static_cast<char32_t>(unit), out);
@@ -279,7 +289,7 @@ char *CharSetDecoder::putIso2022(uint32_t code, char *out) {
 
 char *CharSetDecoder::endRun(char *out) {
     if (pendingHigh_ == 0) return out;
-    pendingHigh_ = 0;
+    setPendingHigh(0);
     return WriteFffd(out);
 }
 

@@ -94,8 +94,9 @@ public:
     char *tryPutUnit(uint32_t unit, char *out) const {
         // A table look-up, not a test of the unit's range: prose that mixes
         // ASCII with accented letters and punctuation would mispredict such
-        // a test at every change between one, two and three bytes.
-        if (pendingHigh_ != 0) return nullptr;
+        // a test at every change between one, two and three bytes.  While a
+        // high surrogate waits, units_ is a table of zeros, so no test of
+        // pendingHigh_ is needed here either.
         const uint32_t packed = units_[unit & 0xFFFF];
         if (packed == 0) return nullptr;
         std::memcpy(out, &packed, sizeof packed);
@@ -158,9 +159,11 @@ private:
                                             // 0xFF the single bytes, filled when built;
                                             // the pairs 0 until converted; shared
     const uint32_t *units_ = nullptr;       // Utf16: the 65536 units' UTF-8 bytes, packed
-                                            // as tryPutUnit copies them; 0 for 0 and the
-                                            // surrogates; one table for the process
-    uint32_t pendingHigh_ = 0;              // a UTF-16 high surrogate waiting for its pair
+                                            // as tryPutUnit copies them, 0 for 0 and the
+                                            // surrogates; all 0 while pendingHigh_ is set
+    uint32_t pendingHigh_ = 0;              // a UTF-16 high surrogate waiting for its pair;
+                                            // set only through setPendingHigh
+    void setPendingHigh(uint32_t high);
 };
 
 }  // namespace vs_text::hostkit

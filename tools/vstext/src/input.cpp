@@ -58,8 +58,7 @@ InputFile OpenInput(const std::string &argument, bool anySize) {
         if (!S_ISREG(st.st_mode)) return {OpenStream(argument), argument, ""};
         if (!anySize) return {FileIo::Open(argument), argument, BaseName(argument)};
         auto whole = vs_text::hostkit::LargeFile::Open(argument);
-        auto file = whole->size() > FileIo::kMaxSize ? FileIo::OpenHead(argument) : FileIo::Open(argument);
-        return {std::move(file), argument, BaseName(argument), std::move(whole)};
+        return {FileIo::Over(whole), argument, BaseName(argument), std::move(whole)};
     } catch (const FileError &e) {
         throw OpenFailure(e.path(), e.what());
     }

@@ -80,6 +80,9 @@ public:
     // on a read error.
     size_t readOrThrow(uint64_t offset, void *buffer, size_t count) const;
 
+    // The open descriptor, for a FileIo that reads through it (FileIo::Over).
+    int descriptor() const { return fd_; }
+
 private:
     LargeFile(int fd, std::string name, uint64_t size) : fd_(fd), name_(std::move(name)), size_(size) {}
 

@@ -113,6 +113,12 @@ std::unique_ptr<FileIo> FileIo::OpenUpTo(const std::string &path, bool headOnly)
                                               std::min<uint64_t>(static_cast<uint64_t>(st.st_size), kMaxSize)));
 }
 
+std::unique_ptr<FileIo> FileIo::Adopt(int fd, const std::string &path, uint64_t size) {
+    auto file = std::unique_ptr<FileIo>(new FileIo(fd, -1, path, DirectoryPart(path), std::min(size, kMaxSize)));
+    file->directoryLater_ = true;
+    return file;
+}
+
 std::unique_ptr<FileIo> FileIo::FromDescriptor(int source, const std::string &displayName) {
     struct stat st {};
     if (::fstat(source, &st) != 0) throw FileError(displayName, errno, ErrorText(errno));
@@ -154,6 +160,10 @@ int32_t FileIo::seek(uint16_t whence, uint32_t offset) {
 }
 
 int32_t FileIo::openSibling(IoObject **newOut, const SiblingSpec &request) {
+    if (directoryLater_) {
+        directoryLater_ = false;
+        dirFd_ = OpenDirectory(dirPart_);
+    }
     if (dirFd_ < 0 || !std::memchr(request.name, '\0', sizeof request.name)) {
         ++stats_.siblingRefusals;
         return kFailed;

@@ -6,6 +6,7 @@
 #include "vs_text/hostkit/file_io.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -148,7 +149,9 @@ TEST(FileIo, AStreamIsSpooledSoTheFilterCanSeek) {
         << "standard input has no folder to open siblings in";
 }
 
-class Siblings : public testing::Test {
+// The same rules for a file opened by name and for one adopted open, whose
+// folder is opened only when a sibling is asked for.
+class Siblings : public testing::TestWithParam<bool> {
 protected:
     void SetUp() override {
         std::filesystem::create_directories(dir_ / "host/sub");
@@ -158,7 +161,15 @@ protected:
         WriteBytes(dir_ / "other/part02.txt", "elsewhere");
         ASSERT_EQ(symlink("part02.txt", (dir_ / "host/link.txt").c_str()), 0);
         ASSERT_EQ(mkfifo((dir_ / "host/fifo").c_str(), 0600), 0);
-        host_ = FileIo::Open(dir_ / "host/part01.txt");
+        const std::string path = dir_ / "host/part01.txt";
+        if (!GetParam()) {
+            host_ = FileIo::Open(path);
+            return;
+        }
+        int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        host_ = FileIo::Adopt(fd, path, 3);
+        EXPECT_EQ(ReadAll(host_->io()), "one");
     }
     // IoOpen type 9 as the filter calls it; the sibling's bytes, or nullopt.
     std::optional<std::string> OpenBeside(const std::string &name, uint32_t type = VW_IO_OPEN_SIBLING) {
@@ -174,7 +185,7 @@ protected:
     std::unique_ptr<FileIo> host_;
 };
 
-TEST_F(Siblings, OnlyPlainFilesOfTheHostFilesOwnFolderOpen) {
+TEST_P(Siblings, OnlyPlainFilesOfTheHostFilesOwnFolderOpen) {
     const std::string hostDir = dir_ / "host/";
     struct Case {
         std::string name;
@@ -198,7 +209,7 @@ TEST_F(Siblings, OnlyPlainFilesOfTheHostFilesOwnFolderOpen) {
     EXPECT_EQ(host_->stats().siblingOpens, 2u);
 }
 
-TEST_F(Siblings, OtherOpenTypesAndMalformedSpecsAreRefused) {
+TEST_P(Siblings, OtherOpenTypesAndMalformedSpecsAreRefused) {
     EXPECT_EQ(OpenBeside("part02.txt", 8), std::nullopt);
     SiblingSpec unterminated{host_->io(), {}};
     std::memset(unterminated.name, 'a', sizeof unterminated.name);
@@ -209,6 +220,9 @@ TEST_F(Siblings, OtherOpenTypesAndMalformedSpecsAreRefused) {
     EXPECT_NE(host_->io()->open(&sibling, VW_IO_OPEN_SIBLING, &besideForeign, 1), 0);
     EXPECT_EQ(sibling, nullptr);
 }
+
+INSTANTIATE_TEST_SUITE_P(OpenedOrAdopted, Siblings, testing::Bool(),
+                         [](const testing::TestParamInfo<bool> &info) { return info.param ? "Adopted" : "Opened"; });
 
 }  // namespace
 }  // namespace hostkit_test

@@ -18,6 +18,7 @@
 #ifndef VSTEXT_EXTRACT_DOCUMENT_H
 #define VSTEXT_EXTRACT_DOCUMENT_H
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -71,6 +72,28 @@ struct ExtractSettings {
     SharedFolder *attachmentFolder = nullptr;  // --attachments, or null: not written
 };
 
+// An ordinary file the lister opened (it read the file's first bytes), passed
+// on with its document so that the reader does not open it again.  Closed
+// with the last copy of its source unless a reader took it.  held counts
+// the descriptors of one lister still open, which it keeps bounded.
+class OpenedFile {
+public:
+    OpenedFile(int fd, uint64_t size, std::shared_ptr<std::atomic<unsigned>> held);
+    ~OpenedFile();
+    OpenedFile(const OpenedFile &) = delete;
+    OpenedFile &operator=(const OpenedFile &) = delete;
+
+    // The descriptor, now the caller's to close; -1 once taken.
+    int take() { return fd_.exchange(-1); }
+    // The file's size when the lister opened it.
+    uint64_t size() const { return size_; }
+
+private:
+    std::atomic<int> fd_;
+    uint64_t size_;
+    std::shared_ptr<std::atomic<unsigned>> held_;
+};
+
 // Where a document's bytes are.
 struct DocumentSource {
     std::string path;          // as listed; "-" is standard input
@@ -80,6 +103,7 @@ struct DocumentSource {
     uint64_t length = 0;       //   and how many there are
     uint64_t size = 0;         // bytes, for progress (0 when not known)
     std::string listingError;  // why the listing could not take it ("" when it could)
+    std::shared_ptr<OpenedFile> opened{};  // the file, already open; null: opened by path
 };
 
 // The id of a source: its path, or "path#offset" for a message.

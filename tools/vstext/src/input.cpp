@@ -65,6 +65,18 @@ InputFile OpenInput(const std::string &argument, bool anySize) {
     }
 }
 
+InputFile OpenedInput(int fd, const std::string &path, uint64_t size) {
+    std::unique_ptr<FileIo> file = FileIo::Adopt(fd, path, size);
+    std::shared_ptr<vs_text::hostkit::LargeFile> whole;
+    try {
+        // Only a file one stream cannot hold is read through windows of the whole.
+        if (size > FileIo::kMaxSize) whole = vs_text::hostkit::LargeFile::FromDescriptor(fd, path);
+    } catch (const FileError &e) {
+        throw OpenFailure(e.path(), e.what());
+    }
+    return {std::move(file), path, BaseName(path), std::move(whole)};
+}
+
 bool OverOneStream(const InputFile &input) {
     return input.whole && input.whole->size() > FileIo::kMaxSize;
 }

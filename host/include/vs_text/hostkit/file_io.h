@@ -70,6 +70,12 @@ public:
     // copied to an unnamed temporary file, since the filter seeks.  Such an
     // object has no directory, so it opens no siblings.  Throws FileError.
     static std::unique_ptr<FileIo> FromDescriptor(int fd, const std::string &displayName);
+    // Serves an ordinary file already open (fd, which the object now owns)
+    // that had size bytes when it was opened: for a caller that opened it
+    // anyway, so that it is opened once.  Only the first kMaxSize bytes are
+    // served.  The file's directory, for part files, is opened by path's
+    // directory part when the filter first asks for one.  Does not fail.
+    static std::unique_ptr<FileIo> Adopt(int fd, const std::string &path, uint64_t size);
 
     ~FileIo();
     FileIo(const FileIo &) = delete;
@@ -107,6 +113,7 @@ private:
     Record record_;
     int fd_;
     int dirFd_;            // the host file's directory (O_PATH), -1 when there is none
+    bool directoryLater_ = false;  // dirFd_ is opened from dirPart_ at the first sibling request
     std::string path_;     // as the host gave it
     std::string dirPart_;  // path_ up to and including its last '/', or empty
     uint64_t size_;

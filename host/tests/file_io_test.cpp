@@ -5,8 +5,8 @@
  */
 #include "vs_text/hostkit/file_io.h"
 
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -16,12 +16,14 @@
 #include <thread>
 
 #include "test_folder.h"
+#include "vs_text/hostkit/file_window.h"
 
 namespace hostkit_test {
 namespace {
 
 using vs_text::hostkit::FileError;
 using vs_text::hostkit::FileIo;
+using vs_text::hostkit::LargeFile;
 
 std::string Pattern(size_t size) {
     std::string bytes(size, '\0');
@@ -149,9 +151,51 @@ TEST(FileIo, AStreamIsSpooledSoTheFilterCanSeek) {
         << "standard input has no folder to open siblings in";
 }
 
-// The same rules for a file opened by name and for one adopted open, whose
-// folder is opened only when a sibling is asked for.
-class Siblings : public testing::TestWithParam<bool> {
+size_t OpenDescriptors() {
+    size_t count = 0;
+    for ([[maybe_unused]] const auto &entry : std::filesystem::directory_iterator("/proc/self/fd")) ++count;
+    return count;
+}
+
+// One open serves the filter's stream and the host's windows: the FileIo
+// reads through the LargeFile's descriptor, keeps it open once the
+// LargeFile is let go, and opens the folder only for a part file.
+TEST(FileIo, OverALargeFileSharesItsDescriptorAndOutlivesIt) {
+    TestFolder dir;
+    const std::string bytes = Pattern(5000);
+    WriteBytes(dir / "part01.txt", bytes);
+    WriteBytes(dir / "part02.txt", "two");
+    const size_t before = OpenDescriptors();
+    auto whole = LargeFile::Open(dir / "part01.txt");
+    std::unique_ptr<FileIo> file = FileIo::Over(whole);
+    EXPECT_EQ(OpenDescriptors(), before + 1);
+    whole.reset();
+    EXPECT_EQ(file->size(), bytes.size());
+    EXPECT_EQ(ReadAll(file->io()), bytes);
+    std::string head(10, '\0');
+    EXPECT_EQ(file->readAt(4995, head.data(), head.size()), 5u);
+    EXPECT_EQ(head.substr(0, 5), bytes.substr(4995));
+
+    SiblingSpec request{file->io(), "part02.txt"};
+    IoObject *sibling = nullptr;
+    ASSERT_EQ(file->io()->open(&sibling, VW_IO_OPEN_SIBLING, &request, VW_IO_OPEN_FLAGS), 0);
+    EXPECT_EQ(ReadAll(sibling), "two");
+    EXPECT_EQ(sibling->close(sibling), 0);
+    EXPECT_EQ(OpenDescriptors(), before + 2) << "the file and, once asked for, its folder";
+    file.reset();
+    EXPECT_EQ(OpenDescriptors(), before);
+}
+
+TEST(FileIo, OverALargerFileServesItsFirstFourGibibytes) {
+    TestFolder dir;
+    WriteBytes(dir / "huge", "");
+    ASSERT_EQ(truncate((dir / "huge").c_str(), static_cast<off_t>(FileIo::kMaxSize) + 10), 0);  // sparse
+    auto whole = LargeFile::Open(dir / "huge");
+    EXPECT_EQ(FileIo::Over(whole)->size(), FileIo::kMaxSize);
+    EXPECT_EQ(whole->size(), FileIo::kMaxSize + 10);
+}
+
+class Siblings : public testing::Test {
 protected:
     void SetUp() override {
         std::filesystem::create_directories(dir_ / "host/sub");
@@ -161,15 +205,7 @@ protected:
         WriteBytes(dir_ / "other/part02.txt", "elsewhere");
         ASSERT_EQ(symlink("part02.txt", (dir_ / "host/link.txt").c_str()), 0);
         ASSERT_EQ(mkfifo((dir_ / "host/fifo").c_str(), 0600), 0);
-        const std::string path = dir_ / "host/part01.txt";
-        if (!GetParam()) {
-            host_ = FileIo::Open(path);
-            return;
-        }
-        int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-        ASSERT_GE(fd, 0);
-        host_ = FileIo::Adopt(fd, path, 3);
-        EXPECT_EQ(ReadAll(host_->io()), "one");
+        host_ = FileIo::Open(dir_ / "host/part01.txt");
     }
     // IoOpen type 9 as the filter calls it; the sibling's bytes, or nullopt.
     std::optional<std::string> OpenBeside(const std::string &name, uint32_t type = VW_IO_OPEN_SIBLING) {
@@ -185,7 +221,7 @@ protected:
     std::unique_ptr<FileIo> host_;
 };
 
-TEST_P(Siblings, OnlyPlainFilesOfTheHostFilesOwnFolderOpen) {
+TEST_F(Siblings, OnlyPlainFilesOfTheHostFilesOwnFolderOpen) {
     const std::string hostDir = dir_ / "host/";
     struct Case {
         std::string name;
@@ -209,7 +245,7 @@ TEST_P(Siblings, OnlyPlainFilesOfTheHostFilesOwnFolderOpen) {
     EXPECT_EQ(host_->stats().siblingOpens, 2u);
 }
 
-TEST_P(Siblings, OtherOpenTypesAndMalformedSpecsAreRefused) {
+TEST_F(Siblings, OtherOpenTypesAndMalformedSpecsAreRefused) {
     EXPECT_EQ(OpenBeside("part02.txt", 8), std::nullopt);
     SiblingSpec unterminated{host_->io(), {}};
     std::memset(unterminated.name, 'a', sizeof unterminated.name);
@@ -220,9 +256,6 @@ TEST_P(Siblings, OtherOpenTypesAndMalformedSpecsAreRefused) {
     EXPECT_NE(host_->io()->open(&sibling, VW_IO_OPEN_SIBLING, &besideForeign, 1), 0);
     EXPECT_EQ(sibling, nullptr);
 }
-
-INSTANTIATE_TEST_SUITE_P(OpenedOrAdopted, Siblings, testing::Bool(),
-                         [](const testing::TestParamInfo<bool> &info) { return info.param ? "Adopted" : "Opened"; });
 
 }  // namespace
 }  // namespace hostkit_test

@@ -241,8 +241,7 @@ struct Reader {
             record.range = {source.start, source.start + source.length};
             return OpenMessageStream(source, record);
         }
-        int fd = source.opened ? source.opened->take() : -1;
-        InputFile input = fd >= 0 ? OpenedInput(fd, source.path, source.opened->size()) : OpenInput(source.path, true);
+        InputFile input = source.opened ? OpenedInput(source.opened->file()) : OpenInput(source.path, true);
         record.range = {0, input.whole ? input.whole->size() : input.file->size()};
         return OpenInputStream(std::move(input), record);
     }
@@ -454,16 +453,6 @@ struct Reader {
 };
 
 }  // namespace
-
-OpenedFile::OpenedFile(int fd, uint64_t size, std::shared_ptr<std::atomic<unsigned>> held)
-    : fd_(fd), size_(size), held_(std::move(held)) {
-    if (held_) ++*held_;
-}
-
-OpenedFile::~OpenedFile() {
-    if (int fd = fd_.load(); fd >= 0) ::close(fd);
-    if (held_) --*held_;
-}
 
 std::string SourceId(const DocumentSource &source) {
     return source.message ? source.path + "#" + std::to_string(source.offset) : source.path;

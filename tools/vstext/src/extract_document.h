@@ -32,6 +32,7 @@
 #include "output_folder.h"
 #include "type_choice.h"
 #include "vs_text/hostkit/document.h"
+#include "vs_text/hostkit/file_window.h"
 #include "vs_text/hostkit/library.h"
 #include "vs_text/hostkit/text_collector.h"
 
@@ -72,25 +73,24 @@ struct ExtractSettings {
     SharedFolder *attachmentFolder = nullptr;  // --attachments, or null: not written
 };
 
-// An ordinary file the lister opened (it read the file's first bytes), passed
-// on with its document so that the reader does not open it again.  Closed
-// with the last copy of its source unless a reader took it.  held counts
-// the descriptors of one lister still open, which it keeps bounded.
+// An ordinary file the lister opened (it read the file's first bytes),
+// passed on with its document so that the reader does not open it again.
+// held counts the files of one lister still open in this way, which it
+// keeps bounded.
 class OpenedFile {
 public:
-    OpenedFile(int fd, uint64_t size, std::shared_ptr<std::atomic<unsigned>> held);
-    ~OpenedFile();
+    OpenedFile(std::shared_ptr<vs_text::hostkit::LargeFile> file, std::shared_ptr<std::atomic<unsigned>> held)
+        : file_(std::move(file)), held_(std::move(held)) {
+        ++*held_;
+    }
+    ~OpenedFile() { --*held_; }
     OpenedFile(const OpenedFile &) = delete;
     OpenedFile &operator=(const OpenedFile &) = delete;
 
-    // The descriptor, now the caller's to close; -1 once taken.
-    int take() { return fd_.exchange(-1); }
-    // The file's size when the lister opened it.
-    uint64_t size() const { return size_; }
+    const std::shared_ptr<vs_text::hostkit::LargeFile> &file() const { return file_; }
 
 private:
-    std::atomic<int> fd_;
-    uint64_t size_;
+    std::shared_ptr<vs_text::hostkit::LargeFile> file_;
     std::shared_ptr<std::atomic<unsigned>> held_;
 };
 

@@ -96,20 +96,18 @@ void InputLister::addArgument(const std::string &argument) {
 }
 
 // An entry met in a folder.  One the folder lists as a file is opened
-// relative to the folder, once: the descriptor goes on with its document.
+// relative to the folder, once: the open file goes on with its document.
 void InputLister::addEntry(int folderFd, const Entry &entry, const std::string &path) {
-    if (entry.type == DT_REG) {
-        int fd = ::openat(folderFd, entry.name.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW);
-        struct stat st {};
-        if (fd >= 0 && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
-            if (options_.excluded.count({st.st_dev, st.st_ino}) == 0) addOpenFile(path, st, fd);
-            else ::close(fd);
-            return;
-        }
-        if (fd >= 0) ::close(fd);
-        // Replaced since the folder was read, or not readable: looked at again by name.
-    }
     struct stat st {};
+    if (entry.type == DT_REG) {
+        try {
+            auto file = vs_text::hostkit::LargeFile::OpenAt(folderFd, entry.name, path, false, &st);
+            if (options_.excluded.count({st.st_dev, st.st_ino}) == 0) addOpenFile(std::move(file), st);
+            return;
+        } catch (const vs_text::hostkit::FileError &) {
+            // Replaced since the folder was read, or not readable: looked at again by name.
+        }
+    }
     if (::lstat(path.c_str(), &st) != 0) {
         ready_.push_back(Unusable(path, std::strerror(errno)));
         return;
@@ -133,45 +131,30 @@ void InputLister::addEntry(int folderFd, const Entry &entry, const std::string &
 // An ordinary file named by path.  A file that cannot be opened here is
 // left to the reader, which reports why.
 void InputLister::addFile(const std::string &path, const struct stat &st) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     struct stat now {};
-    if (fd >= 0 && ::fstat(fd, &now) == 0 && S_ISREG(now.st_mode)) {
-        addOpenFile(path, now, fd);
-        return;
+    try {
+        addOpenFile(vs_text::hostkit::LargeFile::OpenAt(AT_FDCWD, path, path, true, &now), now);
+    } catch (const vs_text::hostkit::FileError &) {
+        ready_.push_back(FileSource(path, st));
     }
-    if (fd >= 0) ::close(fd);
-    ready_.push_back(FileSource(path, st));
 }
 
-// An ordinary file, open as fd (which this takes): one document, or a
-// mailbox to split.
-void InputLister::addOpenFile(const std::string &path, const struct stat &st, int fd) {
+// An ordinary file, open: one document, or a mailbox to split.
+void InputLister::addOpenFile(std::shared_ptr<vs_text::hostkit::LargeFile> file, const struct stat &st) {
     static constexpr size_t kHeadSize = 64;
     char head[kHeadSize];
-    ssize_t got = ::pread(fd, head, sizeof head, 0);
+    ssize_t got = file->readAt(0, head, sizeof head);
     if (got <= 0 || !vs_text::hostkit::BeginsLikeMailbox(std::string_view(head, static_cast<size_t>(got)))) {
-        DocumentSource source = FileSource(path, st);
-        if (*openFiles_ < options_.maxOpenFiles)
-            source.opened = std::make_shared<OpenedFile>(fd, static_cast<uint64_t>(st.st_size), openFiles_);
-        else
-            ::close(fd);
+        DocumentSource source = FileSource(file->name(), st);
+        if (*openFiles_ < options_.maxOpenFiles) source.opened = std::make_shared<OpenedFile>(std::move(file), openFiles_);
         ready_.push_back(std::move(source));
         return;
     }
-    std::shared_ptr<vs_text::hostkit::LargeFile> file;
-    try {
-        file = vs_text::hostkit::LargeFile::FromDescriptor(fd, path);
-    } catch (const vs_text::hostkit::FileError &) {
-        ::close(fd);
-        ready_.push_back(FileSource(path, st));
-        return;
-    }
-    ::close(fd);
     auto read = [file](uint64_t offset, void *buffer, size_t count) {
         return file->readOrThrow(offset, buffer, count);
     };
     mailbox_ = std::make_unique<Mailbox>(
-        Mailbox{path, file, std::make_unique<vs_text::hostkit::MailboxSplitter>(read, file->size())});
+        Mailbox{file->name(), file, std::make_unique<vs_text::hostkit::MailboxSplitter>(read, file->size())});
 }
 
 // The next message of the mailbox being split; false when it has no more.

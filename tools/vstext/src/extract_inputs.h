@@ -93,7 +93,7 @@ private:
     bool nextArgument(std::string &argument);
     bool nextMessage(DocumentSource &source);
     void addFile(const std::string &path, const struct stat &st);
-    void addOpenFile(const std::string &path, const struct stat &st, int fd);
+    void addOpenFile(std::shared_ptr<vs_text::hostkit::LargeFile> file, const struct stat &st);
     void addArgument(const std::string &argument);
     void addEntry(int folderFd, const Entry &entry, const std::string &path);
     void leaveFolder();

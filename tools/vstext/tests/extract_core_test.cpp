@@ -258,10 +258,10 @@ TEST(ExtractThreads, ManyJobsGiveTheOneJobRecords) {
     EXPECT_EQ(runs[0], runs[1]);
 }
 
-// The lister opens each file of a folder once and passes the descriptor on:
-// the reader reads the file that was listed even when the name is replaced
-// in between, and past maxOpenFiles descriptors a file is opened again by
-// name (reading whatever the name then holds).
+// The lister opens each file of a folder once and passes it on open: the
+// reader reads the file that was listed even when the name is replaced in
+// between.  At most maxOpenFiles are held so at a time; beyond that a file
+// is opened again by name by its reader (and gives what the name then holds).
 TEST(ExtractHandOver, TheListedFileIsReadAndOpenFilesStayBounded) {
     auto library = vs_text::hostkit::FilterLibrary::Load({FilterLibraryPath(), false});
     TempDir dir;
@@ -271,9 +271,11 @@ TEST(ExtractHandOver, TheListedFileIsReadAndOpenFilesStayBounded) {
     ListingOptions options{{folder}, "", false, false, {}};
     options.maxOpenFiles = 2;
     InputLister lister(options);
-    std::vector<DocumentSource> sources;
-    for (DocumentSource source; lister.next(source);) sources.push_back(source);
-    ASSERT_EQ(sources.size(), 4u);
+    std::vector<DocumentSource> sources(4);
+    for (size_t i = 0; i < 3; ++i) ASSERT_TRUE(lister.next(sources[i]));
+    std::vector<DocumentRecord> early = ExtractDocument(*library, sources[1], ExtractSettings{});
+    sources[1].opened.reset();  // read and let go: d.txt may be held open in its place
+    ASSERT_TRUE(lister.next(sources[3]));
     for (const char *name : {"a.txt", "c.txt"}) {
         WriteFile(dir / "new", std::string("replaced ") + name + "\n");
         ASSERT_EQ(std::rename((dir / "new").c_str(), (folder + "/" + name).c_str()), 0);
@@ -282,18 +284,19 @@ TEST(ExtractHandOver, TheListedFileIsReadAndOpenFilesStayBounded) {
         bool opened;
         std::string text;
     } expected[] = {
-        {true, "listed a\\n"}, {true, "listed b\\n"}, {false, "replaced c.txt\\n"}, {false, "listed d\\n"},
+        {true, "listed a\\n"}, {false, "listed b\\n"}, {false, "replaced c.txt\\n"}, {true, "listed d\\n"},
     };
     for (size_t i = 0; i < sources.size(); ++i) {
         EXPECT_EQ(sources[i].opened != nullptr, expected[i].opened) << sources[i].path;
-        std::vector<DocumentRecord> records = ExtractDocument(*library, sources[i], ExtractSettings{});
+        std::vector<DocumentRecord> records =
+            i == 1 ? std::move(early) : ExtractDocument(*library, sources[i], ExtractSettings{});
         ASSERT_EQ(records.size(), 1u);
         ASSERT_FALSE(records[0].error) << records[0].error->message;
+        EXPECT_EQ(records[0].path, sources[i].path);
         EXPECT_EQ(records[0].text->escaped(), expected[i].text) << sources[i].path;
     }
-    // A source read again (the Python module's attachment bytes) opens its file by name.
-    std::vector<DocumentRecord> again = ExtractDocument(*library, sources[0], ExtractSettings{});
-    EXPECT_EQ(again[0].text->escaped(), "replaced a.txt\\n");
+    // A source read again (the Python module's attachment bytes) reads the same file.
+    EXPECT_EQ(ExtractDocument(*library, sources[0], ExtractSettings{})[0].text->escaped(), "listed a\\n");
 }
 
 }  // namespace

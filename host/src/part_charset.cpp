@@ -295,6 +295,11 @@ std::string ValidUtf8(std::string_view text) {
     return out;
 }
 
+std::string ValidUtf8(std::string &&text) {
+    if (ValidPrefix(text) == text.size()) return std::move(text);
+    return ValidUtf8(std::string_view(text));
+}
+
 void PartDecoder::put(std::string_view bytes, std::string &out) {
     switch (mode_) {
     case Mode::Utf8: putUtf8(bytes, out); return;

@@ -49,10 +49,12 @@ pair() {
   best_ours=999999 best_theirs=999999
   i=0
   while [ "$i" -lt "$runs" ]; do
-    t0=$(now); sh -c "$3" > "$work/ours"; t1=$(now)
-    sh -c "$4" > "$work/theirs"; t2=$(now)
+    # The last run's output is removed before the clock starts: a 1 GB file
+    # truncated by the redirection would charge freeing its pages to the run.
+    rm -f "$work/ours"; t0=$(now); sh -c "$3" > "$work/ours"; t1=$(now)
+    rm -f "$work/theirs"; t2=$(now); sh -c "$4" > "$work/theirs"; t3=$(now)
     best_ours=$(echo "$t0 $t1 $best_ours" | awk '{ t = $2 - $1; print (t < $3 ? t : $3) }')
-    best_theirs=$(echo "$t1 $t2 $best_theirs" | awk '{ t = $2 - $1; print (t < $3 ? t : $3) }')
+    best_theirs=$(echo "$t2 $t3 $best_theirs" | awk '{ t = $2 - $1; print (t < $3 ? t : $3) }')
     i=$((i + 1))
   done
   same=identical

@@ -12,7 +12,8 @@
 # 0.7 x cores x the one-job rate, and under 0.2 ms per document with --jobs 1.
 # Best of RUNS runs (other work on the machine only makes a run slower).
 # usage: bench/extract.sh [BUILD_DIR]; environment: MAILS (10000), FILES (200),
-# TINY (10000), RUNS (3), VSTEXT (a vstext to time instead of BUILD_DIR's).
+# TINY (10000), RUNS (3), VSTEXT (a vstext to time instead of BUILD_DIR's),
+# PEERS (1; 0 leaves out the loop, xargs and parallel rows, for quick runs).
 # (not part of the tests)
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -21,6 +22,7 @@ mails=${MAILS:-10000}
 files=${FILES:-200}
 tiny=${TINY:-10000}
 runs=${RUNS:-3}
+peers=${PEERS:-1}
 cores=$(nproc 2>/dev/null || echo 2)
 if [ -n "${VSTEXT:-}" ]; then
   vstext=$VSTEXT
@@ -29,7 +31,7 @@ else
   cmake --build "$build" -j "$cores" --target vstext >/dev/null
   vstext="$build/tools/vstext/vstext"
 fi
-command -v parallel >/dev/null 2>&1 || "$root/scripts/bootstrap.sh" --extra
+[ "$peers" = 0 ] || command -v parallel >/dev/null 2>&1 || "$root/scripts/bootstrap.sh" --extra
 
 data="$build/bench-extract/$mails-$files-$tiny"
 if [ ! -f "$data/done" ]; then
@@ -77,11 +79,15 @@ trap 'rm -rf "$work"' EXIT INT TERM
 documents=$(wc -l < "$work/list")
 bytes=$(cd "$data/archive" && xargs stat -c %s < "$work/list" | awk '{s += $1} END {print s}')
 
-# best SECONDS of RUNS runs of a command (run in the archive folder)
+# best SECONDS of RUNS runs of a command (run in the archive folder).  The
+# output of the run before is removed first, outside the timing: truncating
+# a file of 280 MB still in the page cache takes 0.1 s, and the file system
+# flushes a truncated file on close, which would time the file system.
 best() {
   b=""
   i=0
   while [ $i -lt "$runs" ]; do
+    rm -f "$work/out" "$work/tiny"
     start=$(date +%s.%N)
     (cd "$data/archive" && sh -c "$1") >/dev/null 2>&1 || true
     end=$(date +%s.%N)
@@ -99,17 +105,21 @@ report() {
   printf '%-34s %9.3f %10.0f %9.1f %9.1f\n' "$1" "$2" "$(echo "$documents / $2" | bc -l)" \
     "$(echo "$bytes / 1048576 / $2" | bc -l)" "$(echo "$loop / $2" | bc -l)"
 }
-loop=$(best "while read -r f; do \"$vstext\" text \"\$f\"; done < \"$work/list\"")
 j1=$(best "\"$vstext\" extract --no-progress --jobs 1 mails texts -o \"$work/out\"")
 j4=$(best "\"$vstext\" extract --no-progress --jobs 4 mails texts -o \"$work/out\"")
 jall=$(best "\"$vstext\" extract --no-progress mails texts -o \"$work/out\"")
-xargsp=$(best "xargs -P $cores -n 64 \"$vstext\" text < \"$work/list\"")
-xargs1=$(best "xargs -P $cores -n 1 \"$vstext\" text < \"$work/list\"")
-par=$(best "parallel -j $cores -X \"$vstext\" text < \"$work/list\"")
-report "shell loop of vstext text" "$loop"
-report "xargs -P $cores -n 1 vstext text" "$xargs1"
-report "xargs -P $cores -n 64 vstext text" "$xargsp"
-report "parallel -j $cores -X vstext text" "$par"
+if [ "$peers" = 0 ]; then
+  loop=$j1  # the "vs loop" column is then against --jobs 1
+else
+  loop=$(best "while read -r f; do \"$vstext\" text \"\$f\"; done < \"$work/list\"")
+  xargsp=$(best "xargs -P $cores -n 64 \"$vstext\" text < \"$work/list\"")
+  xargs1=$(best "xargs -P $cores -n 1 \"$vstext\" text < \"$work/list\"")
+  par=$(best "parallel -j $cores -X \"$vstext\" text < \"$work/list\"")
+  report "shell loop of vstext text" "$loop"
+  report "xargs -P $cores -n 1 vstext text" "$xargs1"
+  report "xargs -P $cores -n 64 vstext text" "$xargsp"
+  report "parallel -j $cores -X vstext text" "$par"
+fi
 report "vstext extract --jobs 1" "$j1"
 report "vstext extract --jobs 4" "$j4"
 report "vstext extract --jobs $cores (all)" "$jall"

@@ -1,12 +1,17 @@
 /*
  * file_io.cpp - FileIo: the IoObject routines over an ordinary file.
  *
- * State per object: the descriptor, the host file's directory (for IoOpen
- * type 9), the filter's position and one read window.  The routines are
- * plain functions with C linkage-compatible signatures; each finds its
- * FileIo through the record at the start of the object.
+ * State per object: the descriptor (its own, or a LargeFile's it shares),
+ * the host file's directory (for IoOpen type 9, opened only when the filter
+ * asks for a part file: most files have none, and an open costs as much as
+ * reading a small file), the filter's position and one read window, no
+ * larger than the file.  The routines are plain functions with C
+ * linkage-compatible signatures; each finds its FileIo through the record
+ * at the start of the object.
  */
 #include "vs_text/hostkit/file_io.h"
+
+#include "vs_text/hostkit/file_window.h"
 
 #include "descriptor_io.h"
 #include "io_routines.h"
@@ -68,9 +73,9 @@ struct FileIoRoutines : ReaderRoutines<FileIo> {
     }
 };
 
-FileIo::FileIo(int fd, int dirFd, std::string path, std::string dirPart, uint64_t size)
-    : fd_(fd), dirFd_(dirFd), path_(std::move(path)), dirPart_(std::move(dirPart)), size_(size),
-      window_(std::make_unique<ReadBuffer>(kWindowSize)) {
+FileIo::FileIo(int fd, bool hasDirectory, std::string path, std::string dirPart, uint64_t size)
+    : fd_(fd), hasDirectory_(hasDirectory), path_(std::move(path)), dirPart_(std::move(dirPart)), size_(size),
+      window_(std::make_unique<ReadBuffer>(static_cast<size_t>(std::min<uint64_t>(size, kWindowSize)))) {
     record_.routines = {FileIoRoutines::Close, FileIoRoutines::Read, FileIoRoutines::Write,
                         FileIoRoutines::Seek,  FileIoRoutines::Tell, FileIoRoutines::GetInfo,
                         FileIoRoutines::Open};
@@ -78,7 +83,7 @@ FileIo::FileIo(int fd, int dirFd, std::string path, std::string dirPart, uint64_
 }
 
 FileIo::~FileIo() {
-    if (fd_ >= 0) ::close(fd_);
+    if (fd_ >= 0 && !shared_) ::close(fd_);
     if (dirFd_ >= 0) ::close(dirFd_);
 }
 
@@ -108,9 +113,15 @@ std::unique_ptr<FileIo> FileIo::OpenUpTo(const std::string &path, bool headOnly)
                         error == EFBIG ? "too large: the filter reads at most 4 GiB" : ErrorText(error));
     }
     std::string dirPart = DirectoryPart(path);
-    int dirFd = OpenDirectory(dirPart);
-    return std::unique_ptr<FileIo>(new FileIo(fd, dirFd, path, std::move(dirPart),
+    return std::unique_ptr<FileIo>(new FileIo(fd, true, path, std::move(dirPart),
                                               std::min<uint64_t>(static_cast<uint64_t>(st.st_size), kMaxSize)));
+}
+
+std::unique_ptr<FileIo> FileIo::Over(std::shared_ptr<const LargeFile> file) {
+    auto io = std::unique_ptr<FileIo>(new FileIo(file->descriptor(), true, file->name(), DirectoryPart(file->name()),
+                                                 std::min<uint64_t>(file->size(), kMaxSize)));
+    io->shared_ = std::move(file);
+    return io;
 }
 
 std::unique_ptr<FileIo> FileIo::FromDescriptor(int source, const std::string &displayName) {
@@ -129,7 +140,7 @@ std::unique_ptr<FileIo> FileIo::FromDescriptor(int source, const std::string &di
         throw FileError(displayName, EFBIG, "too large: the filter reads at most 4 GiB");
     }
     return std::unique_ptr<FileIo>(
-        new FileIo(fd, -1, displayName, std::string(), static_cast<uint64_t>(st.st_size)));
+        new FileIo(fd, false, displayName, std::string(), static_cast<uint64_t>(st.st_size)));
 }
 
 size_t FileIo::readAt(uint64_t offset, void *buffer, size_t count) const {
@@ -154,12 +165,13 @@ int32_t FileIo::seek(uint16_t whence, uint32_t offset) {
 }
 
 int32_t FileIo::openSibling(IoObject **newOut, const SiblingSpec &request) {
-    if (dirFd_ < 0 || !std::memchr(request.name, '\0', sizeof request.name)) {
+    if (!hasDirectory_ || !std::memchr(request.name, '\0', sizeof request.name)) {
         ++stats_.siblingRefusals;
         return kFailed;
     }
     std::string entry = SiblingEntry(request.name, dirPart_);
-    if (entry.empty()) {
+    if (dirFd_ < 0 && !entry.empty()) dirFd_ = OpenDirectory(dirPart_);
+    if (entry.empty() || dirFd_ < 0) {
         ++stats_.siblingRefusals;
         return kFailed;
     }
@@ -167,15 +179,12 @@ int32_t FileIo::openSibling(IoObject **newOut, const SiblingSpec &request) {
                       O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) return kFailed;
     struct stat st {};
-    int dirFd = ::fcntl(dirFd_, F_DUPFD_CLOEXEC, 0);
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
-        static_cast<uint64_t>(st.st_size) > kMaxSize || dirFd < 0) {
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || static_cast<uint64_t>(st.st_size) > kMaxSize) {
         ::close(fd);
-        if (dirFd >= 0) ::close(dirFd);
         ++stats_.siblingRefusals;
         return kFailed;
     }
-    auto *sibling = new FileIo(fd, dirFd, dirPart_ + entry, dirPart_, static_cast<uint64_t>(st.st_size));
+    auto *sibling = new FileIo(fd, true, dirPart_ + entry, dirPart_, static_cast<uint64_t>(st.st_size));
     sibling->ownedByFilter_ = true;
     ++stats_.siblingOpens;
     *newOut = sibling->io();

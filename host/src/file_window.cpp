@@ -33,8 +33,11 @@ constexpr int32_t kFailed = -1;
 
 // ---- LargeFile ----
 
-std::shared_ptr<LargeFile> LargeFile::Open(const std::string &path) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+std::shared_ptr<LargeFile> LargeFile::Open(const std::string &path) { return OpenAt(AT_FDCWD, path, path, true); }
+
+std::shared_ptr<LargeFile> LargeFile::OpenAt(int folderFd, const std::string &name, const std::string &path,
+                                             bool followLinks, struct stat *status) {
+    int fd = ::openat(folderFd, name.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | (followLinks ? 0 : O_NOFOLLOW));
     if (fd < 0) throw FileError(path, errno, ErrorText(errno));
     struct stat st {};
     int error = ::fstat(fd, &st) == 0 ? 0 : errno;
@@ -47,6 +50,7 @@ std::shared_ptr<LargeFile> LargeFile::Open(const std::string &path) {
         ::close(fd);
         throw FileError(path, 0, "not an ordinary file");
     }
+    if (status) *status = st;
     return std::shared_ptr<LargeFile>(new LargeFile(fd, path, static_cast<uint64_t>(st.st_size)));
 }
 

@@ -12,6 +12,8 @@
  */
 #include "vs_text/hostkit/piece_reader.h"
 
+#include <sched.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cassert>
@@ -273,7 +275,7 @@ PieceResult WriteTextInPieces(const FilterLibrary &library, std::shared_ptr<cons
                               const std::string &fileName, TextSink *sink, const PieceOptions &options) {
     PieceResult result;
     Reader reader(library, source, fileId, fileName, sink != nullptr);
-    unsigned jobs = options.jobs != 0 ? options.jobs : std::max(1u, std::thread::hardware_concurrency());
+    unsigned jobs = options.jobs != 0 ? options.jobs : UsableCores();
     reader.probe(std::min(kProbeLimit, options.pieceSize));
     result.charSet = reader.charSet();
     const bool parallel = jobs > 1 && reader.canRunInParallel() && source->size() > options.pieceSize;
@@ -315,6 +317,16 @@ PieceResult WriteTextInPieces(const FilterLibrary &library, std::shared_ptr<cons
         chainEnd = std::move(out);
     }
     return result;
+}
+
+unsigned UsableCores() {
+    cpu_set_t mask;
+    CPU_ZERO(&mask);
+    if (::sched_getaffinity(0, sizeof mask, &mask) == 0) {
+        int n = CPU_COUNT(&mask);
+        if (n > 0) return static_cast<unsigned>(n);
+    }
+    return std::max(1u, std::thread::hardware_concurrency());  // a mask larger than cpu_set_t holds
 }
 
 }  // namespace vs_text::hostkit

@@ -5,6 +5,7 @@
  */
 #include "vs_text/hostkit/file_io.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -15,12 +16,14 @@
 #include <thread>
 
 #include "test_folder.h"
+#include "vs_text/hostkit/file_window.h"
 
 namespace hostkit_test {
 namespace {
 
 using vs_text::hostkit::FileError;
 using vs_text::hostkit::FileIo;
+using vs_text::hostkit::LargeFile;
 
 std::string Pattern(size_t size) {
     std::string bytes(size, '\0');
@@ -146,6 +149,50 @@ TEST(FileIo, AStreamIsSpooledSoTheFilterCanSeek) {
     SiblingSpec request{file->io(), "part02.txt"};
     EXPECT_NE(file->io()->open(&sibling, VW_IO_OPEN_SIBLING, &request, VW_IO_OPEN_FLAGS), 0)
         << "standard input has no folder to open siblings in";
+}
+
+size_t OpenDescriptors() {
+    size_t count = 0;
+    for ([[maybe_unused]] const auto &entry : std::filesystem::directory_iterator("/proc/self/fd")) ++count;
+    return count;
+}
+
+// One open serves the filter's stream and the host's windows: the FileIo
+// reads through the LargeFile's descriptor, keeps it open once the
+// LargeFile is let go, and opens the folder only for a part file.
+TEST(FileIo, OverALargeFileSharesItsDescriptorAndOutlivesIt) {
+    TestFolder dir;
+    const std::string bytes = Pattern(5000);
+    WriteBytes(dir / "part01.txt", bytes);
+    WriteBytes(dir / "part02.txt", "two");
+    const size_t before = OpenDescriptors();
+    auto whole = LargeFile::Open(dir / "part01.txt");
+    std::unique_ptr<FileIo> file = FileIo::Over(whole);
+    EXPECT_EQ(OpenDescriptors(), before + 1);
+    whole.reset();
+    EXPECT_EQ(file->size(), bytes.size());
+    EXPECT_EQ(ReadAll(file->io()), bytes);
+    std::string head(10, '\0');
+    EXPECT_EQ(file->readAt(4995, head.data(), head.size()), 5u);
+    EXPECT_EQ(head.substr(0, 5), bytes.substr(4995));
+
+    SiblingSpec request{file->io(), "part02.txt"};
+    IoObject *sibling = nullptr;
+    ASSERT_EQ(file->io()->open(&sibling, VW_IO_OPEN_SIBLING, &request, VW_IO_OPEN_FLAGS), 0);
+    EXPECT_EQ(ReadAll(sibling), "two");
+    EXPECT_EQ(sibling->close(sibling), 0);
+    EXPECT_EQ(OpenDescriptors(), before + 2) << "the file and, once asked for, its folder";
+    file.reset();
+    EXPECT_EQ(OpenDescriptors(), before);
+}
+
+TEST(FileIo, OverALargerFileServesItsFirstFourGibibytes) {
+    TestFolder dir;
+    WriteBytes(dir / "huge", "");
+    ASSERT_EQ(truncate((dir / "huge").c_str(), static_cast<off_t>(FileIo::kMaxSize) + 10), 0);  // sparse
+    auto whole = LargeFile::Open(dir / "huge");
+    EXPECT_EQ(FileIo::Over(whole)->size(), FileIo::kMaxSize);
+    EXPECT_EQ(whole->size(), FileIo::kMaxSize + 10);
 }
 
 class Siblings : public testing::Test {

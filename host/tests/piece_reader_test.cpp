@@ -7,6 +7,10 @@
 #include "vs_text/hostkit/piece_reader.h"
 
 #include <gtest/gtest.h>
+#include <sched.h>
+
+#include <thread>
+#include <vector>
 
 #include <memory>
 #include <string>
@@ -191,6 +195,30 @@ TEST(NextLineStart, IsJustAfterALineFeedThatNoCarriageReturnFollows) {
         {70086, 90000, 90000},  // none before the end
     };
     for (const Case &c : cases) EXPECT_EQ(NextLineStart(source, c.from, c.limit), c.start) << c.from;
+}
+
+// taskset and container cpusets give a process fewer cores than the machine
+// has; "one thread per core" must count those, not the machine's.
+TEST(UsableCores, CountsTheAffinityMaskNotTheMachine) {
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    ASSERT_EQ(::sched_getaffinity(0, sizeof allowed, &allowed), 0);
+    std::vector<int> cpus;
+    for (int c = 0; c < CPU_SETSIZE; ++c)
+        if (CPU_ISSET(c, &allowed)) cpus.push_back(c);
+    ASSERT_EQ(UsableCores(), cpus.size());
+    // On a thread of its own, so the test's own mask is left as it was.
+    for (size_t keep : {size_t(1), size_t(2)}) {
+        if (keep > cpus.size()) continue;
+        unsigned seen = 0;
+        std::thread([&] {
+            cpu_set_t fewer;
+            CPU_ZERO(&fewer);
+            for (size_t i = 0; i < keep; ++i) CPU_SET(cpus[i], &fewer);
+            if (::sched_setaffinity(0, sizeof fewer, &fewer) == 0) seen = UsableCores();
+        }).join();
+        EXPECT_EQ(seen, keep);
+    }
 }
 
 }  // namespace

@@ -241,7 +241,7 @@ struct Reader {
             record.range = {source.start, source.start + source.length};
             return OpenMessageStream(source, record);
         }
-        InputFile input = OpenInput(source.path, true);
+        InputFile input = source.opened ? OpenedInput(source.opened->file()) : OpenInput(source.path, true);
         record.range = {0, input.whole ? input.whole->size() : input.file->size()};
         return OpenInputStream(std::move(input), record);
     }

@@ -18,6 +18,7 @@
 #ifndef VSTEXT_EXTRACT_DOCUMENT_H
 #define VSTEXT_EXTRACT_DOCUMENT_H
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -31,6 +32,7 @@
 #include "output_folder.h"
 #include "type_choice.h"
 #include "vs_text/hostkit/document.h"
+#include "vs_text/hostkit/file_window.h"
 #include "vs_text/hostkit/library.h"
 #include "vs_text/hostkit/text_collector.h"
 
@@ -71,6 +73,27 @@ struct ExtractSettings {
     SharedFolder *attachmentFolder = nullptr;  // --attachments, or null: not written
 };
 
+// An ordinary file the lister opened (it read the file's first bytes),
+// passed on with its document so that the reader does not open it again.
+// held counts the files of one lister still open in this way, which it
+// keeps bounded.
+class OpenedFile {
+public:
+    OpenedFile(std::shared_ptr<vs_text::hostkit::LargeFile> file, std::shared_ptr<std::atomic<unsigned>> held)
+        : file_(std::move(file)), held_(std::move(held)) {
+        ++*held_;
+    }
+    ~OpenedFile() { --*held_; }
+    OpenedFile(const OpenedFile &) = delete;
+    OpenedFile &operator=(const OpenedFile &) = delete;
+
+    const std::shared_ptr<vs_text::hostkit::LargeFile> &file() const { return file_; }
+
+private:
+    std::shared_ptr<vs_text::hostkit::LargeFile> file_;
+    std::shared_ptr<std::atomic<unsigned>> held_;
+};
+
 // Where a document's bytes are.
 struct DocumentSource {
     std::string path;          // as listed; "-" is standard input
@@ -80,6 +103,7 @@ struct DocumentSource {
     uint64_t length = 0;       //   and how many there are
     uint64_t size = 0;         // bytes, for progress (0 when not known)
     std::string listingError;  // why the listing could not take it ("" when it could)
+    std::shared_ptr<OpenedFile> opened{};  // the file, already open; null: opened by path
 };
 
 // The id of a source: its path, or "path#offset" for a message.

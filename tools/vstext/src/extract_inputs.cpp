@@ -4,6 +4,8 @@
 #include "extract_inputs.h"
 
 #include <dirent.h>
+#include <fcntl.h>
+#include <unistd.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -36,7 +38,8 @@ DocumentSource FileSource(const std::string &path, const struct stat &st) {
 
 }  // namespace
 
-InputLister::InputLister(const ListingOptions &options) : options_(options) {
+InputLister::InputLister(const ListingOptions &options)
+    : options_(options), openFiles_(std::make_shared<std::atomic<unsigned>>(0)) {
     if (options_.manifest.empty()) {
         manifestDone_ = true;
     } else if (options_.manifest == "-") {
@@ -49,6 +52,7 @@ InputLister::InputLister(const ListingOptions &options) : options_(options) {
 
 InputLister::~InputLister() {
     if (manifest_ && manifest_ != stdin) std::fclose(manifest_);
+    while (!folders_.empty()) leaveFolder();
 }
 
 bool InputLister::nextArgument(std::string &argument) {
@@ -91,9 +95,19 @@ void InputLister::addArgument(const std::string &argument) {
     else ready_.push_back(FileSource(argument, st));
 }
 
-// An entry met in a folder.
-void InputLister::addEntry(const std::string &path) {
+// An entry met in a folder.  One the folder lists as a file is opened
+// relative to the folder, once: the open file goes on with its document.
+void InputLister::addEntry(int folderFd, const Entry &entry, const std::string &path) {
     struct stat st {};
+    if (entry.type == DT_REG) {
+        try {
+            auto file = vs_text::hostkit::LargeFile::OpenAt(folderFd, entry.name, path, false, &st);
+            if (options_.excluded.count({st.st_dev, st.st_ino}) == 0) addOpenFile(std::move(file), st);
+            return;
+        } catch (const vs_text::hostkit::FileError &) {
+            // Replaced since the folder was read, or not readable: looked at again by name.
+        }
+    }
     if (::lstat(path.c_str(), &st) != 0) {
         ready_.push_back(Unusable(path, std::strerror(errno)));
         return;
@@ -114,28 +128,33 @@ void InputLister::addEntry(const std::string &path) {
     else ready_.push_back(Unusable(path, "not a regular file"));
 }
 
-// An ordinary file: one document, or a mailbox to split.  A file that
-// cannot be opened here is left to the reader, which reports why.
+// An ordinary file named by path.  A file that cannot be opened here is
+// left to the reader, which reports why.
 void InputLister::addFile(const std::string &path, const struct stat &st) {
-    static constexpr size_t kHeadSize = 64;
-    std::shared_ptr<vs_text::hostkit::LargeFile> file;
-    char head[kHeadSize];
-    ssize_t got = -1;
+    struct stat now {};
     try {
-        file = vs_text::hostkit::LargeFile::Open(path);
-        got = file->readAt(0, head, sizeof head);
+        addOpenFile(vs_text::hostkit::LargeFile::OpenAt(AT_FDCWD, path, path, true, &now), now);
     } catch (const vs_text::hostkit::FileError &) {
-        got = -1;
-    }
-    if (got <= 0 || !vs_text::hostkit::BeginsLikeMailbox(std::string_view(head, static_cast<size_t>(got)))) {
         ready_.push_back(FileSource(path, st));
+    }
+}
+
+// An ordinary file, open: one document, or a mailbox to split.
+void InputLister::addOpenFile(std::shared_ptr<vs_text::hostkit::LargeFile> file, const struct stat &st) {
+    static constexpr size_t kHeadSize = 64;
+    char head[kHeadSize];
+    ssize_t got = file->readAt(0, head, sizeof head);
+    if (got <= 0 || !vs_text::hostkit::BeginsLikeMailbox(std::string_view(head, static_cast<size_t>(got)))) {
+        DocumentSource source = FileSource(file->name(), st);
+        if (*openFiles_ < options_.maxOpenFiles) source.opened = std::make_shared<OpenedFile>(std::move(file), openFiles_);
+        ready_.push_back(std::move(source));
         return;
     }
     auto read = [file](uint64_t offset, void *buffer, size_t count) {
         return file->readOrThrow(offset, buffer, count);
     };
     mailbox_ = std::make_unique<Mailbox>(
-        Mailbox{path, file, std::make_unique<vs_text::hostkit::MailboxSplitter>(read, file->size())});
+        Mailbox{file->name(), file, std::make_unique<vs_text::hostkit::MailboxSplitter>(read, file->size())});
 }
 
 // The next message of the mailbox being split; false when it has no more.
@@ -171,25 +190,36 @@ void InputLister::enterFolder(const std::string &path, const struct stat &st) {
             ready_.push_back(Unusable(path, "a symbolic link leads back into " + Quote(f.path)));
             return;
         }
-    DIR *dir = ::opendir(path.c_str());
+    int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    int listed = fd >= 0 ? ::fcntl(fd, F_DUPFD_CLOEXEC, 0) : -1;
+    DIR *dir = listed >= 0 ? ::fdopendir(listed) : nullptr;
     if (!dir) {
-        ready_.push_back(Unusable(path, std::strerror(errno)));
+        int error = errno;
+        if (listed >= 0) ::close(listed);
+        if (fd >= 0) ::close(fd);
+        ready_.push_back(Unusable(path, std::strerror(error)));
         return;
     }
-    Folder folder{path, {}, 0, identity};
+    Folder folder{path, {}, 0, identity, fd};
     errno = 0;
     while (struct dirent *e = ::readdir(dir)) {
         std::string name = e->d_name;
-        if (name != "." && name != "..") folder.names.push_back(name);
+        if (name != "." && name != "..") folder.entries.push_back({name, e->d_type});
     }
     int error = errno;
     ::closedir(dir);
     if (error != 0) {
+        ::close(fd);
         ready_.push_back(Unusable(path, std::strerror(error)));
         return;
     }
-    std::sort(folder.names.begin(), folder.names.end());
+    std::sort(folder.entries.begin(), folder.entries.end());
     folders_.push_back(std::move(folder));
+}
+
+void InputLister::leaveFolder() {
+    ::close(folders_.back().fd);
+    folders_.pop_back();
 }
 
 bool InputLister::next(DocumentSource &source) {
@@ -200,12 +230,12 @@ bool InputLister::next(DocumentSource &source) {
         }
         if (!folders_.empty()) {
             Folder &top = folders_.back();
-            if (top.next == top.names.size()) {
-                folders_.pop_back();
+            if (top.next == top.entries.size()) {
+                leaveFolder();
                 continue;
             }
-            std::string path = Join(top.path, top.names[top.next++]);
-            addEntry(path);  // may push a folder: top is not used after this
+            Entry entry = top.entries[top.next++];
+            addEntry(top.fd, entry, Join(top.path, entry.name));  // may push a folder: top is not used after this
             continue;
         }
         std::string argument;

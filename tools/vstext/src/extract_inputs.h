@@ -24,6 +24,7 @@
 #include <sys/stat.h>
 #include <sys/types.h>
 
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <deque>
@@ -46,6 +47,11 @@ struct ListingOptions {
     // Entries (device, inode) never taken as documents nor walked into: the
     // run's own output file and folders.
     std::set<std::pair<dev_t, ino_t>> excluded;
+    // Files the lister opened and passes on open with their documents, at
+    // most this many at a time (beyond that a file is opened again by its
+    // reader), so that the documents in flight cannot use up the process's
+    // descriptors.
+    unsigned maxOpenFiles = 256;
 };
 
 class InputLister {
@@ -65,11 +71,17 @@ public:
     bool streaming() const { return manifest_ == stdin; }
 
 private:
+    struct Entry {
+        std::string name;
+        unsigned char type;  // the dirent's d_type (DT_UNKNOWN when the file system does not say)
+        bool operator<(const Entry &other) const { return name < other.name; }
+    };
     struct Folder {
         std::string path;
-        std::vector<std::string> names;  // sorted
+        std::vector<Entry> entries;  // sorted by name
         size_t next = 0;
         std::pair<dev_t, ino_t> identity;
+        int fd = -1;  // the folder, open while it is walked: its files are opened relative to it
     };
 
     struct Mailbox {
@@ -81,8 +93,10 @@ private:
     bool nextArgument(std::string &argument);
     bool nextMessage(DocumentSource &source);
     void addFile(const std::string &path, const struct stat &st);
+    void addOpenFile(std::shared_ptr<vs_text::hostkit::LargeFile> file, const struct stat &st);
     void addArgument(const std::string &argument);
-    void addEntry(const std::string &path);
+    void addEntry(int folderFd, const Entry &entry, const std::string &path);
+    void leaveFolder();
     void enterFolder(const std::string &path, const struct stat &st);
 
     ListingOptions options_;
@@ -93,6 +107,7 @@ private:
     std::deque<DocumentSource> ready_;   // found, not yet taken
     std::unique_ptr<Mailbox> mailbox_;   // the mailbox being split
     uint64_t skippedLinks_ = 0;
+    std::shared_ptr<std::atomic<unsigned>> openFiles_;  // of the sources passed on, the files still open
 };
 
 }  // namespace vs_text::cli

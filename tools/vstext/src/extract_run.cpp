@@ -26,6 +26,7 @@
 #include <thread>
 
 #include "messages.h"
+#include "vs_text/hostkit/piece_reader.h"
 
 namespace vs_text::cli {
 
@@ -169,9 +170,13 @@ private:
             std::unique_lock<std::mutex> hold(lock_);
             work_.wait(hold, [this] { return stopped_ || listed_ || !queue_.empty(); });
             if (queue_.empty() || stopped_) return;
+            // A batch is handed on only when all of it is done: large
+            // documents go alone, or the records after them would wait.
             size_t take = std::clamp<size_t>(queue_.size() / jobs_, 1, kBatchLimit);
+            uint64_t bytes = 0;
             batch.clear();
-            for (size_t i = 0; i < take; ++i) {
+            while (batch.size() < take && (batch.empty() || bytes + queue_.front().second.size <= kBatchBytes)) {
+                bytes += queue_.front().second.size;
                 batch.push_back(std::move(queue_.front()));
                 queue_.pop_front();
             }
@@ -193,7 +198,8 @@ private:
         }
     }
 
-    static constexpr size_t kBatchLimit = 8;
+    static constexpr size_t kBatchLimit = 8;          // documents in one batch at most
+    static constexpr uint64_t kBatchBytes = 64 * 1024;  // input bytes in one batch at most (one larger goes alone)
 
     const vs_text::hostkit::FilterLibrary &library_;
     InputLister &lister_;
@@ -222,10 +228,7 @@ private:
 
 }  // namespace
 
-unsigned AllCores() {
-    unsigned n = std::thread::hardware_concurrency();
-    return n == 0 ? 1 : n;
-}
+unsigned AllCores() { return vs_text::hostkit::UsableCores(); }
 
 RunCounts RunExtraction(const vs_text::hostkit::FilterLibrary &library, InputLister &lister,
                         const ExtractSettings &settings, unsigned jobs, const RunHooks &hooks) {

@@ -57,7 +57,8 @@ constexpr uint64_t kBytesPerJob = 8 * 1024 * 1024;
 RunCounts RunExtraction(const vs_text::hostkit::FilterLibrary &library, InputLister &lister,
                         const ExtractSettings &settings, unsigned jobs, const RunHooks &hooks);
 
-// The number of worker threads "all cores" means here.
+// The number of worker threads "all cores" means: the cores this process
+// may run on (its CPU affinity), not all the machine has.
 unsigned AllCores();
 
 }  // namespace vs_text::cli

@@ -57,12 +57,15 @@ InputFile OpenInput(const std::string &argument, bool anySize) {
             throw CommandError("cannot read " + Quote(argument) + ": " + std::strerror(EISDIR));
         if (!S_ISREG(st.st_mode)) return {OpenStream(argument), argument, ""};
         if (!anySize) return {FileIo::Open(argument), argument, BaseName(argument)};
-        auto whole = vs_text::hostkit::LargeFile::Open(argument);
-        auto file = whole->size() > FileIo::kMaxSize ? FileIo::OpenHead(argument) : FileIo::Open(argument);
-        return {std::move(file), argument, BaseName(argument), std::move(whole)};
+        return OpenedInput(vs_text::hostkit::LargeFile::Open(argument));
     } catch (const FileError &e) {
         throw OpenFailure(e.path(), e.what());
     }
+}
+
+InputFile OpenedInput(std::shared_ptr<vs_text::hostkit::LargeFile> file) {
+    const std::string path = file->name();
+    return {FileIo::Over(file), path, BaseName(path), std::move(file)};
 }
 
 bool OverOneStream(const InputFile &input) {

@@ -33,6 +33,10 @@ struct InputFile {
 // (anySize).
 InputFile OpenInput(const std::string &argument, bool anySize = false);
 
+// An ordinary file already open (its name() is the path), as OpenInput
+// with anySize gives it, without opening it again.
+InputFile OpenedInput(std::shared_ptr<vs_text::hostkit::LargeFile> file);
+
 // True when the filter cannot read the input as one stream.
 bool OverOneStream(const InputFile &input);
 

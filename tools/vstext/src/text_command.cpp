@@ -38,8 +38,8 @@ void RefuseOutputOverInput(const TextOptions &options) {
 // Reads one file into the sink; false when the sink failed (no use going on).
 bool WriteText(const std::string &file, const TypeRequest &request, const vs_text::hostkit::FilterLibrary &library,
                const TextOptions &options, FdSink &sink) {
-    if (std::optional<bool> written = WriteTextOfLargeFile(file, request, library, options, sink)) return *written;
     Session session = OpenInputSession(file, request, library);
+    if (std::optional<bool> written = WriteTextOfLargeFile(session, library, options, sink)) return *written;
     if (ReadsAsMail(session.type)) {
         vs_text::hostkit::MailViewOptions view;
         view.rawHeaders = options.rawHeaders;

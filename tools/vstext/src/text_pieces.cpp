@@ -4,8 +4,6 @@
  */
 #include "text_pieces.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 
 #include "input.h"
@@ -18,27 +16,20 @@ namespace vs_text::cli {
 
 using vs_text::hostkit::PieceOptions;
 
-std::optional<bool> WriteTextOfLargeFile(const std::string &file, const TypeRequest &request,
-                                         const vs_text::hostkit::FilterLibrary &library,
+std::optional<bool> WriteTextOfLargeFile(const Session &session, const vs_text::hostkit::FilterLibrary &library,
                                          const TextOptions &options, FdSink &sink) {
     // Only an ordinary file is read in pieces: a pipe would be used up here.
-    struct stat st {};
-    if (file == "-" || ::stat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+    const InputFile &input = session.input;
+    if (!input.whole) return std::nullopt;
+    const uint64_t from = options.pieceSize != 0 ? 2 * options.pieceSize : kPiecesFrom;
+    const bool inPieces = options.jobs != 1 && options.chunk == 0 && input.whole->size() >= from;
+    if (!inPieces && !OverOneStream(input)) return std::nullopt;
+    if (ReadsAsMail(session.type)) return std::nullopt;  // message by message, through the mail view
     PieceOptions pieces;
     pieces.jobs = options.jobs;
     if (options.pieceSize != 0) pieces.pieceSize = options.pieceSize;
-    const uint64_t from = options.pieceSize != 0 ? 2 * options.pieceSize : kPiecesFrom;
-    try {
-        InputFile input = OpenInput(file, true);
-        if (!input.whole) return std::nullopt;
-        const bool inPieces = options.jobs != 1 && options.chunk == 0 && input.whole->size() >= from;
-        if (!inPieces && !OverOneStream(input)) return std::nullopt;
-        TypeChoice type = ChooseType(request, *input.file, library);
-        if (ReadsAsMail(type)) return std::nullopt;  // message by message, through the mail view
-        return ReadInPieces(library, input.whole, type.fileId, input.filterName, file, &sink, pieces).complete;
-    } catch (const vs_text::hostkit::FileError &e) {
-        throw CommandError("cannot read " + Quote(file) + ": " + e.what());
-    }
+    return ReadInPieces(library, input.whole, session.type.fileId, input.filterName, input.displayName, &sink, pieces)
+        .complete;
 }
 
 vs_text::hostkit::PieceResult ReadInPieces(const vs_text::hostkit::FilterLibrary &library,

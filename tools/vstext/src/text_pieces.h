@@ -23,12 +23,11 @@ namespace vs_text::cli {
 // Files at least this large are read in pieces when more than one job may run.
 constexpr uint64_t kPiecesFrom = 16u << 20;
 
-// Writes the text of file when it is large enough to be read in pieces or
-// too large for one stream; true when written, false when the sink failed,
-// nullopt when the file is for the ordinary single stream.  Throws
-// CommandError naming the file.
-std::optional<bool> WriteTextOfLargeFile(const std::string &file, const TypeRequest &request,
-                                         const vs_text::hostkit::FilterLibrary &library,
+// Writes the text of the session's file when it is large enough to be read
+// in pieces or too large for one stream; true when written, false when the
+// sink failed, nullopt when the file is for the ordinary single stream.
+// Throws CommandError naming the file.
+std::optional<bool> WriteTextOfLargeFile(const Session &session, const vs_text::hostkit::FilterLibrary &library,
                                          const TextOptions &options, FdSink &sink);
 
 // Reads source (named displayName in errors) in pieces as type fileId, its

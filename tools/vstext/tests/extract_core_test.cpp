@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdio>
 #include <filesystem>
 #include <map>
 #include <random>
@@ -255,6 +256,47 @@ TEST(ExtractThreads, ManyJobsGiveTheOneJobRecords) {
     }
     ASSERT_EQ(runs[0].size(), 80u);  // each mail and its text attachment
     EXPECT_EQ(runs[0], runs[1]);
+}
+
+// The lister opens each file of a folder once and passes it on open: the
+// reader reads the file that was listed even when the name is replaced in
+// between.  At most maxOpenFiles are held so at a time; beyond that a file
+// is opened again by name by its reader (and gives what the name then holds).
+TEST(ExtractHandOver, TheListedFileIsReadAndOpenFilesStayBounded) {
+    auto library = vs_text::hostkit::FilterLibrary::Load({FilterLibraryPath(), false});
+    TempDir dir;
+    const std::string folder = dir / "in";
+    std::filesystem::create_directories(folder);
+    for (char c : std::string("abcd")) WriteFile(folder + "/" + c + ".txt", std::string("listed ") + c + "\n");
+    ListingOptions options{{folder}, "", false, false, {}};
+    options.maxOpenFiles = 2;
+    InputLister lister(options);
+    std::vector<DocumentSource> sources(4);
+    for (size_t i = 0; i < 3; ++i) ASSERT_TRUE(lister.next(sources[i]));
+    std::vector<DocumentRecord> early = ExtractDocument(*library, sources[1], ExtractSettings{});
+    sources[1].opened.reset();  // read and let go: d.txt may be held open in its place
+    ASSERT_TRUE(lister.next(sources[3]));
+    for (const char *name : {"a.txt", "c.txt"}) {
+        WriteFile(dir / "new", std::string("replaced ") + name + "\n");
+        ASSERT_EQ(std::rename((dir / "new").c_str(), (folder + "/" + name).c_str()), 0);
+    }
+    const struct {
+        bool opened;
+        std::string text;
+    } expected[] = {
+        {true, "listed a\\n"}, {false, "listed b\\n"}, {false, "replaced c.txt\\n"}, {true, "listed d\\n"},
+    };
+    for (size_t i = 0; i < sources.size(); ++i) {
+        EXPECT_EQ(sources[i].opened != nullptr, expected[i].opened) << sources[i].path;
+        std::vector<DocumentRecord> records =
+            i == 1 ? std::move(early) : ExtractDocument(*library, sources[i], ExtractSettings{});
+        ASSERT_EQ(records.size(), 1u);
+        ASSERT_FALSE(records[0].error) << records[0].error->message;
+        EXPECT_EQ(records[0].path, sources[i].path);
+        EXPECT_EQ(records[0].text->escaped(), expected[i].text) << sources[i].path;
+    }
+    // A source read again (the Python module's attachment bytes) reads the same file.
+    EXPECT_EQ(ExtractDocument(*library, sources[0], ExtractSettings{})[0].text->escaped(), "listed a\\n");
 }
 
 }  // namespace

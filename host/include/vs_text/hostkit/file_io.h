@@ -13,7 +13,8 @@
  * file that is an entry of the host file's own directory: a bare name opens
  * in that directory; a name with a directory part only when that part is
  * exactly the host file's own; never ".", "..", a symbolic link, a folder or
- * a device.  Every failure is a status, never an exception or a crash.
+ * a device.  The directory is opened (by the host file's path) at the first
+ * such request.  Every failure is a status, never an exception or a crash.
  */
 #ifndef VS_TEXT_HOSTKIT_FILE_IO_H
 #define VS_TEXT_HOSTKIT_FILE_IO_H
@@ -29,6 +30,7 @@
 namespace vs_text::hostkit {
 
 struct ReadBuffer;
+class LargeFile;
 
 // A file that could not be opened or read: its name as given, the errno
 // value (0 when the cause is ours) and a message without the name.
@@ -65,6 +67,11 @@ public:
     // bytes (size() says how many): for looking at the start of a larger
     // file, which is read through FileWindow objects.  Throws FileError.
     static std::unique_ptr<FileIo> OpenHead(const std::string &path);
+    // Serves an open LargeFile's first kMaxSize bytes (all of a smaller
+    // file) through the same descriptor, which stays open while either
+    // lives: one open serves both the filter's stream and the host's
+    // windows.  Part files are looked for beside the LargeFile's name.
+    static std::unique_ptr<FileIo> Over(std::shared_ptr<const LargeFile> file);
     // Serves the bytes of an open descriptor (standard input, a pipe): an
     // ordinary file at offset 0 is read in place, anything else is first
     // copied to an unnamed temporary file, since the filter seeks.  Such an
@@ -97,7 +104,7 @@ private:
     friend struct FileIoRoutines;
     template <class> friend struct ReaderRoutines;
 
-    FileIo(int fd, int dirFd, std::string path, std::string dirPart, uint64_t size);
+    FileIo(int fd, bool hasDirectory, std::string path, std::string dirPart, uint64_t size);
     static std::unique_ptr<FileIo> OpenUpTo(const std::string &path, bool headOnly);
 
     int32_t read(void *buffer, uint32_t count, uint32_t *got);
@@ -106,7 +113,9 @@ private:
 
     Record record_;
     int fd_;
-    int dirFd_;            // the host file's directory (O_PATH), -1 when there is none
+    std::shared_ptr<const LargeFile> shared_;  // the owner of fd_ when it is a LargeFile's (Over); null: fd_ is ours
+    bool hasDirectory_;    // false for a descriptor's bytes, which have no part files beside them
+    int dirFd_ = -1;       // the host file's directory (O_PATH), opened at the first IoOpen; -1 until then
     std::string path_;     // as the host gave it
     std::string dirPart_;  // path_ up to and including its last '/', or empty
     uint64_t size_;

@@ -22,6 +22,7 @@
 #ifndef VS_TEXT_HOSTKIT_FILE_WINDOW_H
 #define VS_TEXT_HOSTKIT_FILE_WINDOW_H
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <cstddef>
@@ -57,6 +58,13 @@ public:
     // missing or unreadable file); the size is not limited.
     static std::shared_ptr<LargeFile> Open(const std::string &path);
 
+    // Opens the ordinary file name in the open folder folderFd (AT_FDCWD: the
+    // working folder); with followLinks false a symbolic link is refused
+    // (ELOOP).  path is the name errors and name() give; the file's status
+    // goes to *status when it is given.  Throws FileError as Open does.
+    static std::shared_ptr<LargeFile> OpenAt(int folderFd, const std::string &name, const std::string &path,
+                                             bool followLinks, struct stat *status = nullptr);
+
     // Serves the bytes of an open descriptor (standard input, a pipe): an
     // ordinary file at offset 0 is read in place, anything else is first
     // copied to an unnamed temporary file.  Throws FileError.
@@ -79,6 +87,9 @@ public:
     // fewer unless the file ends).  Returns the number read; throws FileError
     // on a read error.
     size_t readOrThrow(uint64_t offset, void *buffer, size_t count) const;
+
+    // The open descriptor, for a FileIo that reads through it (FileIo::Over).
+    int descriptor() const { return fd_; }
 
 private:
     LargeFile(int fd, std::string name, uint64_t size) : fd_(fd), name_(std::move(name)), size_(size) {}

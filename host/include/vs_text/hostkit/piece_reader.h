@@ -84,6 +84,11 @@ PieceResult WriteTextInPieces(const FilterLibrary &library, std::shared_ptr<cons
 // when there is none before it.  Throws FileError on a read error.
 uint64_t NextLineStart(const ByteSource &source, uint64_t from, uint64_t limit);
 
+// The cores this process may run on: the count of its CPU affinity mask
+// (taskset, a container's cpuset), which may be fewer than the machine has;
+// at least 1.  What "one thread per core" means.
+unsigned UsableCores();
+
 }  // namespace vs_text::hostkit
 
 #endif

@@ -18,6 +18,7 @@
 #include <unicode/utf16.h>
 
 #include <array>
+#include <bit>
 #include <cstring>
 #include <mutex>
 #include <unordered_map>
@@ -69,6 +70,38 @@ struct CharSetDecoder::Converter {
         if (cnv) ucnv_close(cnv);
     }
 };
+
+namespace {
+
+// Every UTF-16 unit as its UTF-8 bytes, one to three from the lowest byte
+// (the order a little-endian copy writes them), and their count in the top
+// byte; 0 for the unit 0 and the surrogates, which take the general put.
+// Made when the library is compiled.
+constexpr std::array<uint32_t, 0x10000> UnitTable() {
+    std::array<uint32_t, 0x10000> table{};
+    for (uint32_t u = 1; u < 0x10000; ++u) {
+        if (u >= 0xD800 && u <= 0xDFFF) continue;
+        if (u < 0x80)
+            table[u] = 1u << 24 | u;
+        else if (u < 0x800)
+            table[u] = 2u << 24 | (0x80 | (u & 0x3F)) << 8 | (0xC0 | u >> 6);
+        else
+            table[u] = 3u << 24 | (0x80 | (u & 0x3F)) << 16 | (0x80 | ((u >> 6) & 0x3F)) << 8 | (0xE0 | u >> 12);
+    }
+    return table;
+}
+constexpr std::array<uint32_t, 0x10000> kUnitTable = UnitTable();
+// What a decoder looks units up in while a high surrogate waits: every unit
+// then takes the general put, which pairs it or replaces the surrogate.
+// Never written; not const, so that it lies in .bss and costs neither the
+// library's size nor memory until read (one shared zero page then).
+uint32_t noUnits[0x10000];
+static_assert(kUnitTable[0xE9] == (2u << 24 | 0xA9C3) && kUnitTable[0x20AC] == (3u << 24 | 0xAC82E2));
+// The packed forms (these, and the Glyphs of the pairs) are copied as they
+// lie in memory, their length read from the top byte.
+static_assert(std::endian::native == std::endian::little);
+
+}  // namespace
 
 // The tables of one set, built on first use and kept to the end of the
 // process.  Never changed once published, but for the pairs' atomic entries.
@@ -149,7 +182,16 @@ const CharSetDecoder::Tables &CharSetDecoder::TablesOf(const CharSetDescription 
             if (ConvertCode(converter->cnv, &byte, 1, converted.bytes, &converted.len)) g = converted;
         }
     }
-    if (tables->kind == CharSetKind::DoubleByte) tables->pairs = std::make_unique<std::atomic<uint64_t>[]>(0x10000);
+    if (tables->kind == CharSetKind::DoubleByte) {
+        // No pair code is below 0x100 (its first byte would be 0): those
+        // entries hold the single bytes, so that one look-up serves both.
+        tables->pairs = std::make_unique<std::atomic<uint64_t>[]>(0x10000);
+        for (unsigned b = 0; b < 256; ++b) {
+            uint64_t packed;
+            std::memcpy(&packed, &tables->bytes[b], sizeof packed);
+            tables->pairs[b].store(packed, std::memory_order_relaxed);
+        }
+    }
     slot = std::move(tables);
     return *slot;
 }
@@ -159,6 +201,7 @@ CharSetDecoder::CharSetDecoder(uint32_t charSetId) : description_(DescribeCharSe
     kind_ = tables.kind;
     bytes_ = tables.bytes.data();
     pairs_ = tables.pairs.get();
+    if (kind_ == CharSetKind::Utf16) units_ = kUnitTable.data();
     // ISO-2022-JP converts every byte with the stream's own converter.
     if (kind_ == CharSetKind::Iso2022Jp) openConverter();
 }
@@ -199,16 +242,21 @@ char *CharSetDecoder::putSlow(uint32_t code, char *out) {
     }
 }
 
+void CharSetDecoder::setPendingHigh(uint32_t high) {
+    pendingHigh_ = high;
+    units_ = high != 0 ? noUnits : kUnitTable.data();
+}
+
 char *CharSetDecoder::putUtf16(uint32_t unit, char *out) {
     if (pendingHigh_ != 0) {
         uint32_t high = pendingHigh_;
-        pendingHigh_ = 0;
+        setPendingHigh(0);
         if (U16_IS_TRAIL(unit))
             return out + detail::EncodeUtf8(static_cast<char32_t>(U16_GET_SUPPLEMENTARY(high, unit)), out);
         out = WriteFffd(out);
     }
     if (U16_IS_LEAD(unit)) {
-        pendingHigh_ = unit;
+        setPendingHigh(unit);
         return out;
     }
     return out + detail::EncodeUtf8(unit == 0 ? kReplacement : static_cast<char32_t>(unit), out);
@@ -241,7 +289,7 @@ char *CharSetDecoder::putIso2022(uint32_t code, char *out) {
 
 char *CharSetDecoder::endRun(char *out) {
     if (pendingHigh_ == 0) return out;
-    pendingHigh_ = 0;
+    setPendingHigh(0);
     return WriteFffd(out);
 }
 

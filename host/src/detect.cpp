@@ -81,29 +81,37 @@ constexpr std::array<std::string_view, 2> kMimeFields = {"content-type", "conten
 constexpr std::array<std::string_view, 8> kMailFields = {
     "received", "from", "message-id", "mime-version", "return-path", "delivered-to", "newsgroups", "path"};
 
-// The field name of a header line ("Name: value"), or "" when it is none.
-std::string HeaderName(std::string_view line) {
+// The length of the field name of a header line ("Name: value"), or 0 when
+// the line is none.
+size_t HeaderNameLength(std::string_view line) {
     size_t colon = line.find(':');
-    if (colon == 0 || colon == std::string_view::npos) return {};
-    std::string name;
-    for (char c : line.substr(0, colon)) {
-        if (c <= ' ' || static_cast<unsigned char>(c) > 0x7E) return {};
-        name += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    }
-    return name;
+    if (colon == 0 || colon == std::string_view::npos) return 0;
+    for (char c : line.substr(0, colon))
+        if (c <= ' ' || static_cast<unsigned char>(c) > 0x7E) return 0;
+    return colon;
 }
 
-std::vector<std::string_view> SplitLines(std::string_view text) {
-    std::vector<std::string_view> lines;
-    while (!text.empty()) {
-        size_t end = text.find('\n');
-        std::string_view line = text.substr(0, end);
-        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-        lines.push_back(line);
-        if (end == std::string_view::npos) break;
-        text.remove_prefix(end + 1);
+// True when name, in any case, is one of fields (written in lower case).
+template <size_t N>
+bool IsOneOf(std::string_view name, const std::array<std::string_view, N> &fields) {
+    for (std::string_view field : fields) {
+        if (field.size() != name.size()) continue;
+        size_t i = 0;
+        while (i < name.size() && std::tolower(static_cast<unsigned char>(name[i])) == field[i]) ++i;
+        if (i == name.size()) return true;
     }
-    return lines;
+    return false;
+}
+
+// Takes the next line of text from at (without its line end); false at the
+// end of text.
+bool NextLine(std::string_view text, size_t &at, std::string_view &line) {
+    if (at >= text.size()) return false;
+    size_t end = text.find('\n', at);
+    line = text.substr(at, end == std::string_view::npos ? std::string_view::npos : end - at);
+    at = end == std::string_view::npos ? text.size() : end + 1;
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    return true;
 }
 
 // ---- Rule 2: UTF-16 without a mark ----
@@ -602,24 +610,28 @@ bool IsValidUtf8WithHighBytes(std::string_view head, bool wholeFile) {
 }
 
 std::string MailHeaderEvidence(std::string_view head) {
-    std::vector<std::string_view> lines = SplitLines(head);
+    // Only the header block is looked at: a line at a time, up to its end.
     std::vector<std::string> evidence, mime;
-    size_t i = 0;
-    if (!lines.empty() && StartsWith(lines[0], "From ")) {
+    size_t at = 0;
+    std::string_view line;
+    bool more = NextLine(head, at, line);
+    if (more && StartsWith(line, "From ")) {
         evidence.emplace_back("a From line");
-        i = 1;
+        more = NextLine(head, at, line);
     }
     int headers = 0;
-    for (; i < lines.size() && !lines[i].empty(); ++i) {
-        if ((lines[i][0] == ' ' || lines[i][0] == '\t') && headers > 0) continue;  // folded
-        std::string name = HeaderName(lines[i]);
-        if (name.empty()) return {};
+    for (; more && !line.empty(); more = NextLine(head, at, line)) {
+        if ((line[0] == ' ' || line[0] == '\t') && headers > 0) continue;  // folded
+        size_t length = HeaderNameLength(line);
+        if (length == 0) return {};
         ++headers;
-        std::string shown(lines[i].substr(0, name.size() + 1));  // as written, with its colon
-        bool mailField = std::find(kMailFields.begin(), kMailFields.end(), name) != kMailFields.end();
+        std::string_view name = line.substr(0, length);
+        const bool mailField = IsOneOf(name, kMailFields), mimeField = IsOneOf(name, kMimeFields);
+        if (!mailField && !mimeField) continue;
+        std::string shown(line.substr(0, length + 1));  // as written, with its colon
         if (mailField && std::find(evidence.begin(), evidence.end(), shown) == evidence.end())
             evidence.push_back(shown);
-        if (std::find(kMimeFields.begin(), kMimeFields.end(), name) != kMimeFields.end()) mime.push_back(shown);
+        if (mimeField) mime.push_back(shown);
     }
     if (headers == 0) return {};
     if (evidence.empty()) evidence = mime;

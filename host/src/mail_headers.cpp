@@ -18,6 +18,7 @@
 
 #include <cctype>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 namespace vs_text::hostkit::detail {
@@ -202,7 +203,102 @@ std::string DecodeHeaderText(std::string_view raw) {
     return out;
 }
 
+namespace {
+
+bool IsTokenChar(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '+' ||
+           c == '.' || c == '_';
+}
+
+// Takes a run of token characters (plus '=' in a parameter's value) from the
+// front of text.
+std::string_view TakeToken(std::string_view &text, bool inValue) {
+    size_t n = 0;
+    while (n < text.size() && (IsTokenChar(text[n]) || (inValue && text[n] == '='))) ++n;
+    std::string_view token = text.substr(0, n);
+    text.remove_prefix(n);
+    return token;
+}
+
+// Spaces and tabs (a folded value keeps the tab that began its next line).
+void SkipSpaces(std::string_view &text) {
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+}
+
+// The parameter value at the front of text: a token, or a quoted string of
+// printable ASCII without quotes, backslashes or an encoded word's "=?".
+std::optional<std::string_view> TakeValue(std::string_view &text) {
+    if (text.empty() || text.front() != '"') {
+        std::string_view token = TakeToken(text, true);
+        if (token.empty()) return std::nullopt;
+        return token;
+    }
+    size_t close = 1;
+    while (close < text.size() && text[close] != '"') {
+        char c = text[close];
+        if (c < ' ' || c > '~' || c == '\\' || (c == '=' && close + 1 < text.size() && text[close + 1] == '?'))
+            return std::nullopt;
+        ++close;
+    }
+    if (close == text.size()) return std::nullopt;
+    std::string_view quoted = text.substr(1, close - 1);
+    text.remove_prefix(close + 1);
+    return quoted;
+}
+
+bool NameIs(std::string_view name, std::string_view lower) {
+    if (name.size() != lower.size()) return false;
+    for (size_t i = 0; i < name.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(name[i])) != lower[i]) return false;
+    return true;
+}
+
+}  // namespace
+
+// Most values are "type/subtype" and a few parameters of tokens or plain
+// quoted strings; those are read here, GMime (thousands of instructions and
+// several allocations for each) only for the rest: RFC 2231 names, encoded
+// words, comments, escapes, 8-bit bytes, stray spaces or separators, and a
+// parameter named twice.  On the values read here both give the same.
+std::optional<ContentType> ParseSimpleContentType(std::string_view value) {
+    std::string_view rest = value;
+    std::string_view media = TakeToken(rest, false);
+    if (media.empty() || rest.empty() || rest.front() != '/') return std::nullopt;
+    rest.remove_prefix(1);
+    std::string_view sub = TakeToken(rest, false);
+    if (sub.empty()) return std::nullopt;
+    ContentType result;
+    result.type = Lower(std::string(media) + "/" + std::string(sub));
+    bool seen[3] = {false, false, false};  // charset, name, boundary
+    std::string *slots[3] = {&result.charset, &result.name, &result.boundary};
+    static constexpr std::string_view kNames[3] = {"charset", "name", "boundary"};
+    for (;;) {
+        SkipSpaces(rest);
+        if (rest.empty()) return result;
+        if (rest.front() != ';') return std::nullopt;
+        rest.remove_prefix(1);
+        SkipSpaces(rest);
+        if (rest.empty()) return result;
+        std::string_view name = TakeToken(rest, false);
+        if (name.empty() || rest.empty() || rest.front() != '=') return std::nullopt;
+        rest.remove_prefix(1);
+        std::optional<std::string_view> text = TakeValue(rest);
+        if (!text) return std::nullopt;
+        for (int k = 0; k < 3; ++k) {
+            if (!NameIs(name, kNames[k])) continue;
+            if (seen[k]) return std::nullopt;
+            seen[k] = true;
+            slots[k]->assign(*text);
+        }
+    }
+}
+
 ContentType ParseContentType(std::string_view value) {
+    if (std::optional<ContentType> simple = ParseSimpleContentType(value)) return *simple;
+    return ParseContentTypeByGMime(value);
+}
+
+ContentType ParseContentTypeByGMime(std::string_view value) {
     std::string copy(value);
     ContentType result;
     GMimeContentType *type = g_mime_content_type_parse(Options(), copy.c_str());

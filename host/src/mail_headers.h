@@ -6,6 +6,7 @@
 #ifndef VS_TEXT_HOSTKIT_MAIL_HEADERS_H
 #define VS_TEXT_HOSTKIT_MAIL_HEADERS_H
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -26,6 +27,11 @@ struct ContentType {
     std::string boundary;  // the boundary parameter of a multipart, "" for none
 };
 ContentType ParseContentType(std::string_view value);
+// The common values ("text/plain; charset=utf-8", a quoted boundary) read
+// without GMime; nullopt for any other, which ParseContentType gives GMime.
+std::optional<ContentType> ParseSimpleContentType(std::string_view value);
+// GMime's reading of any value.
+ContentType ParseContentTypeByGMime(std::string_view value);
 
 struct Disposition {
     std::string kind;      // "attachment", "inline", ... lower case; "" for none

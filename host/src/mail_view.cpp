@@ -54,8 +54,10 @@ size_t FieldNameLength(std::string_view line) {
 
 bool NameIs(std::string_view line, size_t length, std::string_view name) {
     if (length != name.size()) return false;
-    for (size_t i = 0; i < length; ++i)
-        if (std::tolower(static_cast<unsigned char>(line[i])) != name[i]) return false;
+    for (size_t i = 0; i < length; ++i) {
+        char c = line[i] >= 'A' && line[i] <= 'Z' ? static_cast<char>(line[i] - 'A' + 'a') : line[i];
+        if (c != name[i]) return false;
+    }
     return true;
 }
 
@@ -73,11 +75,28 @@ struct MailView::PendingBody {
     std::string name;                      // for the marker shown when it cannot be read
 };
 
+namespace {
+
+// Decoders that keep no state, made once and shared by every view (and
+// thread): building one costs more than reading a small mail's headers.
+//   ByteCopier: the bytes of header lines, which the view decodes itself;
+//   AsciiOnly: the stream's set until start() names it.
+CharSetDecoder &ByteCopier() {
+    static const std::unique_ptr<CharSetDecoder> copier = CharSetDecoder::ByteCopier();
+    return *copier;
+}
+
+CharSetDecoder &AsciiOnly() {
+    static const std::unique_ptr<CharSetDecoder> unknown = std::make_unique<CharSetDecoder>(VW_CS_UNKNOWN);
+    return *unknown;
+}
+
+}  // namespace
+
 MailView::MailView(TextSink *sink, MailViewOptions options)
-    : sink_(sink), options_(std::move(options)), stream_(std::make_unique<CharSetDecoder>(VW_CS_UNKNOWN)),
-      byteCopier_(CharSetDecoder::ByteCopier()),
+    : sink_(sink), options_(std::move(options)), stream_(&AsciiOnly()),
       chars_(new char[kDirectSize + CharSetDecoder::kMaxBytesPerCode]) {
-    direct_.decoder = byteCopier_.get();
+    direct_.decoder = &ByteCopier();
     direct_.end = chars_.get();
     direct_.limit = chars_.get() + kDirectSize;
 }
@@ -102,7 +121,8 @@ MailView::~MailView() = default;
 
 void MailView::start(uint32_t charSet) {
     charSet_ = charSet;
-    stream_ = std::make_unique<CharSetDecoder>(charSet);
+    ownStream_ = std::make_unique<CharSetDecoder>(charSet);
+    stream_ = ownStream_.get();
     streamCharset_ = detail::ResolveCharsetLabel(stream_->description().name);
 }
 
@@ -146,6 +166,10 @@ void MailView::onSpecialChar(uint32_t code) {
 }
 
 void MailView::onBreak(uint32_t type, uint32_t, int32_t) {
+    if ((type & 0xFFFF) == VW_BREAK_LINE && lineUtf8_ && route_ == Route::Text && line_.empty() && !markerPending_) {
+        endTextLine();
+        return;
+    }
     drainDirectChars();
     switch (type & 0xFFFF) {
     case VW_BREAK_LINE: endLine(); break;
@@ -199,13 +223,28 @@ void MailView::endLine() {
     chooseLineMode();
 }
 
+// The common line of a mail: text in the stream's own set, which the
+// document has converted to UTF-8, still whole in chars_.  It is copied to
+// the output once, without passing through line_.
+void MailView::endTextLine() {
+    std::string_view line(chars_.get(), static_cast<size_t>(direct_.end - chars_.get()));
+    direct_.end = chars_.get();
+    if (delimiter(line)) {
+        chooseLineMode();
+        return;
+    }
+    out_.append(line);
+    out_.push_back('\n');
+    if (out_.size() >= kFlushSize) finish();
+}
+
 // The lines of a text part in the stream's own set are converted to UTF-8
 // by the document as they come (the decoder of direct_ is looked up for
 // every character), not copied as bytes and converted again.
 void MailView::chooseLineMode() {
     lineUtf8_ = zone_ == Zone::Body && body_ == BodyKind::Text && !decoder_ && !pendingBody_ &&
                 stream_->kind() == CharSetKind::SingleByte;
-    direct_.decoder = lineUtf8_ ? stream_.get() : byteCopier_.get();
+    direct_.decoder = lineUtf8_ ? stream_ : &ByteCopier();
 }
 
 // ---- lines ----
@@ -286,10 +325,9 @@ void MailView::headerLine(std::string_view line) {
 
 void MailView::flushHeader() {
     if (header_.empty()) return;
-    std::string header;
-    header.swap(header_);
-    takeHeader(header);
-    if (!options_.rawHeaders) emitLine(detail::ValidUtf8(detail::DecodeHeaderText(header)));
+    takeHeader(header_);
+    if (!options_.rawHeaders) emitLine(detail::ValidUtf8(detail::DecodeHeaderText(header_)));
+    header_.clear();  // keeps its room for the next field
 }
 
 void MailView::takeHeader(std::string_view header) {
@@ -300,13 +338,13 @@ void MailView::takeHeader(std::string_view header) {
         part_.contentType = type.type;
         part_.charset = type.charset;
         part_.boundary = type.boundary;
-        part_.typeName = detail::ValidUtf8(type.name);
+        part_.typeName = detail::ValidUtf8(std::move(type.name));
     } else if (NameIs(header, length, "content-transfer-encoding")) {
         part_.encoding = detail::ParseTransferEncoding(value);
     } else if (NameIs(header, length, "content-disposition")) {
         detail::Disposition disposition = detail::ParseDisposition(value);
         part_.disposition = disposition.kind;
-        part_.filename = detail::ValidUtf8(disposition.filename);
+        part_.filename = detail::ValidUtf8(std::move(disposition.filename));
     } else if (messageHeaders_) {
         std::optional<std::string> *slot = NameIs(header, length, "from")      ? &fields_.from
                                            : NameIs(header, length, "subject") ? &fields_.subject

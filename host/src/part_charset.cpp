@@ -73,9 +73,10 @@ std::string StandardName(const char *converter) {
     return converter;
 }
 
-std::string ResolveCharsetLabel(std::string_view label) {
-    std::string lower = Lower(Trim(label));
-    if (lower.empty() || lower.size() > 64) return {};
+namespace {
+
+// What a lower-case label resolves to, asked of ICU.
+std::string ResolveLowerLabel(const std::string &lower) {
     for (const Mislabel &m : kMislabels)
         if (lower == m.label) return m.icuName;
     UErrorCode err = U_ZERO_ERROR;
@@ -84,6 +85,29 @@ std::string ResolveCharsetLabel(std::string_view label) {
     err = U_ZERO_ERROR;
     const char *canonical = ucnv_getCanonicalName(converter, "", &err);
     return StandardName(U_SUCCESS(err) && canonical ? canonical : converter);
+}
+
+}  // namespace
+
+// Every part and every mail names its charset, and a mail archive names only
+// a few: the answers are kept per process (ICU's alias look-ups cost some
+// thousand instructions each), up to kKeptLabels of them, so that labels an
+// input makes up cannot make the table grow without end.
+std::string ResolveCharsetLabel(std::string_view label) {
+    constexpr size_t kKeptLabels = 256;
+    std::string lower = Lower(Trim(label));
+    if (lower.empty() || lower.size() > 64) return {};
+    static std::mutex mutex;
+    static std::map<std::string, std::string, std::less<>> resolved;
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        auto found = resolved.find(lower);
+        if (found != resolved.end()) return found->second;
+    }
+    std::string name = ResolveLowerLabel(lower);
+    std::lock_guard<std::mutex> lock(mutex);
+    if (resolved.size() < kKeptLabels) resolved.emplace(std::move(lower), name);
+    return name;
 }
 
 std::string ResolveWordCharset(std::string_view label) {
@@ -219,16 +243,11 @@ static int SequenceLength(std::string_view text) {
     return length;
 }
 
-void PartDecoder::putUtf8(std::string_view bytes, std::string &out) {
-    std::string joined;
-    if (!pending_.empty()) {
-        joined = pending_ + std::string(bytes);
-        pending_.clear();
-        bytes = joined;
-    }
-    size_t i = 0, copied = 0;
+// The length of the longest start of bytes that is valid UTF-8 (ASCII
+// eight bytes at a time: most mail text is).
+static size_t ValidPrefix(std::string_view bytes) {
+    size_t i = 0;
     while (i < bytes.size()) {
-        // ASCII eight bytes at a time: most mail text is.
         uint64_t word;
         if (i + 8 <= bytes.size() && (std::memcpy(&word, bytes.data() + i, 8), (word & 0x8080808080808080ull) == 0)) {
             i += 8;
@@ -239,28 +258,46 @@ void PartDecoder::putUtf8(std::string_view bytes, std::string &out) {
             continue;
         }
         int length = SequenceLength(bytes.substr(i));
-        if (length > 0) {
-            i += static_cast<size_t>(length);
-            continue;
-        }
+        if (length <= 0) return i;
+        i += static_cast<size_t>(length);
+    }
+    return i;
+}
+
+void PartDecoder::putUtf8(std::string_view bytes, std::string &out) {
+    std::string joined;
+    if (!pending_.empty()) {
+        joined = pending_ + std::string(bytes);
+        pending_.clear();
+        bytes = joined;
+    }
+    size_t copied = 0;
+    for (;;) {
+        size_t i = copied + ValidPrefix(bytes.substr(copied));
         out.append(bytes.substr(copied, i - copied));
-        if (length < 0) {  // cut at the end of the piece: the next completes it
+        if (i == bytes.size()) return;
+        if (SequenceLength(bytes.substr(i)) < 0) {  // cut at the end of the piece: the next completes it
             pending_.assign(bytes.substr(i));
             return;
         }
         out.append("\xEF\xBF\xBD");
-        copied = ++i;
+        copied = i + 1;
     }
-    out.append(bytes.substr(copied));
 }
 
 std::string ValidUtf8(std::string_view text) {
+    if (ValidPrefix(text) == text.size()) return std::string(text);
     std::string out;
     PartDecoder utf8("UTF-8");
     utf8.mode_ = PartDecoder::Mode::Utf8;
     utf8.put(text, out);
     utf8.finish(out);
     return out;
+}
+
+std::string ValidUtf8(std::string &&text) {
+    if (ValidPrefix(text) == text.size()) return std::move(text);
+    return ValidUtf8(std::string_view(text));
 }
 
 void PartDecoder::put(std::string_view bytes, std::string &out) {

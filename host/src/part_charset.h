@@ -29,6 +29,9 @@ std::string ResolveWordCharset(std::string_view label);
 // text with every sequence that is not UTF-8 replaced by U+FFFD: every
 // byte the mail view writes is valid UTF-8, whatever a library answered.
 std::string ValidUtf8(std::string_view text);
+// The same for a string the caller lets go: given back, not copied, when it
+// is valid already (as nearly every header is).
+std::string ValidUtf8(std::string &&text);
 
 // Bytes of one charset to UTF-8, in pieces: a sequence cut between two
 // pieces is completed by the next.  What does not convert becomes U+FFFD.
@@ -52,6 +55,9 @@ public:
 
 private:
     friend std::string ValidUtf8(std::string_view text);
+// The same for a string the caller lets go: given back, not copied, when it
+// is valid already (as nearly every header is).
+std::string ValidUtf8(std::string &&text);
     // How the bytes are converted: UTF-8 is checked and copied; a
     // single-byte set goes through a table of its 256 values made once per
     // process; anything else through the ICU converter.

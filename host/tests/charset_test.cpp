@@ -7,7 +7,10 @@
 #include "vs_text/hostkit/charset.h"
 
 #include <gtest/gtest.h>
+#include <unicode/ustring.h>
+#include <unicode/utf16.h>
 
+#include <string>
 #include <vector>
 
 #include "vs_text/vs_text_api.h"
@@ -136,6 +139,45 @@ TEST(Decoder, EndsAHalfPairAtALineEnd) {
     decoder.endLine(out);
     decoder.put(0xDE00, out);
     EXPECT_EQ(out, std::string(kFffd) + kFffd);
+}
+
+// The inline forms the document's direct routines use, against ICU's own
+// UTF-16 to UTF-8: every unit but 0 and the surrogates gives its UTF-8
+// bytes; those two give null (the general put's cases).
+TEST(Decoder, UnitFormGivesIcusUtf8ForEveryUnit) {
+    CharSetDecoder decoder(VW_CS_UNICODE);
+    for (uint32_t u = 0; u <= 0xFFFF; ++u) {
+        char out[CharSetDecoder::kMaxBytesPerCode];
+        const char *end = decoder.tryPutUnit(u, out);
+        if (u == 0 || U16_IS_SURROGATE(u)) {
+            ASSERT_EQ(end, nullptr) << std::hex << u;
+            continue;
+        }
+        ASSERT_NE(end, nullptr) << std::hex << u;
+        const UChar unit = static_cast<UChar>(u);
+        char expected[4];
+        int32_t length = 0;
+        UErrorCode err = U_ZERO_ERROR;
+        u_strToUTF8(expected, sizeof expected, &length, &unit, 1, &err);
+        ASSERT_TRUE(U_SUCCESS(err));
+        ASSERT_EQ(std::string(out, static_cast<size_t>(end - out)), std::string(expected, static_cast<size_t>(length))) << std::hex << u;
+    }
+}
+
+// The pair form serves the single bytes of a double-byte set from the same
+// table as the pairs: each byte as the single-byte form gives it.
+TEST(Decoder, PairFormGivesEverySingleByte) {
+    for (uint32_t charSet : {VW_CS_SJIS, VW_CS_GBK, VW_CS_KOREAN, VW_CS_BIG5}) {
+        CharSetDecoder decoder(charSet);
+        for (uint32_t b = 0; b <= 0xFF; ++b) {
+            char pair[CharSetDecoder::kMaxBytesPerCode], single[CharSetDecoder::kMaxBytesPerCode];
+            const char *pairEnd = decoder.tryPutPair(b, pair);
+            ASSERT_NE(pairEnd, nullptr) << std::hex << charSet << " " << b;
+            EXPECT_EQ(std::string(pair, static_cast<size_t>(pairEnd - pair)),
+                      std::string(single, static_cast<size_t>(decoder.putByte(b, single) - single)))
+                << std::hex << charSet << " " << b;
+        }
+    }
 }
 
 // Whatever codes arrive, the output is valid UTF-8 and nothing breaks.

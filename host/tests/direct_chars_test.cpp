@@ -79,6 +79,8 @@ const KindCase kKinds[] = {
      "日本 A あｱ\n"},
     {"UTF-16 units with a surrogate pair", VW_TYPE_UNICODE, "\xFF\xFE",
      std::string("c\0\xE9\0\xAC\x20\x3D\xD8\x00\xDE\x0A\0", 12), "cé€😀\n"},
+    {"UTF-16 lone surrogates", VW_TYPE_UNICODE, "\xFF\xFE",
+     std::string("x\0\x3D\xD8y\0\x00\xDEz\0\x3D\xD8\x3D\xD8\x00\xDE\x0A\0", 18), "x\uFFFDy\uFFFDz\uFFFD😀\n"},
     {"UTF-8", VW_TYPE_UTF8, "", "\xC3\xA9t\xC3\xA9 \xE2\x82\xAC\n", "été €\n"},
 };
 

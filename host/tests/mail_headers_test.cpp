@@ -8,13 +8,18 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "part_charset.h"
 
 namespace hostkit_test {
 namespace {
 
 using vs_text::hostkit::detail::DecodeHeaderText;
+using vs_text::hostkit::detail::ContentType;
 using vs_text::hostkit::detail::ParseContentType;
+using vs_text::hostkit::detail::ParseContentTypeByGMime;
+using vs_text::hostkit::detail::ParseSimpleContentType;
 using vs_text::hostkit::detail::ParseDisposition;
 using vs_text::hostkit::detail::PartDecoder;
 using vs_text::hostkit::detail::ResolveCharsetLabel;
@@ -86,6 +91,68 @@ TEST(HeaderParameters, NamesFromEveryForm) {
     EXPECT_EQ(type.name, "ü.txt");
     EXPECT_EQ(ParseContentType("multipart/mixed; boundary=\"=_x y\"").boundary, "=_x y");
     EXPECT_EQ(ParseContentType("garbage").type, "");
+}
+
+std::string Show(const ContentType &t) {
+    return "[" + t.type + "] charset [" + t.charset + "] name [" + t.name + "] boundary [" + t.boundary + "]";
+}
+
+// Content-Type values of the common form are read without GMime; on every
+// value that path takes it must answer what GMime answers, and the values
+// it leaves to GMime must still get GMime's answer.
+TEST(HeaderParameters, TheCommonFormReadsAsGMimeReadsIt) {
+    struct Case {
+        const char *value;
+        bool simple;  // read without GMime
+    } cases[] = {
+        {"text/plain; charset=windows-1252", true},
+        {"text/plain;charset=\"windows-1252\"", true},
+        {"TEXT/Plain; CHARSET=UTF-8", true},
+        {"multipart/mixed; boundary=\"----=_Part_1_2.3\"", true},
+        {"multipart/mixed;\tboundary=----=_Part_1", true},  // folded
+        {"text/plain; name=\"x.txt\"; charset=us-ascii; format=flowed", true},
+        {"text/plain; charset=\" ab \"", true},
+        {"text/plain; charset=\"\"", true},
+        {"text/plain ; charset=utf-8 ;", true},
+        {"text/plain; Name=\"a;b (c)\"", true},
+        {"text/plain; charset = utf-8", false},
+        {"text/plain; charset=utf-8; charset=latin1", false},  // GMime keeps the first
+        {"text/plain; charset=x y", false},
+        {"text/plain; charset=\"x\"y", false},
+        {"text/plain; charset=", false},
+        {"text/plain; name=\"=?utf-8?B?w6k=?=\"", false},
+        {"text/plain; name=\"a\\\"b\"", false},
+        {"text/plain; name*=utf-8''%C3%A9", false},
+        {"text/plain (comment); charset=utf-8", false},
+        {"text/plain; charset=utf-8 (comment)", false},
+        {"text /plain", false},
+        {"text/pl@in", false},
+        {"text/plain/x", false},
+        {"text", false},
+        {"/plain", false},
+        {"text/plain; charset=caf\xE9", false},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(ParseSimpleContentType(c.value).has_value(), c.simple) << c.value;
+        EXPECT_EQ(Show(ParseContentType(c.value)), Show(ParseContentTypeByGMime(c.value))) << c.value;
+    }
+    // Values put together from the pieces such values are made of: a type
+    // and parameters, with a stray piece put in at some place.
+    const char *types[] = {"text/plain", "Multipart/Mixed", "text", "/plain", "application/x-y.z+1"};
+    const char *parameters[] = {"; charset=utf-8", "; name=\"a b.txt\"", "; boundary=\"=_x\"", ";\tBoundary=y",
+                                "; format=flowed", "; charset=\"\"", " ;", ";", "; CharSet=\"iso-8859-1\""};
+    const char *strays[] = {";", " ", "\t", "=", "\"", "charset", "name", "a b", "=?", "(", ")", "?",
+                            "\\", "*", ",", "/", "\xC3\xA9", "''", "%41"};
+    std::mt19937 random(12);
+    size_t simple = 0;
+    for (int i = 0; i < 20000; ++i) {
+        std::string value = types[random() % std::size(types)];
+        for (int n = static_cast<int>(random() % 4); n > 0; --n) value += parameters[random() % std::size(parameters)];
+        if (random() % 2) value.insert(random() % (value.size() + 1), strays[random() % std::size(strays)]);
+        if (ParseSimpleContentType(value)) ++simple;
+        ASSERT_EQ(Show(ParseContentType(value)), Show(ParseContentTypeByGMime(value))) << "value '" << value << "'";
+    }
+    EXPECT_GT(simple, 1000u) << "the generated values should reach the common path often";
 }
 
 TEST(CharsetLabels, MapToTheSetMailMeans) {

@@ -156,25 +156,35 @@ inline int16_t ReadUnicodeParagraphs(CharStream *cs, TextProc *proc) {
     });
 }
 
+// The loop of the UTF-16 run: sends the plain units from p on, two bytes
+// each, until end or the first unit that is not plain; returns where it
+// stopped.  Kept out of line and given only what the loop needs, so that
+// its five values stay in registers across the calls (with the stream and
+// prev as well, two of them went to the stack and back for every unit).
+template <bool kBigEndian>
+[[gnu::noinline]] const uint8_t *SendUtf16Units(const uint8_t *p, const uint8_t *const end, VwOutCharFn outChar,
+                                                uint32_t user1, uint32_t user2) {
+    for (; p < end; p += 2) {
+        const uint16_t u =
+            kBigEndian ? static_cast<uint16_t>(p[0] << 8 | p[1]) : static_cast<uint16_t>(p[1] << 8 | p[0]);
+        if (!IsPlainUnit(u)) break;
+        outChar(u, user1, user2);
+    }
+    return p;
+}
+
 // The run of a UTF-16 source: the plain units whose two bytes are both in
 // the buffer, at most `most` of them, each sent with one call; prev becomes
 // the last one sent.  Returns how many it sent.  Assumes: the CharStream's
 // invariant (count bytes from next on are in the buffer when count > 0);
 // next and count move together by two per unit, so it holds after.
-// Kept out of line, so that its loop has the registers to itself.
 template <bool kBigEndian>
-[[gnu::noinline]] uint32_t SendUtf16Run(CharStream *cs, uint32_t most, VwOutCharFn outChar, uint32_t user1,
-                             uint32_t user2, uint16_t &prev) {
+inline uint32_t SendUtf16Run(CharStream *cs, uint32_t most, VwOutCharFn outChar, uint32_t user1, uint32_t user2,
+                             uint16_t &prev) {
     if (cs->count < 2) return 0;
     const uint8_t *const start = cs->next;
-    const uint8_t *p = start;
     const uint8_t *const end = start + 2 * std::min<uint32_t>(most, static_cast<uint32_t>(cs->count) / 2);
-    uint16_t u = 0;
-    for (; p < end; p += 2) {
-        u = kBigEndian ? static_cast<uint16_t>(p[0] << 8 | p[1]) : static_cast<uint16_t>(p[1] << 8 | p[0]);
-        if (!IsPlainUnit(u)) break;
-        outChar(u, user1, user2);
-    }
+    const uint8_t *const p = SendUtf16Units<kBigEndian>(start, end, outChar, user1, user2);
     const uint32_t sent = static_cast<uint32_t>(p - start) / 2;
     if (sent == 0) return 0;
     prev = kBigEndian ? static_cast<uint16_t>(p[-2] << 8 | p[-1]) : static_cast<uint16_t>(p[-1] << 8 | p[-2]);

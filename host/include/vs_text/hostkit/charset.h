@@ -83,30 +83,24 @@ public:
         return copy(code <= 0xFF ? bytes_[code] : kReplacementGlyph, out);
     }
     char *tryPutPair(uint32_t code, char *out) const {
-        code &= 0xFFFF;
-        if (code <= 0xFF) return copy(bytes_[code], out);
-        const uint64_t packed = pairs_[code].load(std::memory_order_relaxed);
+        // One look-up for single bytes and pairs alike, with no test between
+        // them: text that mixes the two (Japanese with ASCII words) would
+        // mispredict such a test at every change.
+        const uint64_t packed = pairs_[code & 0xFFFF].load(std::memory_order_relaxed);
         if (packed == 0) return nullptr;
         std::memcpy(out, &packed, sizeof packed);
         return out + (packed >> 56);  // the length, the Glyph's last byte
     }
     char *tryPutUnit(uint32_t unit, char *out) const {
-        unit &= 0xFFFF;
-        if (pendingHigh_ != 0) return nullptr;
-        if (unit - 1 < 0x7F) {  // ASCII but 0, most of most text
-            out[0] = static_cast<char>(unit);
-            return out + 1;
-        }
-        if (unit == 0 || (unit >= 0xD800 && unit <= 0xDFFF)) return nullptr;
-        if (unit < 0x800) {
-            out[0] = static_cast<char>(0xC0 | (unit >> 6));
-            out[1] = static_cast<char>(0x80 | (unit & 0x3F));
-            return out + 2;
-        }
-        out[0] = static_cast<char>(0xE0 | (unit >> 12));
-        out[1] = static_cast<char>(0x80 | ((unit >> 6) & 0x3F));
-        out[2] = static_cast<char>(0x80 | (unit & 0x3F));
-        return out + 3;
+        // A table look-up, not a test of the unit's range: prose that mixes
+        // ASCII with accented letters and punctuation would mispredict such
+        // a test at every change between one, two and three bytes.  While a
+        // high surrogate waits, units_ is a table of zeros, so no test of
+        // pendingHigh_ is needed here either.
+        const uint32_t packed = units_[unit & 0xFFFF];
+        if (packed == 0) return nullptr;
+        std::memcpy(out, &packed, sizeof packed);
+        return out + (packed >> 24);
     }
 
     // Ends a line: a half-finished UTF-16 pair, and an unfinished escape or
@@ -161,9 +155,15 @@ private:
     CharSetKind kind_;
     std::unique_ptr<Converter> converter_;  // opened when first needed
     const Glyph *bytes_;                    // the set's 256 byte values, shared
-    std::atomic<uint64_t> *pairs_ = nullptr; // the set's 65536 double-byte codes as packed
-                                            // Glyphs, 0 until converted; shared
-    uint32_t pendingHigh_ = 0;              // a UTF-16 high surrogate waiting for its pair
+    std::atomic<uint64_t> *pairs_ = nullptr; // the set's 65536 codes as packed Glyphs: 0 to
+                                            // 0xFF the single bytes, filled when built;
+                                            // the pairs 0 until converted; shared
+    const uint32_t *units_ = nullptr;       // Utf16: the 65536 units' UTF-8 bytes, packed
+                                            // as tryPutUnit copies them, 0 for 0 and the
+                                            // surrogates; all 0 while pendingHigh_ is set
+    uint32_t pendingHigh_ = 0;              // a UTF-16 high surrogate waiting for its pair;
+                                            // set only through setPendingHigh
+    void setPendingHigh(uint32_t high);
 };
 
 }  // namespace vs_text::hostkit

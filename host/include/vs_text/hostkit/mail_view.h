@@ -153,6 +153,7 @@ private:
     struct PendingBody;
 
     void endLine();
+    void endTextLine();
     void chooseLineMode();
     void onLine(std::string_view line);
     void onMarker();
@@ -182,7 +183,8 @@ private:
     TextSink *sink_;
     MailViewOptions options_;
     uint32_t charSet_ = 0;
-    std::unique_ptr<CharSetDecoder> stream_;  // the stream's own set
+    CharSetDecoder *stream_;                  // the stream's own set: ownStream_ once started
+    std::unique_ptr<CharSetDecoder> ownStream_;
     std::string streamCharset_;               // its name as a part's charset resolves
     std::string out_;                         // text not yet given to the sink
     bool failed_ = false;
@@ -191,7 +193,6 @@ private:
     // (direct_) are moved to line_ before anything else is done with it.
     static constexpr size_t kDirectSize = 4096;
     Route route_ = Route::Text;
-    std::unique_ptr<CharSetDecoder> byteCopier_;
     std::unique_ptr<char[]> chars_;
     DirectChars direct_;
     std::string line_;

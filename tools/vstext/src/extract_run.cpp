@@ -43,6 +43,7 @@ namespace {
 
 struct Finished {
     uint64_t bytes = 0;
+    unsigned reader = 0;  // the worker that read it, which also frees it
     std::vector<DocumentRecord> records;
 };
 
@@ -51,11 +52,11 @@ public:
     Run(const vs_text::hostkit::FilterLibrary &library, InputLister &lister, const ExtractSettings &settings,
         unsigned jobs, const RunHooks &hooks)
         : library_(library), lister_(lister), settings_(settings), hooks_(hooks), jobs_(jobs),
-          window_(kWindowPerJob * jobs), budget_(kBytesPerJob * jobs), refillBelow_(kBatchLimit * jobs) {
+          window_(kWindowPerJob * jobs), budget_(kBytesPerJob * jobs), refillBelow_(kBatchLimit * jobs), spent_(jobs) {
         for (unsigned i = 0; i < jobs; ++i)
-            workers_.emplace_back([this] {
+            workers_.emplace_back([this, i] {
                 ::pthread_setname_np(::pthread_self(), "vstext-work");  // for top and profilers
-                work();
+                work(i);
             });
     }
 
@@ -102,7 +103,7 @@ private:
     // All is done: everything listed was handed on, or the run stopped.
     bool ended() const { return stopped_ || (listed_ && queue_.empty() && handed_ == taken_ && !listing_); }
 
-    void work() {
+    void work(unsigned self) {
         std::vector<Queued> batch;
         std::vector<std::pair<uint64_t, Finished>> done;
         std::unique_lock<std::mutex> hold(lock_);
@@ -112,7 +113,7 @@ private:
             } else if (mayList()) {
                 list(hold);
             } else if (!queue_.empty()) {
-                read(hold, batch, done);
+                read(self, hold, batch, done);
             } else {
                 changed_.wait(hold);
             }
@@ -137,8 +138,10 @@ private:
                 if (!r.limit.empty()) ++add.limited;
             }
             bool accepted = !hooks_.consume || hooks_.consume(next.records);
-            next = Finished{};  // freed outside the lock
             hold.lock();
+            // Freed by the thread that allocated it: a thread freeing memory
+            // of another's malloc arena takes that arena's lock.
+            spent_[next.reader].push_back(std::move(next));
             ++handed_;
             inFlightBytes_ -= add.bytes;
             counts_.documents += add.documents;
@@ -208,8 +211,10 @@ private:
     // Takes a batch from the queue, reads it and leaves its records.  A
     // batch is handed on only when all of it is done, so large documents
     // go alone, or the records after them would wait.
-    void read(std::unique_lock<std::mutex> &hold, std::vector<Queued> &batch,
+    void read(unsigned self, std::unique_lock<std::mutex> &hold, std::vector<Queued> &batch,
               std::vector<std::pair<uint64_t, Finished>> &done) {
+        std::vector<Finished> spent = std::move(spent_[self]);
+        spent_[self].clear();
         size_t take = std::clamp<size_t>(queue_.size() / jobs_, 1, kBatchLimit);
         uint64_t bytes = 0;
         batch.clear();
@@ -220,10 +225,12 @@ private:
             queue_.pop_front();
         }
         hold.unlock();
+        spent.clear();  // the records of this worker handed on since its last batch
         done.clear();
         for (auto &[sequence, source] : batch) {
             Finished finished;
             finished.bytes = source.size;
+            finished.reader = self;
             finished.records = ExtractDocument(library_, source, settings_);
             done.emplace_back(sequence, std::move(finished));
         }
@@ -261,6 +268,7 @@ private:
     uint64_t pendingBytes_ = 0;              // its size (at least 1), 0 when there is none
     std::exception_ptr listingFailure_;
     std::map<uint64_t, Finished> finished_;
+    std::vector<std::vector<Finished>> spent_;  // by reader: handed on, to be freed by it
     RunCounts counts_;
     std::vector<std::thread> workers_;
 };

@@ -105,7 +105,8 @@ FileWindow::FileWindow(std::shared_ptr<const ByteSource> source, uint64_t start,
         throw FileError(source_->name(), EFBIG, "too large: a stream reads at most 4 GiB");
     if (start_ > source_->size() || length_ > source_->size() - start_)
         throw FileError(source_->name(), ERANGE, "the range lies outside the file");
-    buffer_ = std::make_unique<ReadBuffer>(kBufferSize);
+    // A message of a mailbox is often a few KB: its buffer need not be larger.
+    buffer_ = std::make_unique<ReadBuffer>(static_cast<size_t>(std::min<uint64_t>(length_, kBufferSize)));
     record_.routines = {FileWindowRoutines::Close, FileWindowRoutines::Read, FileWindowRoutines::Write,
                         FileWindowRoutines::Seek,  FileWindowRoutines::Tell, FileWindowRoutines::GetInfo,
                         FileWindowRoutines::Open};

@@ -99,6 +99,10 @@ MailView::MailView(TextSink *sink, MailViewOptions options)
     direct_.decoder = &ByteCopier();
     direct_.end = chars_.get();
     direct_.limit = chars_.get() + kDirectSize;
+    // The output is given to the sink once it reaches kFlushSize: room for
+    // that and the longest line after it from the start, so that a mail's
+    // text is not copied again each time the buffer would have grown.
+    out_.reserve(kFlushSize + kDirectSize + CharSetDecoder::kMaxBytesPerCode);
 }
 
 bool MailView::wantsPause() const {
@@ -229,7 +233,7 @@ void MailView::endLine() {
 void MailView::endTextLine() {
     std::string_view line(chars_.get(), static_cast<size_t>(direct_.end - chars_.get()));
     direct_.end = chars_.get();
-    if (delimiter(line)) {
+    if (mayBeDelimiter(line) && delimiter(line)) {
         chooseLineMode();
         return;
     }
@@ -431,7 +435,7 @@ void MailView::bodyLine(std::string_view line) {
 }
 
 bool MailView::delimiter(std::string_view line) {
-    if (multiparts_.empty() || line.size() < 2 || line[0] != '-' || line[1] != '-') return false;
+    if (!mayBeDelimiter(line)) return false;
     std::string_view rest = line.substr(2);
     for (size_t level = multiparts_.size(); level-- > 0;) {
         const std::string &boundary = multiparts_[level].boundary;

@@ -58,9 +58,12 @@ public:
     // line that begins otherwise (most lines of a body) is not copied for
     // them.  text[1] is always there: the zeros after the text follow even
     // an empty line.
+    static bool MayBeginKeyword(const LineRecord *line) {
+        return (line->text[0] | 0x20) == 'c' && (line->text[1] | 0x20) == 'o';
+    }
     explicit LowerLine(const LineRecord *line) : line_(line), textLength_(LineTextLength(line)) {
         const uint16_t prefix = textLength_ < kLongestKeyword ? textLength_ : kLongestKeyword;
-        if ((line->text[0] | 0x20) == 'c' && (line->text[1] | 0x20) == 'o') {
+        if (MayBeginKeyword(line)) {
             copied_ = CopyLower(TextOf(line), lower_, prefix);
         } else {
             lower_[0] = 0;
@@ -190,9 +193,18 @@ void FollowDelimiter(const LineRecord *line, ScanState *scan) {
     LeaveForDelimiter(scan, match);
 }
 
-}  // namespace
+// A line that names no MIME field: it may end a header block or be a delimiter.
+void FollowOtherLine(LineRecord *line, ScanState *scan) {
+    if (line->len == 0 && (scan->mimeState & MIME_CLOSED) == 0) {
+        EndHeaderBlock(line, scan);
+    } else if (HasBoundary(scan)) {
+        FollowDelimiter(line, scan);
+    }
+}
 
-void LookForMimeHeaders(LineRecord *line, ScanState *scan) {
+// A line that may name a MIME field, or the one after a Content-Type line.
+// Kept out of LookForMimeHeaders, whose common path then needs no frame.
+[[gnu::noinline]] void ReadFieldLine(LineRecord *line, ScanState *scan) {
     LowerLine lower(line);
     if (scan->contentTypeCont != 0 || lower.BeginsWith(geninit::kContentType)) {
         ReadContentTypeParameters(line, lower, scan);
@@ -201,10 +213,20 @@ void LookForMimeHeaders(LineRecord *line, ScanState *scan) {
         scan->encoding = TransferEncodingOf(lower);
     } else if (lower.BeginsWith(geninit::kContentDisposition)) {
         LookForName(line, lower, scan);
-    } else if (line->len == 0 && (scan->mimeState & MIME_CLOSED) == 0) {
-        EndHeaderBlock(line, scan);
-    } else if (HasBoundary(scan)) {
-        FollowDelimiter(line, scan);
+    } else {
+        FollowOtherLine(line, scan);
+    }
+}
+
+}  // namespace
+
+void LookForMimeHeaders(LineRecord *line, ScanState *scan) {
+    // Most lines here are a part's body, which begin with no keyword (every
+    // keyword begins with "co"): they are not looked at further.
+    if (scan->contentTypeCont == 0 && !LowerLine::MayBeginKeyword(line)) {
+        FollowOtherLine(line, scan);
+    } else {
+        ReadFieldLine(line, scan);
     }
 }
 

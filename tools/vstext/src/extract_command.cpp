@@ -11,6 +11,7 @@
  * 1 when any document failed or the output could not be written.
  */
 #include <fcntl.h>
+#include <malloc.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -187,10 +188,22 @@ private:
     std::thread thread_;
 };
 
+// Every document allocates and frees its buffers and text (up to a few MB)
+// on some worker thread.  glibc by default serves the larger ones with mmap
+// and gives freed memory back to the system early; with many threads that
+// means page faults, zeroed pages and TLB shootdowns on every core for
+// every document.  Memory stays bounded by the documents in flight, so it
+// is kept for reuse instead.
+void KeepFreedMemoryForReuse() {
+    ::mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
+    ::mallopt(M_TRIM_THRESHOLD, 256 * 1024 * 1024);
+}
+
 }  // namespace
 
 int RunExtract(const ExtractOptions &options) {
     Clock::time_point start = Clock::now();
+    KeepFreedMemoryForReuse();
     try {
         auto library = LoadFilter(options);
         ExtractSettings settings;

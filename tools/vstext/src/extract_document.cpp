@@ -260,7 +260,7 @@ struct Reader {
             record.textFile = settings.textFolder->pathOf(name);
             sink = std::make_unique<TextFileSink>(textFile.fd);
         } else {
-            record.text = std::make_unique<TextSpool>();
+            record.text = std::make_unique<TextSpool>(record.range ? record.range->second - record.range->first : 0);
         }
         vs_text::hostkit::TextSink *target = sink ? sink.get() : record.text.get();
         std::vector<FoundAttachment> found;

@@ -1,15 +1,24 @@
 /*
  * extract_run.cpp - the worker threads and the in-order hand-over.
  *
- * One listing thread walks the inputs and queues the documents, numbered;
- * the workers take them from the queue; the caller's thread hands the
- * finished records on by number.  State shared under lock_: the queue, the
- * numbers of the next document to queue (taken_) and to hand on (handed_),
- * the finished records by number, and whether the listing ended or the run
- * stopped.  Invariants: taken_ - handed_ <= window_, and inFlightBytes_ <=
- * budget_ unless one document alone is larger; once either is reached, the
- * listing waits until half of it is free.  The lock is held only
- * to move a document or a record, never while reading one.
+ * There are only the workers: each in turn lists, reads or hands on.  A
+ * worker that finds the queue short takes the listing turn and queues the
+ * next documents, numbered; workers take documents from the queue in
+ * batches; a worker that finds the next record to hand on finished takes
+ * the hand-over turn and hands on records by number for as long as the
+ * next one is there.  Each turn is held by one worker at a time, so the
+ * lister and the consumer are used by one thread at a time, and no thread
+ * waits on another for a hand-over that it could do itself: with as many
+ * workers as cores, a listing or writing thread of its own would have to
+ * take a core from a worker, and every hand-over between threads would be
+ * a wake-up.  The caller's thread only waits, and reports progress.
+ *
+ * State shared under lock_: the queue, the numbers of the next document to
+ * queue (taken_) and to hand on (handed_), the finished records by number,
+ * the two turns, and whether the listing ended or the run stopped.
+ * Invariants: taken_ - handed_ <= window_, and inFlightBytes_ <= budget_
+ * unless one document alone is larger.  The lock is held only to move
+ * documents or records, never while listing, reading or handing on.
  */
 #include "extract_run.h"
 
@@ -34,6 +43,7 @@ namespace {
 
 struct Finished {
     uint64_t bytes = 0;
+    unsigned reader = 0;  // the worker that read it, which also frees it
     std::vector<DocumentRecord> records;
 };
 
@@ -41,47 +51,31 @@ class Run {
 public:
     Run(const vs_text::hostkit::FilterLibrary &library, InputLister &lister, const ExtractSettings &settings,
         unsigned jobs, const RunHooks &hooks)
-        : library_(library), lister_(lister), settings_(settings), hooks_(hooks), jobs_(jobs), window_(kWindowPerJob * jobs), budget_(kBytesPerJob * jobs) {
-        listing_ = std::thread([this] {
-            ::pthread_setname_np(::pthread_self(), "vstext-list");  // for top and profilers
-            list();
-        });
+        : library_(library), lister_(lister), settings_(settings), hooks_(hooks), jobs_(jobs),
+          window_(kWindowPerJob * jobs), budget_(kBytesPerJob * jobs), refillBelow_(kBatchLimit * jobs), spent_(jobs) {
         for (unsigned i = 0; i < jobs; ++i)
-            workers_.emplace_back([this] {
-                ::pthread_setname_np(::pthread_self(), "vstext-work");
-                work();
+            workers_.emplace_back([this, i] {
+                ::pthread_setname_np(::pthread_self(), "vstext-work");  // for top and profilers
+                work(i);
             });
     }
 
-    RunCounts handOver() {
+    // Waits for the workers to end the run, reporting progress meanwhile.
+    RunCounts wait() {
         std::unique_lock<std::mutex> hold(lock_);
-        for (;;) {
-            auto it = finished_.find(handed_);
-            if (it == finished_.end()) {
-                if (listed_ && handed_ == taken_) break;
-                ready_.wait_for(hold, std::chrono::milliseconds(200));
-                if (hooks_.progress) {
-                    RunCounts now = counts_;
-                    hold.unlock();
-                    hooks_.progress(now);
-                    hold.lock();
-                }
-                continue;
+        while (!ended()) {
+            ended_.wait_for(hold, std::chrono::milliseconds(200));
+            if (hooks_.progress && !ended()) {
+                RunCounts now = counts_;
+                hold.unlock();
+                hooks_.progress(now);
+                hold.lock();
             }
-            Finished done = std::move(it->second);
-            finished_.erase(it);
-            ++handed_;
-            bool wasFull = inFlightBytes_ > budget_ / 2;
-            inFlightBytes_ -= done.bytes;
-            // The listing thread sleeps until half the window is free, so it
-            // is woken once per half window, not once per document.
-            if (taken_ - handed_ == window_ / 2 || (wasFull && inFlightBytes_ <= budget_ / 2)) room_.notify_one();
-            hold.unlock();
-            bool accepted = consume(done);
-            hold.lock();
-            if (!accepted) break;
         }
-        return counts_;
+        RunCounts now = counts_;
+        hold.unlock();
+        if (hooks_.progress) hooks_.progress(now);
+        return now;
     }
 
     ~Run() {
@@ -89,140 +83,193 @@ public:
             std::lock_guard<std::mutex> hold(lock_);
             stopped_ = true;
         }
-        room_.notify_all();
-        work_.notify_all();
-        listing_.join();
+        changed_.notify_all();
         for (std::thread &t : workers_) t.join();
     }
 
     const std::exception_ptr &listingFailure() const { return listingFailure_; }
 
 private:
-    // Called without the lock; counts under it.
-    bool consume(Finished &done) {
-        RunCounts add;
-        add.bytes = done.bytes;
-        for (const DocumentRecord &r : done.records) {
-            ++add.documents;
-            if (r.error) ++add.failed;
-            if (!r.limit.empty()) ++add.limited;
+    using Queued = std::pair<uint64_t, DocumentSource>;
+
+    // The listing turn is free and would queue something: the queue is short
+    // and there is room in the window, and in the budget for a document
+    // left over from the last turn.
+    bool mayList() const {
+        return !listing_ && !listed_ && queue_.size() < refillBelow_ && taken_ - handed_ < window_ &&
+               (pendingBytes_ == 0 || inFlightBytes_ == 0 || inFlightBytes_ + pendingBytes_ <= budget_);
+    }
+
+    // All is done: everything listed was handed on, or the run stopped.
+    bool ended() const { return stopped_ || (listed_ && queue_.empty() && handed_ == taken_ && !listing_); }
+
+    void work(unsigned self) {
+        std::vector<Queued> batch;
+        std::vector<std::pair<uint64_t, Finished>> done;
+        std::unique_lock<std::mutex> hold(lock_);
+        while (!ended()) {
+            if (!handing_ && finished_.count(handed_) != 0) {
+                handOn(hold);
+            } else if (mayList()) {
+                list(hold);
+            } else if (!queue_.empty()) {
+                read(self, hold, batch, done);
+            } else {
+                changed_.wait(hold);
+            }
         }
-        bool accepted = !hooks_.consume || hooks_.consume(done.records);
-        RunCounts now;
-        {
-            std::lock_guard<std::mutex> hold(lock_);
+        changed_.notify_all();  // the others see the end too
+        ended_.notify_one();
+    }
+
+    // The hand-over turn: hands on records by number while the next is finished.
+    void handOn(std::unique_lock<std::mutex> &hold) {
+        handing_ = true;
+        bool freed = false;
+        for (auto it = finished_.find(handed_); it != finished_.end() && !stopped_; it = finished_.find(handed_)) {
+            Finished next = std::move(it->second);
+            finished_.erase(it);
+            hold.unlock();
+            RunCounts add;
+            add.bytes = next.bytes;
+            for (const DocumentRecord &r : next.records) {
+                ++add.documents;
+                if (r.error) ++add.failed;
+                if (!r.limit.empty()) ++add.limited;
+            }
+            bool accepted = !hooks_.consume || hooks_.consume(next.records);
+            hold.lock();
+            // Freed by the thread that allocated it: a thread freeing memory
+            // of another's malloc arena takes that arena's lock.
+            spent_[next.reader].push_back(std::move(next));
+            ++handed_;
+            inFlightBytes_ -= add.bytes;
             counts_.documents += add.documents;
             counts_.failed += add.failed;
             counts_.limited += add.limited;
             counts_.bytes += add.bytes;
-            now = counts_;
+            freed = true;
+            if (!accepted) stopped_ = true;
         }
-        if (hooks_.progress) hooks_.progress(now);
-        return accepted;
+        handing_ = false;
+        // Room in the window lets a waiting worker list; the last record ends the run.
+        if (freed && (stopped_ || queue_.empty() || ended())) changed_.notify_all();
+        if (ended()) ended_.notify_one();
     }
 
-    // The listing thread: walks the inputs (folder reads, mailbox splitting)
-    // outside the lock, and queues each document with its sequence number
-    // while fewer than window_ are in flight.
-    void list() {
-        for (;;) {
+    // The listing turn: queues documents, numbered, while they fit in the
+    // window and the byte budget, up to kListTurn at a time.  The lister
+    // runs outside the lock; only this turn's holder touches it or pending_.
+    void list(std::unique_lock<std::mutex> &hold) {
+        listing_ = true;
+        uint64_t room = window_ - (taken_ - handed_);
+        uint64_t bytes = inFlightBytes_;  // only the listing adds to it, so it is an upper bound while we list
+        hold.unlock();
+        std::vector<DocumentSource> listed;
+        uint64_t skipped = 0;
+        bool more = true;
+        std::exception_ptr failure;
+        while (listed.size() < std::min<uint64_t>(room, kListTurn)) {
             DocumentSource source;
-            bool more = false;
-            try {
-                more = lister_.next(source);
-            } catch (...) {
-                std::lock_guard<std::mutex> hold(lock_);
-                listingFailure_ = std::current_exception();
-                more = false;
+            if (pending_) {
+                source = std::move(*pending_);
+                pending_.reset();
+            } else {
+                try {
+                    more = lister_.next(source);
+                } catch (...) {
+                    failure = std::current_exception();
+                    more = false;
+                }
+                if (!more) break;
+                if (hooks_.alreadyDone && hooks_.alreadyDone(SourceId(source))) {
+                    ++skipped;
+                    continue;
+                }
             }
-            std::unique_lock<std::mutex> hold(lock_);
-            if (!more || stopped_) {
-                listed_ = true;
-                work_.notify_all();
-                ready_.notify_one();
-                return;
+            if (bytes != 0 && bytes + source.size > budget_) {
+                pending_ = std::move(source);  // queued once enough is handed on
+                break;
             }
-            if (hooks_.alreadyDone && hooks_.alreadyDone(SourceId(source))) {
-                ++counts_.skipped;
-                continue;
-            }
-            auto fits = [this, &source] {
-                return taken_ - handed_ < window_ && (inFlightBytes_ == 0 || inFlightBytes_ + source.size <= budget_);
-            };
-            if (!fits())
-                room_.wait(hold, [this, &fits] {
-                    return stopped_ || (fits() && (taken_ - handed_ <= window_ / 2 || inFlightBytes_ <= budget_ / 2));
-                });
-            if (stopped_) continue;  // ends at the top
+            bytes += source.size;
+            listed.push_back(std::move(source));
+        }
+        hold.lock();
+        listing_ = false;
+        pendingBytes_ = pending_ ? std::max<uint64_t>(pending_->size, 1) : 0;
+        counts_.skipped += skipped;
+        if (failure) listingFailure_ = failure;
+        if (!more) listed_ = true;
+        for (DocumentSource &source : listed) {
             inFlightBytes_ += source.size;
             queue_.emplace_back(taken_++, std::move(source));
-            work_.notify_one();
         }
+        changed_.notify_all();  // documents to read, or the end of the listing
+        if (ended()) ended_.notify_one();
     }
 
-    // Takes a few documents at a time when many are queued (each hand-over
-    // between threads costs a wake-up), reads them, and leaves their
-    // records together.
-    void work() {
-        std::vector<std::pair<uint64_t, DocumentSource>> batch;
-        std::vector<std::pair<uint64_t, Finished>> done;
-        for (;;) {
-            std::unique_lock<std::mutex> hold(lock_);
-            work_.wait(hold, [this] { return stopped_ || listed_ || !queue_.empty(); });
-            if (queue_.empty() || stopped_) return;
-            // A batch is handed on only when all of it is done: large
-            // documents go alone, or the records after them would wait.
-            size_t take = std::clamp<size_t>(queue_.size() / jobs_, 1, kBatchLimit);
-            uint64_t bytes = 0;
-            batch.clear();
-            while (batch.size() < take && (batch.empty() || bytes + queue_.front().second.size <= kBatchBytes)) {
-                bytes += queue_.front().second.size;
-                batch.push_back(std::move(queue_.front()));
-                queue_.pop_front();
-            }
-            hold.unlock();
-            done.clear();
-            for (auto &[sequence, source] : batch) {
-                Finished finished;
-                finished.bytes = source.size;
-                finished.records = ExtractDocument(library_, source, settings_);
-                done.emplace_back(sequence, std::move(finished));
-            }
-            hold.lock();
-            bool next = false;
-            for (auto &[sequence, finished] : done) {
-                next = next || sequence == handed_;
-                finished_.emplace(sequence, std::move(finished));
-            }
-            if (next) ready_.notify_one();
+    // Takes a batch from the queue, reads it and leaves its records.  A
+    // batch is handed on only when all of it is done, so large documents
+    // go alone, or the records after them would wait.
+    void read(unsigned self, std::unique_lock<std::mutex> &hold, std::vector<Queued> &batch,
+              std::vector<std::pair<uint64_t, Finished>> &done) {
+        std::vector<Finished> spent = std::move(spent_[self]);
+        spent_[self].clear();
+        size_t take = std::clamp<size_t>(queue_.size() / jobs_, 1, kBatchLimit);
+        uint64_t bytes = 0;
+        batch.clear();
+        while (batch.size() < take && !queue_.empty() &&
+               (batch.empty() || bytes + queue_.front().second.size <= kBatchBytes)) {
+            bytes += queue_.front().second.size;
+            batch.push_back(std::move(queue_.front()));
+            queue_.pop_front();
         }
+        hold.unlock();
+        spent.clear();  // the records of this worker handed on since its last batch
+        done.clear();
+        for (auto &[sequence, source] : batch) {
+            Finished finished;
+            finished.bytes = source.size;
+            finished.reader = self;
+            finished.records = ExtractDocument(library_, source, settings_);
+            done.emplace_back(sequence, std::move(finished));
+        }
+        batch.clear();  // closes the files outside the lock
+        hold.lock();
+        for (auto &[sequence, finished] : done) finished_.emplace(sequence, std::move(finished));
+        done.clear();
     }
 
-    static constexpr size_t kBatchLimit = 8;          // documents in one batch at most
+    static constexpr size_t kBatchLimit = 8;            // documents in one batch at most
     static constexpr uint64_t kBatchBytes = 64 * 1024;  // input bytes in one batch at most (one larger goes alone)
+    static constexpr uint64_t kListTurn = 64;           // documents queued in one listing turn at most
 
     const vs_text::hostkit::FilterLibrary &library_;
     InputLister &lister_;
     const ExtractSettings &settings_;
     const RunHooks &hooks_;
     const unsigned jobs_;
-    const uint64_t window_;  // documents in flight at most
-    const uint64_t budget_;  // input bytes in flight at most (one larger document passes alone)
+    const uint64_t window_;       // documents in flight at most
+    const uint64_t budget_;       // input bytes in flight at most (one larger document passes alone)
+    const size_t refillBelow_;    // a worker lists when fewer documents than this are queued
 
     std::mutex lock_;
-    std::condition_variable ready_;  // the next record to hand on is finished, or the listing ended
-    std::condition_variable room_;   // a record was handed on (the listing may go on), or the run stopped
-    std::condition_variable work_;   // a document was queued, or the listing ended
-    std::deque<std::pair<uint64_t, DocumentSource>> queue_;  // listed, not yet taken by a worker
-    uint64_t taken_ = 0;   // documents queued so far (the next sequence number)
-    uint64_t handed_ = 0;  // documents handed on so far
-    uint64_t inFlightBytes_ = 0;  // input bytes of the documents queued and not yet handed on
-    bool listed_ = false;
-    bool stopped_ = false;
+    std::condition_variable changed_;  // documents were queued, the listing may go on, or the run ended
+    std::condition_variable ended_;    // the run ended (for the caller's thread)
+    std::deque<Queued> queue_;         // listed, not yet taken by a worker
+    uint64_t taken_ = 0;               // documents queued so far (the next sequence number)
+    uint64_t handed_ = 0;              // documents handed on so far
+    uint64_t inFlightBytes_ = 0;       // input bytes of the documents queued and not yet handed on
+    bool listing_ = false;             // a worker holds the listing turn
+    bool handing_ = false;             // a worker holds the hand-over turn
+    bool listed_ = false;              // the lister has no more documents
+    bool stopped_ = false;             // the consumer refused a record, or the run is being torn down
+    std::optional<DocumentSource> pending_;  // listed but over the byte budget; the listing turn's
+    uint64_t pendingBytes_ = 0;              // its size (at least 1), 0 when there is none
     std::exception_ptr listingFailure_;
     std::map<uint64_t, Finished> finished_;
+    std::vector<std::vector<Finished>> spent_;  // by reader: handed on, to be freed by it
     RunCounts counts_;
-    std::thread listing_;
     std::vector<std::thread> workers_;
 };
 
@@ -234,7 +281,7 @@ RunCounts RunExtraction(const vs_text::hostkit::FilterLibrary &library, InputLis
                         const ExtractSettings &settings, unsigned jobs, const RunHooks &hooks) {
     std::optional<Run> run;
     run.emplace(library, lister, settings, jobs == 0 ? 1 : jobs, hooks);
-    RunCounts counts = run->handOver();
+    RunCounts counts = run->wait();
     std::exception_ptr failure = run->listingFailure();
     run.reset();  // joins the workers
     if (failure) std::rethrow_exception(failure);

@@ -2,13 +2,11 @@
  * extract_run.h - many documents on many threads, their records in the
  * order of the input.
  *
- * A listing thread takes the documents from the lister and queues them;
- * workers read them with their own filter instances and leave their records
- * for the caller's thread, which hands them on strictly in input order.  The
- * documents in flight are bounded in number and in bytes (below), so the
- * records waiting stay bounded.  Threads hand over in batches where they
- * can: every hand-over is a wake-up, which on a busy machine can cost more
- * than reading a small mail.  A document's failure is its record;
+ * The jobs are worker threads, and there are no others: each worker in turn
+ * lists the next documents, reads a batch of them with its own filter
+ * instances, or hands the finished records on strictly in input order.
+ * The documents in flight are bounded in number and in bytes (below), so
+ * the records waiting stay bounded.  A document's failure is its record;
  * the run stops early only when the consumer refuses a record (the output
  * failed) or a listing error that is not one document's (the manifest could
  * not be read).
@@ -35,13 +33,14 @@ struct RunCounts {
 };
 
 struct RunHooks {
-    // True for a document id already done (--resume); called on the listing thread.
+    // True for a document id already done (--resume); called while listing,
+    // on one worker at a time.
     std::function<bool(const std::string &id)> alreadyDone;
-    // Receives the records of one input document, in input order, on the
-    // caller's thread; false stops the run.
+    // Receives the records of one input document, in input order, on one
+    // worker at a time (not always the same); false stops the run.
     std::function<bool(std::vector<DocumentRecord> &records)> consume;
-    // Called on the caller's thread after each consume and while waiting,
-    // at least every 200 ms.
+    // Called on the caller's thread every 200 ms while the run goes on, and
+    // once at its end.
     std::function<void(const RunCounts &counts)> progress;
 };
 

@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 
@@ -44,6 +45,12 @@ int OpenUnnamedTemporaryFile() {
     fd = ::mkostemp(pattern.data(), O_CLOEXEC);
     if (fd >= 0) ::unlink(pattern.c_str());
     return fd;
+}
+
+TextSpool::TextSpool(uint64_t expectedBytes) {
+    // An eighth more for escapes and for characters longer in UTF-8 than in
+    // the document's own set; beyond the memory limit the text spills anyway.
+    if (expectedBytes != 0) memory_.reserve(std::min<uint64_t>(expectedBytes + expectedBytes / 8 + 64, kMemoryLimit));
 }
 
 TextSpool::~TextSpool() {

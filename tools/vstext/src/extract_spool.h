@@ -30,7 +30,9 @@ class TextSpool : public vs_text::hostkit::TextSink {
 public:
     static constexpr size_t kMemoryLimit = 4 * 1024 * 1024;
 
-    TextSpool() = default;
+    // expectedBytes: about how much text is coming (the document's size),
+    // reserved at once so that the text is not copied as it grows; 0: unknown.
+    explicit TextSpool(uint64_t expectedBytes = 0);
     ~TextSpool() override;
     TextSpool(const TextSpool &) = delete;
     TextSpool &operator=(const TextSpool &) = delete;

@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <filesystem>
@@ -24,6 +25,7 @@
 #include "extract_inputs.h"
 #include "extract_run.h"
 #include "json.h"
+#include "messages.h"
 #include "sha256.h"
 #include "support/encoders.h"
 #include "support/vstext_run.h"
@@ -256,6 +258,55 @@ TEST(ExtractThreads, ManyJobsGiveTheOneJobRecords) {
     }
     ASSERT_EQ(runs[0].size(), 80u);  // each mail and its text attachment
     EXPECT_EQ(runs[0], runs[1]);
+}
+
+// The workers take turns to list and to hand on: records go to consume one
+// at a time and in order; a refused record stops the run with nothing
+// handed on after it; a listing that fails part way hands on what it
+// listed, then throws.
+TEST(ExtractThreads, TurnsHandOnInOrderStopWhenRefusedAndReportTheListingFailure) {
+    auto library = vs_text::hostkit::FilterLibrary::Load({FilterLibraryPath(), false});
+    TempDir dir;
+    std::vector<std::string> names;
+    std::string manifest;
+    for (int i = 0; i < 300; ++i) {
+        names.push_back(dir / ("f" + std::to_string(i) + ".txt"));
+        WriteFile(names.back(), std::string(i % 13 == 0 ? 70000 : 10, 'a' + i % 26) + "\n");
+        manifest += names.back() + "\n";
+    }
+    WriteFile(dir / "list", manifest);
+    ExtractSettings settings;
+    settings.type = TypeRequest{false, 4004};
+    for (unsigned jobs : {1u, 4u, 16u}) {
+        for (size_t refuseAt : {size_t(0), size_t(150), size_t(1000)}) {
+            InputLister lister(ListingOptions{{}, dir / "list", false, false, {}});
+            std::vector<std::string> handed;
+            std::atomic<bool> inside{false};
+            RunHooks hooks;
+            hooks.consume = [&](std::vector<DocumentRecord> &records) {
+                EXPECT_FALSE(inside.exchange(true)) << "two threads in consume at once";
+                EXPECT_EQ(records.size(), 1u);
+                handed.push_back(records[0].id);
+                inside = false;
+                return handed.size() != refuseAt;
+            };
+            RunCounts counts = RunExtraction(*library, lister, settings, jobs, hooks);
+            size_t expected = std::min(refuseAt == 0 ? names.size() : refuseAt, names.size());
+            ASSERT_EQ(handed.size(), expected) << jobs << " jobs, refused at " << refuseAt;
+            EXPECT_TRUE(std::equal(handed.begin(), handed.end(), names.begin())) << jobs << " jobs";
+            EXPECT_EQ(counts.documents, expected);
+        }
+        // The manifest is a folder: reading it fails once the arguments are listed.
+        InputLister lister(ListingOptions{{names[0], names[1]}, dir.path(), false, false, {}});
+        std::vector<std::string> handed;
+        RunHooks hooks;
+        hooks.consume = [&](std::vector<DocumentRecord> &records) {
+            handed.push_back(records[0].id);
+            return true;
+        };
+        EXPECT_THROW(RunExtraction(*library, lister, settings, jobs, hooks), CommandError);
+        EXPECT_EQ(handed, std::vector<std::string>(names.begin(), names.begin() + 2)) << jobs << " jobs";
+    }
 }
 
 // The lister opens each file of a folder once and passes it on open: the

@@ -12,8 +12,9 @@
  *
  * Many windows can share one source (a LargeFile: one descriptor, read with
  * pread), each on its own thread; a window itself belongs to one thread.  A
- * window reads its range through a buffer of its own (kBufferSize bytes, one
- * source read per buffer), so memory does not grow with the file.
+ * window reads its range through a buffer of its own (kBufferSize bytes, or
+ * the range's length when that is shorter; one source read per buffer), so
+ * memory does not grow with the file.
  *
  * A window opens no files beside it (IoOpen is refused): the numbered part
  * files of a split attachment are named after a whole file, not a range.

@@ -163,6 +163,10 @@ private:
     void endHeaders();
     void bodyLine(std::string_view line);
     bool delimiter(std::string_view line);
+    // The test every line passes before delimiter() looks at the boundaries.
+    bool mayBeDelimiter(std::string_view line) const {
+        return !multiparts_.empty() && line.size() >= 2 && line[0] == '-' && line[1] == '-';
+    }
     void endBody(bool atDelimiter);
     void beginPart();
     void decodePendingBody(Document &document);

@@ -144,6 +144,23 @@ std::unique_ptr<FileIo> FileIo::FromDescriptor(int source, const std::string &di
 }
 
 size_t FileIo::readAt(uint64_t offset, void *buffer, size_t count) const {
+    ReadBuffer &window = *window_;
+    if (size_ > 0 && size_ <= window.capacity) {
+        // The file fits the window: one read of it serves the host's looks
+        // (the type, a mailbox's separators, the line end) and every read
+        // of the filter, which would fill the window the same way.
+        if (window.length == 0) {
+            ssize_t n = PreadFully(fd_, window.bytes.get(), static_cast<size_t>(size_), 0);
+            if (n < 0) throw FileError(path_, errno, ErrorText(errno));
+            window.start = 0;
+            window.length = static_cast<size_t>(n);
+        }
+        if (window.start == 0) {
+            size_t n = offset < window.length ? std::min<size_t>(count, window.length - offset) : 0;
+            if (n > 0) std::memcpy(buffer, window.bytes.get() + offset, n);
+            return n;
+        }
+    }
     ssize_t n = PreadFully(fd_, buffer, count, offset);
     if (n < 0) throw FileError(path_, errno, ErrorText(errno));
     return static_cast<size_t>(n);

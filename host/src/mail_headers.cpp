@@ -142,10 +142,11 @@ bool IsWhiteSpace(std::string_view text) {
 // Text outside encoded words: UTF-8 when it is valid UTF-8, else read as
 // windows-1252, as mail programs that write raw 8-bit headers mostly mean.
 std::string RawText(std::string_view text) {
-    std::string utf8 = ValidUtf8(text);
-    if (utf8.size() == text.size()) return utf8;  // nothing was replaced
+    if (IsValidUtf8(text)) return std::string(text);
     std::string out;
-    auto ansi = PartDecoder::Open("windows-1252");
+    // One decoder per thread (finish() leaves it as new): raw 8-bit headers
+    // are common in old mail, and opening one costs more than reading them.
+    thread_local const std::unique_ptr<PartDecoder> ansi = PartDecoder::Open("windows-1252");
     ansi->put(text, out);
     ansi->finish(out);
     return out;

@@ -285,8 +285,10 @@ void PartDecoder::putUtf8(std::string_view bytes, std::string &out) {
     }
 }
 
+bool IsValidUtf8(std::string_view text) { return ValidPrefix(text) == text.size(); }
+
 std::string ValidUtf8(std::string_view text) {
-    if (ValidPrefix(text) == text.size()) return std::string(text);
+    if (IsValidUtf8(text)) return std::string(text);
     std::string out;
     PartDecoder utf8("UTF-8");
     utf8.mode_ = PartDecoder::Mode::Utf8;
@@ -296,7 +298,7 @@ std::string ValidUtf8(std::string_view text) {
 }
 
 std::string ValidUtf8(std::string &&text) {
-    if (ValidPrefix(text) == text.size()) return std::move(text);
+    if (IsValidUtf8(text)) return std::move(text);
     return ValidUtf8(std::string_view(text));
 }
 

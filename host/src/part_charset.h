@@ -26,6 +26,9 @@ std::string ResolveCharsetLabel(std::string_view label);
 // has no stream set to fall back on).  "" for a label ICU does not know.
 std::string ResolveWordCharset(std::string_view label);
 
+// True when text is valid UTF-8 throughout (ASCII eight bytes at a time).
+bool IsValidUtf8(std::string_view text);
+
 // text with every sequence that is not UTF-8 replaced by U+FFFD: every
 // byte the mail view writes is valid UTF-8, whatever a library answered.
 std::string ValidUtf8(std::string_view text);

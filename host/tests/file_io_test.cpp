@@ -54,6 +54,45 @@ TEST(FileIo, ServesTheFiltersSmallReadsFromItsWindow) {
     EXPECT_LE(file->stats().systemReads, 5u) << "one pread per window, not one per read";
 }
 
+// The host looks at a small file (its type, a mailbox's separators, its
+// line end) and the filter reads it: one read of the file serves all.
+TEST(FileIo, ASmallFileIsReadOnceForTheHostAndTheFilter) {
+    TestFolder dir;
+    const std::string bytes = Pattern(5000);
+    WriteBytes(dir / "small", bytes);
+    auto file = FileIo::Open(dir / "small");
+    struct Look {
+        uint64_t offset;
+        size_t count;
+        std::string expected;
+    } looks[] = {
+        {0, 5, bytes.substr(0, 5)},
+        {4990, 4096, bytes.substr(4990)},  // never past the end
+        {5000, 10, ""},
+        {9000, 10, ""},
+        {100, 0, ""},
+    };
+    for (const Look &look : looks) {
+        std::string got(look.count, '\0');
+        got.resize(file->readAt(look.offset, got.data(), got.size()));
+        EXPECT_EQ(got, look.expected) << look.offset << " " << look.count;
+    }
+    EXPECT_EQ(ReadAll(file->io()), bytes);
+    EXPECT_EQ(file->stats().systemReads, 0u) << "the filter's reads come from the window the host filled";
+    std::string again(8, '\0');
+    EXPECT_EQ(file->readAt(1000, again.data(), again.size()), 8u);
+    EXPECT_EQ(again, bytes.substr(1000, 8));
+
+    // A file larger than the window is read where asked.
+    const std::string large = Pattern(FileIo::kWindowSize + 10);
+    WriteBytes(dir / "large", large);
+    auto big = FileIo::Open(dir / "large");
+    std::string tail(20, '\0');
+    EXPECT_EQ(big->readAt(FileIo::kWindowSize, tail.data(), tail.size()), 10u);
+    EXPECT_EQ(tail.substr(0, 10), large.substr(FileIo::kWindowSize));
+    EXPECT_EQ(ReadAll(big->io()), large);
+}
+
 struct SeekCase {
     uint16_t whence;
     uint32_t offset;

@@ -66,6 +66,8 @@ TEST(DecodeHeaderText, ReadsRawBytesAsUtf8ElseWindows1252) {
     EXPECT_EQ(DecodeHeaderText("caf\xc3\xa9"), "café");
     EXPECT_EQ(DecodeHeaderText("caf\xe9 \x80"), "café €");
     EXPECT_EQ(DecodeHeaderText("caf\xe9 =?utf-8?q?=C3=BC?="), "café ü");
+    // Three bytes of a four-byte sequence at the end are no UTF-8 either.
+    EXPECT_EQ(DecodeHeaderText("ok \xf0\x9f\x98"), "ok ðŸ˜");
 }
 
 TEST(HeaderParameters, NamesFromEveryForm) {

@@ -106,7 +106,12 @@ bool ReadMail(Session &session, const vs_text::hostkit::FilterLibrary &library, 
               const MessageDone &done) {
     const FileIo &file = *session.input.file;
     try {
-        auto source = WindowSource(session);
+        // A file the filter reads as one stream is looked at through its
+        // FileIo, which reads a small file once for all.
+        std::shared_ptr<const vs_text::hostkit::ByteSource> source =
+            OverOneStream(session.input)
+                ? WindowSource(session)
+                : std::make_shared<InputByteSource>(*session.input.file, session.input.displayName);
         vs_text::hostkit::MailboxSplitter splitter(
             [&source](uint64_t offset, void *buffer, size_t count) {
                 ssize_t n = source->readAt(offset, buffer, count);

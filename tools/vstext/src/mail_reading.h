@@ -15,7 +15,8 @@
 
 namespace vs_text::cli {
 
-// An open input file as a ByteSource, for windows over part of it.
+// An open input file as a ByteSource, for windows over part of it; read on
+// the thread that reads the file's stream (a FileIo belongs to one).
 class InputByteSource final : public vs_text::hostkit::ByteSource {
 public:
     InputByteSource(const vs_text::hostkit::FileIo &file, std::string name) : file_(file), name_(std::move(name)) {}

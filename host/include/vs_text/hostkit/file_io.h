@@ -90,7 +90,10 @@ public:
     const FileIoStats &stats() const { return stats_; }
 
     // Reads bytes for the host's own use without moving the filter's position.
-    // Returns the number read; throws FileError on a read error.
+    // Returns the number read; throws FileError on a read error.  A file no
+    // larger than the window is read once, into the window, and served from
+    // it up to the size it had when opened; so a FileIo, like the filter's
+    // stream, belongs to one thread.
     size_t readAt(uint64_t offset, void *buffer, size_t count) const;
 
     // The FileIo behind an IoObject of this kind, or null for any other object.

@@ -293,7 +293,7 @@ char *CharSetDecoder::endRun(char *out) {
     return WriteFffd(out);
 }
 
-char *CharSetDecoder::endLine(char *out) {
+char *CharSetDecoder::endLineSlowly(char *out) {
     out = endRun(out);
     return kind_ == CharSetKind::Iso2022Jp ? flushIso2022(out) : out;
 }

@@ -113,7 +113,8 @@ void TextCollector::onBreak(uint32_t type, uint32_t, int32_t) {
 
 void TextCollector::newLine() {
     out_.end = text_->endLine(out_.end);
-    append("\n");
+    *out_.end++ = '\n';  // room for a code beyond limit, as for append
+    if (out_.end >= out_.limit) finish();
     lineStart_ = out_.end;
 }
 

@@ -109,7 +109,10 @@ public:
     // The filter does not pass the line-end bytes on, so without the reset
     // the escape that closes one line and the one that opens the next would
     // meet, which ICU rightly rejects.
-    char *endLine(char *out);
+    char *endLine(char *out) {
+        // Inline for the common case, nothing pending: it is asked at every line.
+        return pendingHigh_ == 0 && kind_ != CharSetKind::Iso2022Jp ? out : endLineSlowly(out);
+    }
     // A tab or page break between codes: a half-finished UTF-16 pair becomes
     // U+FFFD; the ISO-2022-JP state goes on.
     char *endRun(char *out);
@@ -144,6 +147,7 @@ private:
         return out + g.len;
     }
     char *putSlow(uint32_t code, char *out);
+    char *endLineSlowly(char *out);
     char *putUtf16(uint32_t unit, char *out);
     char *putNewPair(uint32_t code, char *out);
     char *putIso2022(uint32_t code, char *out);

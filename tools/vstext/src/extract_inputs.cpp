@@ -48,6 +48,8 @@ InputLister::InputLister(const ListingOptions &options)
         manifest_ = std::fopen(options_.manifest.c_str(), "rbe");
         if (!manifest_) throw CommandError("cannot open " + Quote(options_.manifest) + ": " + std::strerror(errno));
     }
+    struct stat st {};
+    manifestMayWait_ = manifest_ && ::fstat(::fileno(manifest_), &st) == 0 && !S_ISREG(st.st_mode);
 }
 
 InputLister::~InputLister() {

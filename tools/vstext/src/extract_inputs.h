@@ -69,6 +69,10 @@ public:
     uint64_t skippedLinks() const { return skippedLinks_; }
     // True when the documents come from standard input as they are taken.
     bool streaming() const { return manifest_ == stdin; }
+    // True when the manifest is a pipe or a terminal, where the next name
+    // may be a long time coming (a producer that waits for the records of
+    // the names before): each listed document should be read at once.
+    bool mayWait() const { return manifestMayWait_; }
 
 private:
     struct Entry {
@@ -103,6 +107,7 @@ private:
     size_t nextArgument_ = 0;
     FILE *manifest_ = nullptr;
     bool manifestDone_ = false;
+    bool manifestMayWait_ = false;
     std::vector<Folder> folders_;        // the walk's stack
     std::deque<DocumentSource> ready_;   // found, not yet taken
     std::unique_ptr<Mailbox> mailbox_;   // the mailbox being split

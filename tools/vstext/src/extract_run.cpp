@@ -95,8 +95,11 @@ private:
     // The listing turn is free and would queue something: the queue is short
     // and there is room in the window, and in the budget for a document
     // left over from the last turn.
+    // A manifest that may wait is listed only when nothing is queued, one
+    // document a turn, so that every document listed is read at once.
     bool mayList() const {
-        return !listing_ && !listed_ && queue_.size() < refillBelow_ && taken_ - handed_ < window_ &&
+        const size_t below = lister_.mayWait() ? 1 : refillBelow_;
+        return !listing_ && !listed_ && queue_.size() < below && taken_ - handed_ < window_ &&
                (pendingBytes_ == 0 || inFlightBytes_ == 0 || inFlightBytes_ + pendingBytes_ <= budget_);
     }
 
@@ -169,7 +172,8 @@ private:
         uint64_t skipped = 0;
         bool more = true;
         std::exception_ptr failure;
-        while (listed.size() < std::min<uint64_t>(room, kListTurn)) {
+        const uint64_t most = std::min<uint64_t>(room, lister_.mayWait() ? 1 : kListTurn);
+        while (listed.size() < most) {
             DocumentSource source;
             if (pending_) {
                 source = std::move(*pending_);

@@ -11,6 +11,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <mutex>
+#include <condition_variable>
 #include <cstdio>
 #include <filesystem>
 #include <map>
@@ -306,6 +309,48 @@ TEST(ExtractThreads, TurnsHandOnInOrderStopWhenRefusedAndReportTheListingFailure
         };
         EXPECT_THROW(RunExtraction(*library, lister, settings, jobs, hooks), CommandError);
         EXPECT_EQ(handed, std::vector<std::string>(names.begin(), names.begin() + 2)) << jobs << " jobs";
+    }
+}
+
+// A manifest on a pipe may be fed by a producer that waits for the records
+// of the names it wrote (a coprocess): each record must be handed on
+// before the next name comes.
+TEST(ExtractThreads, AManifestOnAPipeHasEachRecordHandedOnBeforeTheNextName) {
+    auto library = vs_text::hostkit::FilterLibrary::Load({FilterLibraryPath(), false});
+    TempDir dir;
+    std::vector<std::string> names;
+    for (int i = 0; i < 3; ++i) {
+        names.push_back(dir / ("p" + std::to_string(i)));
+        WriteFile(names.back(), "text " + std::to_string(i) + "\n");
+    }
+    ExtractSettings settings;
+    settings.type = TypeRequest{false, 4004};
+    for (unsigned jobs : {1u, 3u}) {
+        int fds[2];
+        ASSERT_EQ(::pipe(fds), 0);
+        InputLister lister(ListingOptions{{}, "/dev/fd/" + std::to_string(fds[0]), false, false, {}});
+        ::close(fds[0]);  // the lister opened the pipe again
+        std::mutex lock;
+        std::condition_variable arrived;
+        std::vector<std::string> handed;
+        RunHooks hooks;
+        hooks.consume = [&](std::vector<DocumentRecord> &records) {
+            std::lock_guard<std::mutex> hold(lock);
+            handed.push_back(records[0].id);
+            arrived.notify_all();
+            return true;
+        };
+        std::thread run([&] { RunExtraction(*library, lister, settings, jobs, hooks); });
+        for (size_t i = 0; i < names.size(); ++i) {
+            std::string line = names[i] + "\n";
+            ASSERT_EQ(::write(fds[1], line.data(), line.size()), static_cast<ssize_t>(line.size()));
+            std::unique_lock<std::mutex> hold(lock);
+            EXPECT_TRUE(arrived.wait_for(hold, std::chrono::seconds(5), [&] { return handed.size() == i + 1; }))
+                << "record " << i << " waited for the next name, " << jobs << " jobs";
+        }
+        ::close(fds[1]);
+        run.join();
+        EXPECT_EQ(handed, names);
     }
 }
 

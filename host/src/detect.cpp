@@ -97,7 +97,7 @@ bool IsOneOf(std::string_view name, const std::array<std::string_view, N> &field
     for (std::string_view field : fields) {
         if (field.size() != name.size()) continue;
         size_t i = 0;
-        while (i < name.size() && std::tolower(static_cast<unsigned char>(name[i])) == field[i]) ++i;
+        while (i < name.size() && (name[i] >= 'A' && name[i] <= 'Z' ? name[i] - 'A' + 'a' : name[i]) == field[i]) ++i;
         if (i == name.size()) return true;
     }
     return false;
@@ -568,11 +568,6 @@ Detection DetectByReadings(std::string_view head, bool wholeFile) {
     return found;
 }
 
-std::string ReadHead(const FileIo &file) {
-    std::string head(static_cast<size_t>(std::min<uint64_t>(file.size(), kDetectionHeadSize)), '\0');
-    head.resize(file.readAt(0, head.data(), head.size()));
-    return head;
-}
 
 }  // namespace
 
@@ -610,8 +605,9 @@ bool IsValidUtf8WithHighBytes(std::string_view head, bool wholeFile) {
 }
 
 std::string MailHeaderEvidence(std::string_view head) {
-    // Only the header block is looked at: a line at a time, up to its end.
-    std::vector<std::string> evidence, mime;
+    // Only the header block is looked at: a line at a time, up to its end;
+    // the names found are views of head until they are joined.
+    std::vector<std::string_view> evidence, mime;
     size_t at = 0;
     std::string_view line;
     bool more = NextLine(head, at, line);
@@ -626,17 +622,18 @@ std::string MailHeaderEvidence(std::string_view head) {
         if (length == 0) return {};
         ++headers;
         std::string_view name = line.substr(0, length);
-        const bool mailField = IsOneOf(name, kMailFields), mimeField = IsOneOf(name, kMimeFields);
-        if (!mailField && !mimeField) continue;
-        std::string shown(line.substr(0, length + 1));  // as written, with its colon
-        if (mailField && std::find(evidence.begin(), evidence.end(), shown) == evidence.end())
+        std::string_view shown = line.substr(0, length + 1);  // as written, with its colon
+        if (IsOneOf(name, kMailFields) && std::find(evidence.begin(), evidence.end(), shown) == evidence.end())
             evidence.push_back(shown);
-        if (mimeField) mime.push_back(shown);
+        if (IsOneOf(name, kMimeFields)) mime.push_back(shown);
     }
     if (headers == 0) return {};
     if (evidence.empty()) evidence = mime;
     std::string joined;
-    for (const std::string &e : evidence) joined += (joined.empty() ? "" : ", ") + e;
+    for (std::string_view e : evidence) {
+        if (!joined.empty()) joined += ", ";
+        joined += e;
+    }
     return joined;
 }
 
@@ -654,8 +651,11 @@ Detection DetectHead(std::string_view head, bool wholeFile) {
 }
 
 Detection DetectType(const FileIo &file) {
-    std::string head = ReadHead(file);
-    return DetectHead(head, file.size() <= head.size());
+    // The head is read into room not filled first: every byte looked at is read.
+    const size_t want = static_cast<size_t>(std::min<uint64_t>(file.size(), kDetectionHeadSize));
+    std::unique_ptr<char[]> head = std::make_unique_for_overwrite<char[]>(want);
+    const size_t got = file.readAt(0, head.get(), want);
+    return DetectHead(std::string_view(head.get(), got), file.size() <= got);
 }
 
 }  // namespace vs_text::hostkit

@@ -54,6 +54,10 @@ std::shared_ptr<LargeFile> LargeFile::OpenAt(int folderFd, const std::string &na
     return std::shared_ptr<LargeFile>(new LargeFile(fd, path, static_cast<uint64_t>(st.st_size)));
 }
 
+std::shared_ptr<LargeFile> LargeFile::Adopt(int fd, const std::string &path, uint64_t size) {
+    return std::shared_ptr<LargeFile>(new LargeFile(fd, path, size));
+}
+
 std::shared_ptr<LargeFile> LargeFile::FromDescriptor(int source, const std::string &displayName) {
     struct stat st {};
     if (::fstat(source, &st) != 0) throw FileError(displayName, errno, ErrorText(errno));

@@ -8,8 +8,11 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <string>
+#include <thread>
 
 #include "support/encoders.h"
 #include "support/vstext_run.h"
@@ -146,6 +149,34 @@ TEST(StandardInput, DashReadsIt) {
     RunResult info = RunVstext({"info", "-"}, in);
     EXPECT_EQ(info.exitCode, 0) << info.err;
     EXPECT_NE(info.out.find("file:           standard input\n"), std::string::npos) << info.out;
+}
+
+// A named pipe is read from its writer on, whether the writer waits for
+// vstext to open it, comes later, or writes nothing.
+TEST(NamedPipe, IsReadWholeWhenEverItsWriterComes) {
+    struct Case {
+        const char *name;
+        int delayMs;  // before the writer opens the pipe; -1: it opens first
+        std::string bytes;
+    } cases[] = {
+        {"writer first", -1, "caf\xE9 first\n"},
+        {"writer later", 300, "caf\xE9 later\n"},
+        {"nothing written", 300, ""},
+    };
+    for (const Case &c : cases) {
+        TempDir dir;
+        const std::string pipe = dir / "pipe";
+        ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+        std::thread writer([&] {
+            if (c.delayMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(c.delayMs));
+            std::ofstream(pipe, std::ios::binary) << c.bytes;  // the open waits for the reader
+        });
+        if (c.delayMs < 0) std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        RunResult r = RunVstext({"text", "--type", "4005", pipe});
+        writer.join();
+        EXPECT_EQ(r.exitCode, 0) << c.name << ": " << r.err;
+        EXPECT_EQ(r.out, c.bytes.empty() ? "" : "café " + c.bytes.substr(5)) << c.name;
+    }
 }
 
 TEST(FileNames, ThoseThatAreNotUtf8StayValidJsonAndHarmlessInMessages) {

@@ -66,6 +66,11 @@ public:
     static std::shared_ptr<LargeFile> OpenAt(int folderFd, const std::string &name, const std::string &path,
                                              bool followLinks, struct stat *status = nullptr);
 
+    // Takes over fd, an ordinary file open for reading whose size the
+    // caller's fstat gave: for a caller that opened and looked at the file
+    // itself.  The descriptor is closed with the LargeFile.
+    static std::shared_ptr<LargeFile> Adopt(int fd, const std::string &path, uint64_t size);
+
     // Serves the bytes of an open descriptor (standard input, a pipe): an
     // ordinary file at offset 0 is read in place, anything else is first
     // copied to an unnamed temporary file.  Throws FileError.

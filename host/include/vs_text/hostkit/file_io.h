@@ -56,7 +56,11 @@ struct FileIoStats {
 
 class FileIo {
 public:
-    static constexpr size_t kWindowSize = 256 * 1024;
+    // Small enough that the window, filled by the kernel's copy, stays in
+    // the core's own cache beside the text path's tables and output buffer:
+    // 100 MB of text read 8 to 16 % faster than through a 256 KiB window
+    // (128 KiB was as slow as 256), for 1,600 preads instead of 400.
+    static constexpr size_t kWindowSize = 64 * 1024;
     // The filter's positions are 32-bit: larger files cannot be read.
     static constexpr uint64_t kMaxSize = 0xFFFFFFFFu;
 

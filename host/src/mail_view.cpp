@@ -99,6 +99,7 @@ MailView::MailView(TextSink *sink, MailViewOptions options)
     direct_.decoder = &ByteCopier();
     direct_.end = chars_.get();
     direct_.limit = chars_.get() + kDirectSize;
+    discard_ = {&ByteCopier(), discarded_, discarded_ + kDiscardSize};
     // The output is given to the sink once it reaches kFlushSize: room for
     // that and the longest line after it from the start, so that a mail's
     // text is not copied again each time the buffer would have grown.
@@ -114,11 +115,19 @@ bool MailView::wantsPause() const {
     return IsBlank(line_) && IsBlank(std::string_view(chars_.get(), static_cast<size_t>(direct_.end - chars_.get())));
 }
 
-DirectChars *MailView::directChars() { return route_ == Route::Text ? &direct_ : nullptr; }
+DirectChars *MailView::directChars() {
+    switch (route_) {
+    case Route::Text: return &direct_;
+    case Route::Field: return &discard_;
+    case Route::MarkerName: break;
+    }
+    return nullptr;
+}
 
 void MailView::drainDirectChars() {
     line_.append(chars_.get(), static_cast<size_t>(direct_.end - chars_.get()));
     direct_.end = chars_.get();
+    discard_.end = discarded_;
 }
 
 MailView::~MailView() = default;

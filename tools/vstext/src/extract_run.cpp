@@ -88,6 +88,7 @@ public:
     }
 
     const std::exception_ptr &listingFailure() const { return listingFailure_; }
+    const std::exception_ptr &consumeFailure() const { return consumeFailure_; }
 
 private:
     using Queued = std::pair<uint64_t, DocumentSource>;
@@ -140,8 +141,16 @@ private:
                 if (r.error) ++add.failed;
                 if (!r.limit.empty()) ++add.limited;
             }
-            bool accepted = !hooks_.consume || hooks_.consume(next.records);
+            bool accepted = true;
+            std::exception_ptr failure;
+            try {
+                accepted = !hooks_.consume || hooks_.consume(next.records);
+            } catch (...) {
+                failure = std::current_exception();  // thrown to the caller once the workers stopped
+                accepted = false;
+            }
             hold.lock();
+            if (failure) consumeFailure_ = failure;
             // Freed by the thread that allocated it: a thread freeing memory
             // of another's malloc arena takes that arena's lock.
             spent_[next.reader].push_back(std::move(next));
@@ -271,6 +280,7 @@ private:
     std::optional<DocumentSource> pending_;  // listed but over the byte budget; the listing turn's
     uint64_t pendingBytes_ = 0;              // its size (at least 1), 0 when there is none
     std::exception_ptr listingFailure_;
+    std::exception_ptr consumeFailure_;  // what consume threw, which stopped the run
     std::map<uint64_t, Finished> finished_;
     std::vector<std::vector<Finished>> spent_;  // by reader: handed on, to be freed by it
     RunCounts counts_;
@@ -286,7 +296,7 @@ RunCounts RunExtraction(const vs_text::hostkit::FilterLibrary &library, InputLis
     std::optional<Run> run;
     run.emplace(library, lister, settings, jobs == 0 ? 1 : jobs, hooks);
     RunCounts counts = run->wait();
-    std::exception_ptr failure = run->listingFailure();
+    std::exception_ptr failure = run->consumeFailure() ? run->consumeFailure() : run->listingFailure();
     run.reset();  // joins the workers
     if (failure) std::rethrow_exception(failure);
     return counts;

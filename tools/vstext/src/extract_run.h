@@ -52,7 +52,8 @@ constexpr unsigned kWindowPerJob = 32;
 constexpr uint64_t kBytesPerJob = 8 * 1024 * 1024;
 
 // Runs to the end of the lister, or until consume refuses.  Throws
-// CommandError when the lister fails (after the workers have stopped).
+// CommandError when the lister fails, and what consume throws, after the
+// workers have stopped.
 RunCounts RunExtraction(const vs_text::hostkit::FilterLibrary &library, InputLister &lister,
                         const ExtractSettings &settings, unsigned jobs, const RunHooks &hooks);
 

@@ -265,8 +265,9 @@ TEST(ExtractThreads, ManyJobsGiveTheOneJobRecords) {
 
 // The workers take turns to list and to hand on: records go to consume one
 // at a time and in order; a refused record stops the run with nothing
-// handed on after it; a listing that fails part way hands on what it
-// listed, then throws.
+// handed on after it, and so does one that consume throws on (the run
+// throws it); a listing that fails part way hands on what it listed, then
+// throws.
 TEST(ExtractThreads, TurnsHandOnInOrderStopWhenRefusedAndReportTheListingFailure) {
     auto library = vs_text::hostkit::FilterLibrary::Load({FilterLibraryPath(), false});
     TempDir dir;
@@ -298,6 +299,27 @@ TEST(ExtractThreads, TurnsHandOnInOrderStopWhenRefusedAndReportTheListingFailure
             ASSERT_EQ(handed.size(), expected) << jobs << " jobs, refused at " << refuseAt;
             EXPECT_TRUE(std::equal(handed.begin(), handed.end(), names.begin())) << jobs << " jobs";
             EXPECT_EQ(counts.documents, expected);
+        }
+        {
+            // What consume throws stops the run and comes out of it, on the caller's thread.
+            InputLister lister(ListingOptions{{}, dir / "list", false, false, {}});
+            size_t calls = 0;
+            RunHooks hooks;
+            hooks.consume = [&](std::vector<DocumentRecord> &) {
+                if (++calls == 5) throw std::runtime_error("consumer broke");
+                return true;
+            };
+            EXPECT_THROW(
+                {
+                    try {
+                        RunExtraction(*library, lister, settings, jobs, hooks);
+                    } catch (const std::runtime_error &e) {
+                        EXPECT_STREQ(e.what(), "consumer broke");
+                        throw;
+                    }
+                },
+                std::runtime_error);
+            EXPECT_EQ(calls, 5u) << jobs << " jobs";
         }
         // The manifest is a folder: reading it fails once the arguments are listed.
         InputLister lister(ListingOptions{{names[0], names[1]}, dir.path(), false, false, {}});

@@ -199,6 +199,12 @@ private:
     Route route_ = Route::Text;
     std::unique_ptr<char[]> chars_;
     DirectChars direct_;
+    // A header field's value, which the filter sends again as a tagged run
+    // (Route::Field) and its header line already shows: written here by the
+    // document, without a call per character, and let go.
+    static constexpr size_t kDiscardSize = 256;
+    char discarded_[kDiscardSize + CharSetDecoder::kMaxBytesPerCode];
+    DirectChars discard_;
     std::string line_;
     bool lineUtf8_ = false;  // line_ is UTF-8 (a text line in the stream's set), not bytes
     std::string markerName_;

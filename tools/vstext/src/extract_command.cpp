@@ -5,7 +5,9 @@
  * The output goes to standard output or -o FILE.  With --resume, the ids of
  * the records already in FILE are read first and those documents skipped;
  * an incomplete last line (the run was cut off while writing it) is cut
- * away before the file is appended to.  The run's own output file and
+ * away before the file is appended to, and so is the last document when it
+ * has attachments: the records of the attachments read as documents follow
+ * their parent's, and the run may have been cut off between them.  The run's own output file and
  * folders are never read as inputs.  Progress goes to standard error when it
  * is a terminal (or with --progress); a summary line always does.  Exit code
  * 1 when any document failed or the output could not be written.
@@ -113,8 +115,46 @@ std::optional<std::pair<dev_t, ino_t>> Identity(const std::string &path) {
     return std::make_pair(st.st_dev, st.st_ino);
 }
 
-// The escaped ids (quotes included) of the whole records in the output
-// file, which is cut back to its last whole line.
+// What a resumed run needs to know of one whole line of the output file.
+struct DoneLine {
+    std::string id;           // the escaped id, quotes included; empty when the line has none
+    bool topLevel = true;     // not the record of an attachment read as a document
+    bool mayHaveChildren = true;  // lists attachments, or shows too little to tell
+};
+
+// The end of the JSON string that begins at line[at] (its closing quote),
+// or npos when the line ends first.
+size_t JsonStringEnd(std::string_view line, size_t at) {
+    if (at >= line.size() || line[at] != '"') return std::string_view::npos;
+    size_t end = at + 1;
+    while (end < line.size() && line[end] != '"') end += line[end] == '\\' ? 2 : 1;
+    return end < line.size() ? end : std::string_view::npos;
+}
+
+// Reads the start of a record: {"id":ID,"path":PATH[,"parent":...]...,
+// "attachments":[...].  The escaped strings end at the first quote no
+// backslash escapes, and the text, which could hold anything, comes last.
+DoneLine ReadDoneLine(std::string_view line) {
+    DoneLine done;
+    constexpr std::string_view kId = "{\"id\":", kPath = ",\"path\":", kParent = ",\"parent\":";
+    if (line.substr(0, kId.size()) != kId) return done;
+    size_t idEnd = JsonStringEnd(line, kId.size());
+    if (idEnd == std::string_view::npos) return done;
+    done.id = std::string(line.substr(kId.size(), idEnd + 1 - kId.size()));
+    size_t pathEnd = line.substr(idEnd + 1, kPath.size()) == kPath ? JsonStringEnd(line, idEnd + 1 + kPath.size())
+                                                                 : std::string_view::npos;
+    if (pathEnd != std::string_view::npos) done.topLevel = line.substr(pathEnd + 1, kParent.size()) != kParent;
+    constexpr std::string_view kList = ",\"attachments\":[";
+    size_t list = line.find(kList);
+    bool error = line.find(",\"error\":{") != std::string_view::npos && list == std::string_view::npos;
+    done.mayHaveChildren = !error && (list == std::string_view::npos || line.substr(list + kList.size(), 1) != "]");
+    return done;
+}
+
+// The escaped ids (quotes included) of the documents whose records are
+// whole in the output file.  The file is cut back to its last whole line,
+// and further back to the start of the last document when that may have
+// records of attachments still to come, so that the run reads it again.
 std::unordered_set<std::string> ReadDoneIds(const std::string &path) {
     std::unordered_set<std::string> ids;
     int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
@@ -124,6 +164,9 @@ std::unordered_set<std::string> ReadDoneIds(const std::string &path) {
     }
     std::string line;
     uint64_t offset = 0, wholeEnd = 0;
+    uint64_t lastStart = 0;           // where the last top-level record begins
+    std::vector<std::string> lastIds;  // its id and those of the records after it
+    bool lastMayHaveChildren = false;
     std::vector<char> piece(256 * 1024);
     for (;;) {
         ssize_t n = ::read(fd, piece.data(), piece.size());
@@ -137,24 +180,28 @@ std::unordered_set<std::string> ReadDoneIds(const std::string &path) {
         for (ssize_t i = 0; i < n; ++i) {
             char c = piece[static_cast<size_t>(i)];
             if (c != '\n') {
-                if (line.size() < 64 * 1024) line += c;  // the id is near the start
+                if (line.size() < 64 * 1024) line += c;  // the id and the attachments come before the text
                 continue;
             }
-            wholeEnd = offset + static_cast<uint64_t>(i) + 1;
-            std::string_view prefix = "{\"id\":";
-            if (line.compare(0, prefix.size(), prefix) == 0) {
-                // The escaped string ends at the first quote no backslash escapes.
-                size_t end = prefix.size() + 1;
-                while (end < line.size() && line[end] != '"') end += line[end] == '\\' ? 2 : 1;
-                if (end < line.size()) ids.insert(line.substr(prefix.size(), end + 1 - prefix.size()));
+            DoneLine done = ReadDoneLine(line);
+            if (done.topLevel) {
+                // A later document began, so the one before it is whole.
+                ids.insert(lastIds.begin(), lastIds.end());
+                lastIds.clear();
+                lastStart = wholeEnd;
+                lastMayHaveChildren = done.mayHaveChildren;
             }
+            if (!done.id.empty()) lastIds.push_back(std::move(done.id));
+            wholeEnd = offset + static_cast<uint64_t>(i) + 1;
             line.clear();
         }
         offset += static_cast<uint64_t>(n);
     }
-    int failed = offset != wholeEnd && ::ftruncate(fd, static_cast<off_t>(wholeEnd)) != 0 ? errno : 0;
+    uint64_t keep = lastMayHaveChildren ? lastStart : wholeEnd;
+    if (!lastMayHaveChildren) ids.insert(lastIds.begin(), lastIds.end());
+    int failed = offset != keep && ::ftruncate(fd, static_cast<off_t>(keep)) != 0 ? errno : 0;
     ::close(fd);
-    if (failed) throw CommandError("cannot cut the incomplete last line of " + Quote(path) + ": " + std::strerror(failed));
+    if (failed) throw CommandError("cannot cut the incomplete end of " + Quote(path) + ": " + std::strerror(failed));
     return ids;
 }
 

@@ -391,6 +391,37 @@ TEST(ExtractResume, SkipsWhatIsDoneAndMendsACutLastLine) {
     EXPECT_EQ(noFile.err, "vstext: --resume needs -o FILE\n");
 }
 
+// The records of a mail's text attachments follow the mail's own: a run cut
+// off between them must not leave the attachments out when it is resumed.
+TEST(ExtractResume, ReadsAMailAgainWhoseAttachmentRecordsMayBeMissing) {
+    TempDir dir;
+    WriteFile(dir / "d0", "d0\n");
+    WriteFile(dir / "m.eml", BuildNestedMail().text);
+    std::vector<std::string> arguments = {"extract", "d0", "m.eml", "-o", "out"};
+    ASSERT_EQ(RunVstext(arguments, In(dir)).exitCode, 0);
+    std::string full = ReadFile(dir / "out");
+    std::vector<std::string> lines = Lines(full);
+    ASSERT_EQ(lines.size(), 4u);  // d0, m.eml, m.eml!2, m.eml!2!1
+    struct Case {
+        const char *what;
+        std::string left;  // what the cut-off run left in the file
+    } cases[] = {
+        {"cut after the mail's record", lines[0] + lines[1]},
+        {"cut after the first attachment's record", lines[0] + lines[1] + lines[2]},
+        {"cut inside the last record", lines[0] + lines[1] + lines[2] + lines[3].substr(0, 30)},
+        {"not cut at all", full},
+    };
+    arguments.push_back("--resume");
+    for (const Case &c : cases) {
+        WriteFile(dir / "out", c.left);
+        RunResult resumed = RunVstext(arguments, In(dir));
+        EXPECT_EQ(resumed.exitCode, 0) << c.what << ": " << resumed.err;
+        EXPECT_EQ(ReadFile(dir / "out"), full) << c.what;
+        EXPECT_NE(resumed.err.find("3 documents, 0 failed"), std::string::npos) << c.what << ": " << resumed.err;
+        EXPECT_NE(resumed.err.find(", 1 already done\n"), std::string::npos) << c.what << ": " << resumed.err;
+    }
+}
+
 TEST(ExtractFailures, BrokenDocumentsDoNotStopTheRunButAFailedOutputDoes) {
     TempDir dir;
     WriteFile(dir / "ok", "fine\n");

@@ -25,6 +25,7 @@
 #include <optional>
 #include <vector>
 
+#include "ascii_case.h"
 #include "reading_judge.h"
 #include "vs_text/vs_text_api.h"
 
@@ -94,12 +95,8 @@ size_t HeaderNameLength(std::string_view line) {
 // True when name, in any case, is one of fields (written in lower case).
 template <size_t N>
 bool IsOneOf(std::string_view name, const std::array<std::string_view, N> &fields) {
-    for (std::string_view field : fields) {
-        if (field.size() != name.size()) continue;
-        size_t i = 0;
-        while (i < name.size() && (name[i] >= 'A' && name[i] <= 'Z' ? name[i] - 'A' + 'a' : name[i]) == field[i]) ++i;
-        if (i == name.size()) return true;
-    }
+    for (std::string_view field : fields)
+        if (detail::EqualsAsciiLower(name, field)) return true;
     return false;
 }
 
@@ -573,8 +570,7 @@ Detection DetectByReadings(std::string_view head, bool wholeFile) {
 
 int TypeForDetectorName(const char *name) {
     if (!name) return 0;
-    std::string lower(name);
-    for (char &c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    std::string lower = detail::AsciiLower(name);
     for (const DetectorName &d : kDetectorNames)
         if (lower == d.name) return d.fileId;
     return 0;

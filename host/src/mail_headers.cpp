@@ -14,6 +14,7 @@
 
 #include <gmime/gmime.h>
 
+#include "ascii_case.h"
 #include "part_charset.h"
 
 #include <cctype>
@@ -152,12 +153,6 @@ std::string RawText(std::string_view text) {
     return out;
 }
 
-std::string Lower(std::string_view text) {
-    std::string lower(text);
-    for (char &c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return lower;
-}
-
 std::string Value(const char *text) { return text ? std::string(text) : std::string(); }
 
 }  // namespace
@@ -247,13 +242,6 @@ std::optional<std::string_view> TakeValue(std::string_view &text) {
     return quoted;
 }
 
-bool NameIs(std::string_view name, std::string_view lower) {
-    if (name.size() != lower.size()) return false;
-    for (size_t i = 0; i < name.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(name[i])) != lower[i]) return false;
-    return true;
-}
-
 }  // namespace
 
 // Most values are "type/subtype" and a few parameters of tokens or plain
@@ -269,7 +257,7 @@ std::optional<ContentType> ParseSimpleContentType(std::string_view value) {
     std::string_view sub = TakeToken(rest, false);
     if (sub.empty()) return std::nullopt;
     ContentType result;
-    result.type = Lower(std::string(media) + "/" + std::string(sub));
+    result.type = AsciiLower(std::string(media) + "/" + std::string(sub));
     bool seen[3] = {false, false, false};  // charset, name, boundary
     std::string *slots[3] = {&result.charset, &result.name, &result.boundary};
     static constexpr std::string_view kNames[3] = {"charset", "name", "boundary"};
@@ -286,7 +274,7 @@ std::optional<ContentType> ParseSimpleContentType(std::string_view value) {
         std::optional<std::string_view> text = TakeValue(rest);
         if (!text) return std::nullopt;
         for (int k = 0; k < 3; ++k) {
-            if (!NameIs(name, kNames[k])) continue;
+            if (!EqualsAsciiLower(name, kNames[k])) continue;
             if (seen[k]) return std::nullopt;
             seen[k] = true;
             slots[k]->assign(*text);
@@ -308,7 +296,7 @@ ContentType ParseContentTypeByGMime(std::string_view value) {
     const char *sub = g_mime_content_type_get_media_subtype(type);
     // GMime answers application/octet-stream for a value it cannot read;
     // a value with no slash names no type.
-    if (media && sub && copy.find('/') != std::string::npos) result.type = Lower(Value(media) + "/" + sub);
+    if (media && sub && copy.find('/') != std::string::npos) result.type = AsciiLower(Value(media) + "/" + sub);
     result.charset = Value(g_mime_content_type_get_parameter(type, "charset"));
     result.name = Value(g_mime_content_type_get_parameter(type, "name"));
     result.boundary = Value(g_mime_content_type_get_parameter(type, "boundary"));
@@ -321,7 +309,7 @@ Disposition ParseDisposition(std::string_view value) {
     Disposition result;
     GMimeContentDisposition *disposition = g_mime_content_disposition_parse(Options(), copy.c_str());
     if (!disposition) return result;
-    result.kind = Lower(Value(g_mime_content_disposition_get_disposition(disposition)));
+    result.kind = AsciiLower(Value(g_mime_content_disposition_get_disposition(disposition)));
     result.filename = Value(g_mime_content_disposition_get_parameter(disposition, "filename"));
     g_object_unref(disposition);
     return result;
@@ -330,7 +318,7 @@ Disposition ParseDisposition(std::string_view value) {
 std::string ParseTransferEncoding(std::string_view value) {
     while (!value.empty() && std::isspace(static_cast<unsigned char>(value.front()))) value.remove_prefix(1);
     while (!value.empty() && std::isspace(static_cast<unsigned char>(value.back()))) value.remove_suffix(1);
-    return Lower(value);
+    return AsciiLower(value);
 }
 
 }  // namespace vs_text::hostkit::detail

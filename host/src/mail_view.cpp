@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "ascii_case.h"
 #include "mail_headers.h"
 #include "part_charset.h"
 
@@ -53,12 +54,7 @@ size_t FieldNameLength(std::string_view line) {
 }
 
 bool NameIs(std::string_view line, size_t length, std::string_view name) {
-    if (length != name.size()) return false;
-    for (size_t i = 0; i < length; ++i) {
-        char c = line[i] >= 'A' && line[i] <= 'Z' ? static_cast<char>(line[i] - 'A' + 'a') : line[i];
-        if (c != name[i]) return false;
-    }
-    return true;
+    return detail::EqualsAsciiLower(line.substr(0, length), name);
 }
 
 std::string_view TrimSpace(std::string_view text) {
@@ -242,13 +238,17 @@ void MailView::endLine() {
 void MailView::endTextLine() {
     std::string_view line(chars_.get(), static_cast<size_t>(direct_.end - chars_.get()));
     direct_.end = chars_.get();
-    if (mayBeDelimiter(line) && delimiter(line)) {
-        chooseLineMode();
-        return;
-    }
+    if (utf8Line(line)) chooseLineMode();  // only a delimiter changes the mode
+}
+
+// A text line in UTF-8 already: shown, unless it is a delimiter (which is
+// ASCII either way); true for a delimiter.
+bool MailView::utf8Line(std::string_view line) {
+    if (mayBeDelimiter(line) && delimiter(line)) return true;
     out_.append(line);
     out_.push_back('\n');
     if (out_.size() >= kFlushSize) finish();
+    return false;
 }
 
 // The lines of a text part in the stream's own set are converted to UTF-8
@@ -264,11 +264,7 @@ void MailView::chooseLineMode() {
 
 void MailView::onLine(std::string_view line) {
     if (lineUtf8_) {
-        // A text line in UTF-8 already; a delimiter is ASCII either way.
-        if (!delimiter(line)) {
-            emitUtf8(line);
-            emitUtf8("\n");
-        }
+        utf8Line(line);
         return;
     }
     bool first = firstLine_;

@@ -7,6 +7,8 @@
  */
 #include "part_charset.h"
 
+#include "ascii_case.h"
+
 #include <unicode/ucnv.h>
 #include <unicode/ucnv_cb.h>
 #include <unicode/ustring.h>
@@ -39,12 +41,6 @@ constexpr Mislabel kMislabels[] = {
     {"us-ascii", ""},                  {"ascii", ""},                {"default", ""},
     {"x-user-defined", ""},            {"iso-8859-8-i", "ISO-8859-8"},
 };
-
-std::string Lower(std::string_view text) {
-    std::string lower(text);
-    for (char &c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return lower;
-}
 
 std::string_view Trim(std::string_view text) {
     while (!text.empty() && (text.front() == ' ' || text.front() == '\t' || text.front() == '"')) text.remove_prefix(1);
@@ -95,7 +91,7 @@ std::string ResolveLowerLabel(const std::string &lower) {
 // input makes up cannot make the table grow without end.
 std::string ResolveCharsetLabel(std::string_view label) {
     constexpr size_t kKeptLabels = 256;
-    std::string lower = Lower(Trim(label));
+    std::string lower = AsciiLower(Trim(label));
     if (lower.empty() || lower.size() > 64) return {};
     static std::mutex mutex;
     static std::map<std::string, std::string, std::less<>> resolved;
@@ -113,7 +109,7 @@ std::string ResolveCharsetLabel(std::string_view label) {
 std::string ResolveWordCharset(std::string_view label) {
     std::string name = ResolveCharsetLabel(label);
     if (!name.empty()) return name;
-    std::string lower = Lower(Trim(label));
+    std::string lower = AsciiLower(Trim(label));
     for (const Mislabel &m : kMislabels)
         if (lower == m.label) return "windows-1252";
     return {};

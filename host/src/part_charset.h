@@ -58,9 +58,6 @@ public:
 
 private:
     friend std::string ValidUtf8(std::string_view text);
-// The same for a string the caller lets go: given back, not copied, when it
-// is valid already (as nearly every header is).
-std::string ValidUtf8(std::string &&text);
     // How the bytes are converted: UTF-8 is checked and copied; a
     // single-byte set goes through a table of its 256 values made once per
     // process; anything else through the ICU converter.

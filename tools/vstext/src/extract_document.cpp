@@ -434,7 +434,7 @@ struct Reader {
         std::vector<DocumentRecord> grandchildren;
         try {
             if (::lseek(fd, 0, SEEK_SET) != 0) throw CommandError("cannot read a temporary file: " + ErrnoText());
-            Stream stream = OpenInputStream(InputFile{FileIo::FromDescriptor(fd, facts.name), facts.name, ""}, child);
+            Stream stream = OpenInputStream(InputFile{FileIo::FromDescriptor(fd, facts.name), facts.name, "", nullptr}, child);
             read(stream, child, grandchildren);
         } catch (const std::exception &e) {
             Fail(child, "read", "attachment " + std::to_string(facts.index) + " of " + Quote(parent.path) + ": " +

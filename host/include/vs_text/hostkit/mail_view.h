@@ -154,6 +154,7 @@ private:
 
     void endLine();
     void endTextLine();
+    bool utf8Line(std::string_view line);
     void chooseLineMode();
     void onLine(std::string_view line);
     void onMarker();

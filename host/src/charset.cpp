@@ -79,13 +79,17 @@ namespace {
 // Made when the library is compiled.
 constexpr std::array<uint32_t, 0x10000> UnitTable() {
     std::array<uint32_t, 0x10000> table{};
+    // The bit layout of detail::EncodeUtf8, spelled out: through that call
+    // and a loop over its bytes, the 65,536 steps exceed clang's limit on
+    // constant evaluation.  The test of every unit against ICU holds both.
     for (uint32_t u = 1; u < 0x10000; ++u) {
         if (u >= 0xD800 && u <= 0xDFFF) continue;
-        char bytes[4] = {};
-        const int length = detail::EncodeUtf8(u, bytes);
-        uint32_t packed = static_cast<uint32_t>(length) << 24;
-        for (int i = 0; i < length; ++i) packed |= static_cast<uint32_t>(static_cast<unsigned char>(bytes[i])) << (8 * i);
-        table[u] = packed;
+        if (u < 0x80)
+            table[u] = 1u << 24 | u;
+        else if (u < 0x800)
+            table[u] = 2u << 24 | (0x80 | (u & 0x3F)) << 8 | (0xC0 | u >> 6);
+        else
+            table[u] = 3u << 24 | (0x80 | (u & 0x3F)) << 16 | (0x80 | ((u >> 6) & 0x3F)) << 8 | (0xE0 | u >> 12);
     }
     return table;
 }

@@ -15,10 +15,10 @@ namespace vs_text::hostkit::detail {
 
 inline constexpr char32_t kReplacement = 0xFFFD;
 
-constexpr bool IsScalarValue(char32_t cp) { return cp < 0xD800 || (cp > 0xDFFF && cp <= 0x10FFFF); }
+inline bool IsScalarValue(char32_t cp) { return cp < 0xD800 || (cp > 0xDFFF && cp <= 0x10FFFF); }
 
 // Writes the UTF-8 form of cp into out (at least 4 bytes); returns its length.
-constexpr int EncodeUtf8(char32_t cp, char *out) {
+inline int EncodeUtf8(char32_t cp, char *out) {
     if (!IsScalarValue(cp)) cp = kReplacement;
     if (cp < 0x80) {
         out[0] = static_cast<char>(cp);

@@ -89,6 +89,7 @@ constexpr LeadBytes kNoLeadBytes{};
 
 // The lead-byte table of a double-byte set; no byte leads in any other set.
 const bool *LeadBytesOfSet(uint16_t dbcsFileId) {
+    if (dbcsFileId == 0) return kNoLeadBytes.lead;  // every line of single-byte text asks
     if (dbcsFileId == VW_TYPE_JAPANESE_JIS) return kJisLeadBytes.lead;
     for (size_t i = 0; i < std::size(kDbcsLeadRanges); ++i)
         if (kDbcsLeadRanges[i].fileId == dbcsFileId) return kLeadBytes[i].lead;
@@ -175,8 +176,7 @@ void Put8BitLine(const LineRecord *line, TextProc *proc) {
         // the loop.
         if (i >= len) return;  // past it when a lead byte ended the line
         if (dbcsFileId == 0) {
-            const size_t runEnd = i + RunAbove(text + i, len - i, kFormFeed);
-            for (; i < runEnd; ++i) outChar(text[i], user1, user2);
+            while (i < len && text[i] > kFormFeed) outChar(text[i++], user1, user2);
         } else {
             while (i < len) {
                 const uint8_t b = text[i];

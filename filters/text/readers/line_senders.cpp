@@ -13,7 +13,6 @@
 #include <cstddef>
 #include <iterator>
 
-#include "charinput/byte_runs.h"
 #include "frame/output.h"
 #include "readers/readers.h"
 
@@ -165,9 +164,11 @@ void Put8BitLine(const LineRecord *line, TextProc *proc) {
     for (;;) {
         // The run loops: one call per character and nothing else.  A run is
         // the bytes that go out as themselves with no further test: in a
-        // single-byte set every byte above the form feed, measured sixteen
-        // bytes at a time and then sent (zero, backspace,
-        // tab and form feed are the ones below it that need a decision); in
+        // single-byte set every byte above the form feed, each tested as it
+        // is sent, so that a run has one loop exit that depends on the text
+        // and not two, as measuring it first and then sending it had (zero,
+        // backspace, tab and form feed are the ones below it that need a
+        // decision); in
         // a double-byte set printable ASCII, since a lead byte may lie above
         // it, and the pairs whose code is their two bytes, a lead byte and a
         // second byte that is not the line's end or a zero.  Assumes: len <=

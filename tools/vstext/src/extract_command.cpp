@@ -15,6 +15,7 @@
 #include <fcntl.h>
 #include <malloc.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -43,23 +44,61 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Buffered writes to the output descriptor.
+// Gathered writes to the output descriptor.  A piece is either copied into
+// the writer's buffer or, when it stays valid until the next flush (the
+// prepared lines of the records of one hand-over turn), only pointed at;
+// flush writes all pieces held, in order, with as few writev calls as it
+// can, so that the one thread writing at a time spends its turn in the
+// kernel's copy and not in ours.
 class RecordWriter {
 public:
-    static constexpr size_t kBufferSize = 1024 * 1024;
+    static constexpr size_t kBufferSize = 1024 * 1024;      // copied bytes held at most
+    static constexpr size_t kHeldBytes = 8 * 1024 * 1024;   // bytes held at most before a flush
+    static constexpr size_t kPiecesPerCall = 1024;          // IOV_MAX on Linux
 
-    RecordWriter(int fd, std::string name) : fd_(fd), name_(std::move(name)) {}
+    RecordWriter(int fd, std::string name) : fd_(fd), name_(std::move(name)), buffer_(kBufferSize) {}
+    // Copies a piece.
     bool write(std::string_view piece) {
         if (failed_) return false;
-        if (buffer_.size() + piece.size() > kBufferSize && !flush()) return false;
-        if (piece.size() >= kBufferSize) return writeOut(piece);
-        buffer_.append(piece);
-        return true;
+        if (piece.size() >= buffer_.size()) return flush() && refer(piece) && flush();
+        if (used_ + piece.size() > buffer_.size() && !flush()) return false;
+        char *at = buffer_.data() + used_;
+        std::memcpy(at, piece.data(), piece.size());
+        used_ += piece.size();
+        if (!pieces_.empty() && static_cast<char *>(pieces_.back().iov_base) + pieces_.back().iov_len == at)
+            pieces_.back().iov_len += piece.size();  // follows the last copy
+        else
+            hold(at, piece.size());
+        return held_ < kHeldBytes || flush();
+    }
+    // Points at a piece that stays valid until the next flush.
+    bool refer(std::string_view piece) {
+        if (failed_) return false;
+        if (!piece.empty()) hold(const_cast<char *>(piece.data()), piece.size());
+        return held_ < kHeldBytes || flush();
     }
     bool flush() {
-        bool ok = writeOut(buffer_);
-        buffer_.clear();
-        return ok;
+        for (size_t at = 0; at < pieces_.size() && !failed_;) {
+            int count = static_cast<int>(std::min(kPiecesPerCall, pieces_.size() - at));
+            ssize_t n = ::writev(fd_, pieces_.data() + at, count);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) {
+                error_ = n < 0 ? errno : EIO;
+                failed_ = true;
+                break;
+            }
+            // Past the pieces written whole; a piece written in part goes on from where it stopped.
+            auto done = static_cast<size_t>(n);
+            while (at < pieces_.size() && done >= pieces_[at].iov_len) done -= pieces_[at++].iov_len;
+            if (done > 0) {
+                pieces_[at].iov_base = static_cast<char *>(pieces_[at].iov_base) + done;
+                pieces_[at].iov_len -= done;
+            }
+        }
+        pieces_.clear();
+        used_ = 0;
+        held_ = 0;
+        return !failed_;
     }
     // Flushes and, for a file, closes; throws CommandError when data was lost.
     void close(bool owned) {
@@ -73,18 +112,17 @@ public:
     bool failed() const { return failed_; }
 
 private:
-    bool writeOut(std::string_view bytes) {
-        if (failed_) return false;
-        if (!vs_text::hostkit::WriteFully(fd_, bytes.data(), bytes.size())) {
-            error_ = errno;
-            failed_ = true;
-        }
-        return !failed_;
+    void hold(char *data, size_t size) {
+        pieces_.push_back(iovec{data, size});
+        held_ += size;
     }
 
     int fd_;
     std::string name_;
-    std::string buffer_;
+    std::vector<char> buffer_;   // the copied pieces, [0, used_); never reallocated, so pieces_ may point into it
+    size_t used_ = 0;
+    std::vector<iovec> pieces_;  // what the next flush writes, in order
+    size_t held_ = 0;            // their bytes
     bool failed_ = false;
     int error_ = 0;
 };
@@ -297,12 +335,27 @@ int RunExtract(const ExtractOptions &options) {
         if (!done.empty()) hooks.alreadyDone = [&done](const std::string &id) { return done.count(JsonString(id)) != 0; };
         struct stat outStat {};
         bool flushEach = ::fstat(fd, &outStat) == 0 && !S_ISREG(outStat.st_mode);
-        hooks.consume = [&writer, flushEach](std::vector<DocumentRecord> &records) {
-            for (const DocumentRecord &r : records)
-                if (!WriteRecordJson(r, [&writer](std::string_view piece) { return writer.write(piece); })) return false;
+        // The records are formatted on the workers that read them; the
+        // hand-over turn only gathers their lines and writes them.
+        hooks.prepare = [](std::vector<DocumentRecord> &records) {
+            for (DocumentRecord &r : records) PrepareRecordJson(r);
+        };
+        hooks.consume = [&writer, flushEach, pieces = std::vector<std::string_view>()](
+                            std::vector<DocumentRecord> &records) mutable {
+            for (const DocumentRecord &r : records) {
+                pieces.clear();
+                if (PreparedJsonPieces(r, pieces)) {
+                    for (std::string_view piece : pieces)
+                        if (!writer.refer(piece)) return false;
+                } else if (!WriteRecordJson(r, [&writer](std::string_view piece) { return writer.write(piece); })) {
+                    return false;
+                }
+            }
             // A pipe's reader (Spark's RDD.pipe) sees each document as soon as it is done.
             return !flushEach || writer.flush();
         };
+        // The records of a turn live until it ends: what the writer points at is written then.
+        hooks.turnEnded = [&writer] { return writer.flush(); };
         hooks.progress = [&progress](const RunCounts &counts) { progress.update(counts); };
 
         RunCounts counts;

@@ -141,6 +141,9 @@ struct DocumentRecord {
     std::string textFile;        // with a text folder: the file holding the text
     std::unique_ptr<TextSpool> text;  // without one: the text, escaped
     std::optional<RecordError> error;
+    // The record's JSON line as far as it does not come from the text spool,
+    // once PrepareRecordJson formatted it ahead of its turn; "" before.
+    std::string json;
 };
 
 // Reads one source with the settings: its record first, then the records of
@@ -159,6 +162,15 @@ std::string ReadAttachment(const vs_text::hostkit::FilterLibrary &library, const
 // last, in pieces, so a large one is never copied whole: write receives the
 // pieces in order and returns false to stop.
 bool WriteRecordJson(const DocumentRecord &record, const std::function<bool(std::string_view)> &write);
+// Formats the record's line ahead of its turn in the output (into
+// record.json), so that the turn only copies it out.  The record must not
+// change afterwards.
+void PrepareRecordJson(DocumentRecord &record);
+// Appends the pieces of a prepared record's line, in order, when all of them
+// are in memory (they stay valid while the record lives); false, with nothing
+// appended, when it is not prepared or its text was spilled to a file, which
+// only WriteRecordJson copies out.
+bool PreparedJsonPieces(const DocumentRecord &record, std::vector<std::string_view> &pieces);
 std::string RecordJson(const DocumentRecord &record);
 
 }  // namespace vs_text::cli

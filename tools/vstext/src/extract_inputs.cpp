@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstring>
 
@@ -36,7 +37,66 @@ DocumentSource FileSource(const std::string &path, const struct stat &st) {
     return source;
 }
 
+// A name read from a folder.
+struct Entry {
+    std::string name;
+    unsigned char type;  // the dirent's d_type (DT_UNKNOWN when the file system does not say)
+    bool operator<(const Entry &other) const { return name < other.name; }
+};
+
+// What opening a folder entry found.
+struct Probe {
+    std::shared_ptr<vs_text::hostkit::LargeFile> file;  // null: not listed as a file, or it could not be
+    struct stat st {};                                  //   opened (looked at again by name); its status,
+    bool mailbox = false;                               //   and whether it begins like a mailbox
+};
+
+// Whether an open file begins like a mailbox (a "From " separator line).
+bool BeginsLikeMailbox(vs_text::hostkit::LargeFile &file) {
+    static constexpr size_t kHeadSize = 64;
+    char head[kHeadSize];
+    ssize_t got = file.readAt(0, head, sizeof head);
+    return got > 0 && vs_text::hostkit::BeginsLikeMailbox(std::string_view(head, static_cast<size_t>(got)));
+}
+
 }  // namespace
+
+// A folder being walked: its entries in order, and the files opened ahead
+// of the listing.  Entries are taken (claimed) strictly in order, each
+// once, either by the listing or by openAhead; an entry openAhead took
+// waits in its slot until the listing reaches it.  claimed - listed <=
+// kAhead, so a slot is free again when its next entry is taken.
+struct InputLister::FolderEntries {
+    struct Slot {
+        std::atomic<int> done{0};  // 1 once probe holds what opening the entry found
+        Probe probe;
+    };
+
+    std::string path;
+    int fd = -1;                  // the folder: its files are opened relative to it
+    std::vector<Entry> entries;   // sorted by name; not changed once shared
+    std::atomic<size_t> claimed{0};  // entries below this were taken
+    std::atomic<size_t> listed{0};   // entries below this were listed; the listing goes on here
+    std::array<Slot, kAhead> slots;  // entry i's probe, from its taking by openAhead until it is listed
+
+    ~FolderEntries() {
+        if (fd >= 0) ::close(fd);
+    }
+
+    // Opens entry index when the folder lists it as a file.
+    Probe open(size_t index) const {
+        Probe probe;
+        const Entry &entry = entries[index];
+        if (entry.type != DT_REG) return probe;
+        try {
+            probe.file = vs_text::hostkit::LargeFile::OpenAt(fd, entry.name, Join(path, entry.name), false, &probe.st);
+            probe.mailbox = BeginsLikeMailbox(*probe.file);
+        } catch (const vs_text::hostkit::FileError &) {
+            probe.file.reset();  // replaced since the folder was read, or not readable: looked at again by name
+        }
+        return probe;
+    }
+};
 
 InputLister::InputLister(const ListingOptions &options)
     : options_(options), openFiles_(std::make_shared<std::atomic<unsigned>>(0)) {
@@ -97,19 +157,29 @@ void InputLister::addArgument(const std::string &argument) {
     else ready_.push_back(FileSource(argument, st));
 }
 
-// An entry met in a folder.  One the folder lists as a file is opened
-// relative to the folder, once: the open file goes on with its document.
-void InputLister::addEntry(int folderFd, const Entry &entry, const std::string &path) {
-    struct stat st {};
-    if (entry.type == DT_REG) {
-        try {
-            auto file = vs_text::hostkit::LargeFile::OpenAt(folderFd, entry.name, path, false, &st);
-            if (options_.excluded.count({st.st_dev, st.st_ino}) == 0) addOpenFile(std::move(file), st);
-            return;
-        } catch (const vs_text::hostkit::FileError &) {
-            // Replaced since the folder was read, or not readable: looked at again by name.
-        }
+// The next entry of a folder (index), as the listing meets it.  One the
+// folder lists as a file is opened relative to the folder, once, here or
+// ahead by openAhead: the open file goes on with its document.
+void InputLister::addEntry(FolderEntries &folder, size_t index) {
+    Probe probe;
+    size_t expected = index;
+    if (folder.claimed.compare_exchange_strong(expected, index + 1)) {
+        probe = folder.open(index);
+    } else {
+        FolderEntries::Slot &slot = folder.slots[index % kAhead];
+        slot.done.wait(0, std::memory_order_acquire);  // being opened ahead
+        probe = std::move(slot.probe);
+        slot.probe = Probe{};
+        slot.done.store(0, std::memory_order_relaxed);
     }
+    folder.listed.store(index + 1, std::memory_order_release);  // frees the slot for entry index + kAhead
+    if (probe.file) {
+        if (options_.excluded.count({probe.st.st_dev, probe.st.st_ino}) == 0)
+            addProbedFile(std::move(probe.file), probe.st, probe.mailbox);
+        return;
+    }
+    std::string path = Join(folder.path, folder.entries[index].name);
+    struct stat st {};
     if (::lstat(path.c_str(), &st) != 0) {
         ready_.push_back(Unusable(path, std::strerror(errno)));
         return;
@@ -130,6 +200,28 @@ void InputLister::addEntry(int folderFd, const Entry &entry, const std::string &
     else ready_.push_back(Unusable(path, "not a regular file"));
 }
 
+size_t InputLister::openAhead(size_t most) {
+    std::shared_ptr<FolderEntries> folder;
+    {
+        std::lock_guard<std::mutex> hold(aheadLock_);
+        folder = ahead_;
+    }
+    if (!folder) return 0;
+    const size_t reach = std::min<size_t>(kAhead, options_.maxOpenFiles / 4);
+    size_t taken = 0;
+    while (taken < most) {
+        size_t index = folder->claimed.load(std::memory_order_relaxed);
+        if (index >= folder->entries.size() || index >= folder->listed.load(std::memory_order_acquire) + reach) break;
+        if (!folder->claimed.compare_exchange_weak(index, index + 1, std::memory_order_acquire)) continue;
+        FolderEntries::Slot &slot = folder->slots[index % kAhead];
+        slot.probe = folder->open(index);
+        slot.done.store(1, std::memory_order_release);
+        slot.done.notify_one();
+        ++taken;
+    }
+    return taken;
+}
+
 // An ordinary file named by path.  A file that cannot be opened here is
 // left to the reader, which reports why.
 void InputLister::addFile(const std::string &path, const struct stat &st) {
@@ -143,10 +235,12 @@ void InputLister::addFile(const std::string &path, const struct stat &st) {
 
 // An ordinary file, open: one document, or a mailbox to split.
 void InputLister::addOpenFile(std::shared_ptr<vs_text::hostkit::LargeFile> file, const struct stat &st) {
-    static constexpr size_t kHeadSize = 64;
-    char head[kHeadSize];
-    ssize_t got = file->readAt(0, head, sizeof head);
-    if (got <= 0 || !vs_text::hostkit::BeginsLikeMailbox(std::string_view(head, static_cast<size_t>(got)))) {
+    bool mailbox = BeginsLikeMailbox(*file);
+    addProbedFile(std::move(file), st, mailbox);
+}
+
+void InputLister::addProbedFile(std::shared_ptr<vs_text::hostkit::LargeFile> file, const struct stat &st, bool mailbox) {
+    if (!mailbox) {
         DocumentSource source = FileSource(file->name(), st);
         if (*openFiles_ < options_.maxOpenFiles) source.opened = std::make_shared<OpenedFile>(std::move(file), openFiles_);
         ready_.push_back(std::move(source));
@@ -189,7 +283,7 @@ void InputLister::enterFolder(const std::string &path, const struct stat &st) {
     std::pair<dev_t, ino_t> identity{st.st_dev, st.st_ino};
     for (const Folder &f : folders_)
         if (f.identity == identity) {
-            ready_.push_back(Unusable(path, "a symbolic link leads back into " + Quote(f.path)));
+            ready_.push_back(Unusable(path, "a symbolic link leads back into " + Quote(f.entries->path)));
             return;
         }
     int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -202,26 +296,31 @@ void InputLister::enterFolder(const std::string &path, const struct stat &st) {
         ready_.push_back(Unusable(path, std::strerror(error)));
         return;
     }
-    Folder folder{path, {}, 0, identity, fd};
+    auto folder = std::make_shared<FolderEntries>();
+    folder->path = path;
+    folder->fd = fd;
     errno = 0;
     while (struct dirent *e = ::readdir(dir)) {
         std::string name = e->d_name;
-        if (name != "." && name != "..") folder.entries.push_back({name, e->d_type});
+        if (name != "." && name != "..") folder->entries.push_back({name, e->d_type});
     }
     int error = errno;
     ::closedir(dir);
     if (error != 0) {
-        ::close(fd);
         ready_.push_back(Unusable(path, std::strerror(error)));
-        return;
+        return;  // folder closes fd
     }
-    std::sort(folder.entries.begin(), folder.entries.end());
-    folders_.push_back(std::move(folder));
+    std::sort(folder->entries.begin(), folder->entries.end());
+    folders_.push_back({folder, identity});
+    std::lock_guard<std::mutex> hold(aheadLock_);
+    ahead_ = std::move(folder);
 }
 
+// The folder is closed once the threads opening ahead in it let it go too.
 void InputLister::leaveFolder() {
-    ::close(folders_.back().fd);
     folders_.pop_back();
+    std::lock_guard<std::mutex> hold(aheadLock_);
+    ahead_ = folders_.empty() ? nullptr : folders_.back().entries;
 }
 
 bool InputLister::next(DocumentSource &source) {
@@ -231,13 +330,13 @@ bool InputLister::next(DocumentSource &source) {
             continue;
         }
         if (!folders_.empty()) {
-            Folder &top = folders_.back();
-            if (top.next == top.entries.size()) {
+            std::shared_ptr<FolderEntries> top = folders_.back().entries;  // addEntry may push a folder
+            size_t index = top->listed.load(std::memory_order_relaxed);
+            if (index == top->entries.size()) {
                 leaveFolder();
                 continue;
             }
-            Entry entry = top.entries[top.next++];
-            addEntry(top.fd, entry, Join(top.path, entry.name));  // may push a folder: top is not used after this
+            addEntry(*top, index);
             continue;
         }
         std::string argument;

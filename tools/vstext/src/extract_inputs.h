@@ -28,6 +28,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <deque>
+#include <memory>
+#include <mutex>
 #include <set>
 #include <string>
 #include <utility>
@@ -74,18 +76,22 @@ public:
     // the names before): each listed document should be read at once.
     bool mayWait() const { return manifestMayWait_; }
 
+    // Opens up to most files of the folder being walked ahead of the
+    // listing (at most kAhead beyond it, and no more than a quarter of
+    // maxOpenFiles), and reads their first bytes, which is most of what
+    // listing a file costs; next then takes them as they are.  Safe to call
+    // on any thread, also while another is in next.  Returns how many
+    // entries it took.
+    size_t openAhead(size_t most);
+
+    static constexpr size_t kAhead = 64;
+
+    struct FolderEntries;  // a folder's entries and the files opened ahead (extract_inputs.cpp)
+
 private:
-    struct Entry {
-        std::string name;
-        unsigned char type;  // the dirent's d_type (DT_UNKNOWN when the file system does not say)
-        bool operator<(const Entry &other) const { return name < other.name; }
-    };
     struct Folder {
-        std::string path;
-        std::vector<Entry> entries;  // sorted by name
-        size_t next = 0;
+        std::shared_ptr<FolderEntries> entries;  // shared with the threads opening ahead
         std::pair<dev_t, ino_t> identity;
-        int fd = -1;  // the folder, open while it is walked: its files are opened relative to it
     };
 
     struct Mailbox {
@@ -99,7 +105,8 @@ private:
     void addFile(const std::string &path, const struct stat &st);
     void addOpenFile(std::shared_ptr<vs_text::hostkit::LargeFile> file, const struct stat &st);
     void addArgument(const std::string &argument);
-    void addEntry(int folderFd, const Entry &entry, const std::string &path);
+    void addEntry(FolderEntries &folder, size_t index);
+    void addProbedFile(std::shared_ptr<vs_text::hostkit::LargeFile> file, const struct stat &st, bool mailbox);
     void leaveFolder();
     void enterFolder(const std::string &path, const struct stat &st);
 
@@ -113,6 +120,8 @@ private:
     std::unique_ptr<Mailbox> mailbox_;   // the mailbox being split
     uint64_t skippedLinks_ = 0;
     std::shared_ptr<std::atomic<unsigned>> openFiles_;  // of the sources passed on, the files still open
+    std::mutex aheadLock_;                     // guards ahead_
+    std::shared_ptr<FolderEntries> ahead_;     // the folder whose files openAhead opens: the walk's top
 };
 
 }  // namespace vs_text::cli

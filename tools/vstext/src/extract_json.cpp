@@ -7,6 +7,8 @@
  */
 #include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "extract_document.h"
 #include "json.h"
@@ -48,20 +50,42 @@ std::string Head(const DocumentRecord &r) {
     return out;
 }
 
+// The line as far as it does not come from the text spool: all of it for
+// an error or a text file, else up to the opening quote of the text.
+std::string LineBeforeText(const DocumentRecord &r) {
+    std::string head = Head(r);
+    if (r.error)
+        return head + ",\"error\":{\"stage\":" + JsonString(r.error->stage) + ",\"message\":" +
+               JsonString(r.error->message) + "}}\n";
+    if (!r.textFile.empty()) return head + ",\"textFile\":" + JsonString(r.textFile) + "}\n";
+    return head + ",\"text\":\"";
+}
+
+bool HasText(const DocumentRecord &r) { return !r.error && r.textFile.empty(); }
+
+constexpr std::string_view kAfterText = "\"}\n";
+
 }  // namespace
 
+void PrepareRecordJson(DocumentRecord &record) { record.json = LineBeforeText(record); }
+
 bool WriteRecordJson(const DocumentRecord &r, const std::function<bool(std::string_view)> &write) {
-    std::string head = Head(r);
-    if (r.error) {
-        head += ",\"error\":{\"stage\":" + JsonString(r.error->stage) + ",\"message\":" +
-                JsonString(r.error->message) + "}}\n";
-        return write(head);
-    }
-    if (!r.textFile.empty()) return write(head + ",\"textFile\":" + JsonString(r.textFile) + "}\n");
-    head += ",\"text\":\"";
-    if (!write(head)) return false;
+    std::string own;
+    const std::string &before = r.json.empty() ? (own = LineBeforeText(r)) : r.json;
+    if (!write(before)) return false;
+    if (!HasText(r)) return true;
     if (r.text && !r.text->copyTo(write)) return false;
-    return write("\"}\n");
+    return write(kAfterText);
+}
+
+bool PreparedJsonPieces(const DocumentRecord &r, std::vector<std::string_view> &pieces) {
+    std::string_view text;
+    if (r.json.empty() || (HasText(r) && r.text && !r.text->inMemory(text))) return false;
+    pieces.push_back(r.json);
+    if (!HasText(r)) return true;
+    if (!text.empty()) pieces.push_back(text);
+    pieces.push_back(kAfterText);
+    return true;
 }
 
 std::string RecordJson(const DocumentRecord &record) {

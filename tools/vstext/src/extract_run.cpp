@@ -126,25 +126,39 @@ private:
         ended_.notify_one();
     }
 
-    // The hand-over turn: hands on records by number while the next is finished.
+    // The hand-over turn: hands on records by number while the next is
+    // finished, in rounds of what is finished at once (up to kRound), so
+    // that the consumer can gather a round into few writes.
     void handOn(std::unique_lock<std::mutex> &hold) {
         handing_ = true;
         bool freed = false;
-        for (auto it = finished_.find(handed_); it != finished_.end() && !stopped_; it = finished_.find(handed_)) {
-            Finished next = std::move(it->second);
-            finished_.erase(it);
+        std::vector<Finished> round;
+        while (!stopped_) {
+            round.clear();
+            for (auto it = finished_.find(handed_ + round.size()); it != finished_.end() && round.size() < kRound;
+                 it = finished_.find(handed_ + round.size())) {
+                round.push_back(std::move(it->second));
+                finished_.erase(it);
+            }
+            if (round.empty()) break;
             hold.unlock();
             RunCounts add;
-            add.bytes = next.bytes;
-            for (const DocumentRecord &r : next.records) {
-                ++add.documents;
-                if (r.error) ++add.failed;
-                if (!r.limit.empty()) ++add.limited;
-            }
             bool accepted = true;
             std::exception_ptr failure;
             try {
-                accepted = !hooks_.consume || hooks_.consume(next.records);
+                for (Finished &next : round) {
+                    add.bytes += next.bytes;
+                    for (const DocumentRecord &r : next.records) {
+                        ++add.documents;
+                        if (r.error) ++add.failed;
+                        if (!r.limit.empty()) ++add.limited;
+                    }
+                    if (hooks_.consume && !hooks_.consume(next.records)) {
+                        accepted = false;
+                        break;
+                    }
+                }
+                if (hooks_.turnEnded && !hooks_.turnEnded()) accepted = false;
             } catch (...) {
                 failure = std::current_exception();  // thrown to the caller once the workers stopped
                 accepted = false;
@@ -153,8 +167,8 @@ private:
             if (failure) consumeFailure_ = failure;
             // Freed by the thread that allocated it: a thread freeing memory
             // of another's malloc arena takes that arena's lock.
-            spent_[next.reader].push_back(std::move(next));
-            ++handed_;
+            for (Finished &next : round) spent_[next.reader].push_back(std::move(next));
+            handed_ += round.size();
             inFlightBytes_ -= add.bytes;
             counts_.documents += add.documents;
             counts_.failed += add.failed;
@@ -239,12 +253,16 @@ private:
         }
         hold.unlock();
         spent.clear();  // the records of this worker handed on since its last batch
+        // Opening the files to list next is most of the listing's work: done
+        // here, on every worker, the listing turn only takes them in order.
+        lister_.openAhead(batch.size());
         done.clear();
         for (auto &[sequence, source] : batch) {
             Finished finished;
             finished.bytes = source.size;
             finished.reader = self;
             finished.records = ExtractDocument(library_, source, settings_);
+            if (hooks_.prepare) hooks_.prepare(finished.records);
             done.emplace_back(sequence, std::move(finished));
         }
         batch.clear();  // closes the files outside the lock
@@ -256,6 +274,7 @@ private:
     static constexpr size_t kBatchLimit = 8;            // documents in one batch at most
     static constexpr uint64_t kBatchBytes = 64 * 1024;  // input bytes in one batch at most (one larger goes alone)
     static constexpr uint64_t kListTurn = 64;           // documents queued in one listing turn at most
+    static constexpr size_t kRound = 64;                // documents handed on in one round at most
 
     const vs_text::hostkit::FilterLibrary &library_;
     InputLister &lister_;

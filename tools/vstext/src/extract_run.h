@@ -36,9 +36,18 @@ struct RunHooks {
     // True for a document id already done (--resume); called while listing,
     // on one worker at a time.
     std::function<bool(const std::string &id)> alreadyDone;
+    // Called on the worker that read a document, right after reading it,
+    // on many workers at once: the consumer's work on its records that
+    // needs no order (formatting them), so that consume has less to do.
+    std::function<void(std::vector<DocumentRecord> &records)> prepare;
     // Receives the records of one input document, in input order, on one
-    // worker at a time (not always the same); false stops the run.
+    // worker at a time (not always the same); false stops the run.  The
+    // records given in one hand-over turn stay alive, unchanged, until
+    // turnEnded returns, so consume may keep pointers into them.
     std::function<bool(std::vector<DocumentRecord> &records)> consume;
+    // Called at the end of each hand-over turn that consumed something, on
+    // the same worker; false stops the run.
+    std::function<bool()> turnEnded;
     // Called on the caller's thread every 200 ms while the run goes on, and
     // once at its end.
     std::function<void(const RunCounts &counts)> progress;

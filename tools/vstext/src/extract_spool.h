@@ -47,6 +47,13 @@ public:
     // The escaped text as one string (small texts, tests, the Python module).
     std::string escaped() const;
     uint64_t escapedSize() const { return fileBytes_ + memory_.size(); }
+    // The escaped text when all of it is in memory (valid while the spool
+    // lives and takes no more text); false once it spilled to the file.
+    bool inMemory(std::string_view &text) const {
+        if (fd_ >= 0) return false;
+        text = memory_;
+        return true;
+    }
 
 private:
     bool spill();

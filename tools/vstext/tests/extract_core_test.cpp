@@ -417,5 +417,56 @@ TEST(ExtractHandOver, TheListedFileIsReadAndOpenFilesStayBounded) {
     EXPECT_EQ(ExtractDocument(*library, sources[0], ExtractSettings{})[0].text->escaped(), "listed a\\n");
 }
 
+// Workers open the files of the folder being walked ahead of the listing
+// (openAhead) while it goes on; the listing takes them in order, so the
+// documents are those, in the order, of a lister left alone.  A file
+// opened ahead is the one read even when its name is replaced before the
+// listing reaches it, and at most a quarter of maxOpenFiles entries are
+// taken ahead of the listing.
+TEST(ExtractHandOver, FilesOpenedAheadAreListedInOrderAndStayBounded) {
+    auto library = vs_text::hostkit::FilterLibrary::Load({FilterLibraryPath(), false});
+    TempDir dir;
+    const std::string folder = dir / "in";
+    std::filesystem::create_directories(folder + "/sub");
+    for (char c : std::string("abcdefghij")) WriteFile(folder + "/" + c + ".txt", std::string("listed ") + c + "\n");
+    WriteFile(folder + "/box", "From a@example.org Mon Jan  1 00:00:00 2024\nSubject: one\n\nfirst\n\n"
+                               "From b@example.org Mon Jan  1 00:00:01 2024\nSubject: two\n\nsecond\n");
+    WriteFile(folder + "/sub/x.txt", "in sub\n");
+    ASSERT_EQ(::symlink("a.txt", (folder + "/link").c_str()), 0);
+    ListingOptions options{{folder}, "", false, false, {}};
+    std::vector<std::string> expected;
+    {
+        InputLister alone(options);
+        DocumentSource source;
+        while (alone.next(source)) expected.push_back(SourceId(source));
+    }
+    ASSERT_EQ(expected.size(), 13u);  // ten files, two messages, the file in sub; the link is skipped
+    EXPECT_EQ(expected[2], folder + "/box#0");
+
+    options.maxOpenFiles = 16;
+    InputLister lister(options);
+    EXPECT_EQ(lister.openAhead(100), 0u);  // the folder is walked from the first next on
+    std::vector<DocumentSource> sources(2);
+    ASSERT_TRUE(lister.next(sources[0]));
+    EXPECT_EQ(lister.openAhead(100), 4u);  // b.txt, box, c.txt, d.txt
+    EXPECT_EQ(lister.openAhead(100), 0u);
+    WriteFile(dir / "new", "replaced\n");
+    ASSERT_EQ(std::rename((dir / "new").c_str(), (folder + "/b.txt").c_str()), 0);
+    ASSERT_TRUE(lister.next(sources[1]));
+    EXPECT_EQ(lister.openAhead(100), 1u);  // one more entry listed: room for one more
+    std::atomic<bool> listed{false};
+    std::thread ahead([&] {
+        while (!listed) lister.openAhead(2);
+    });
+    for (DocumentSource source; lister.next(source);) sources.push_back(std::move(source));
+    listed = true;
+    ahead.join();
+    std::vector<std::string> ids;
+    for (const DocumentSource &source : sources) ids.push_back(SourceId(source));
+    EXPECT_EQ(ids, expected);
+    ASSERT_TRUE(sources[1].opened);
+    EXPECT_EQ(ExtractDocument(*library, sources[1], ExtractSettings{})[0].text->escaped(), "listed b\\n");
+}
+
 }  // namespace
 }  // namespace vs_text::cli_test

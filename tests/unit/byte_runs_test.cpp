@@ -1,18 +1,20 @@
 /*
  * byte_runs_test.cpp - the run measures of the scanner and the UTF-8
  * reader: a stop byte at every place of buffers of every length around the
- * sixteen bytes they look at together, and never a read beyond the buffer
- * (each buffer is allocated to its exact size, so AddressSanitizer sees one).
+ * sixteen bytes they look at together, the copy of the run, and never a
+ * read or a write beyond the buffers (each is allocated to its exact size,
+ * so AddressSanitizer sees one).
  */
 #include "charinput/byte_runs.h"
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
 
 namespace {
 
-using vs_text::RunAbove;
+using vs_text::CopyRunAbove;
 using vs_text::RunOfAsciiGraphics;
 
 struct StopCase {
@@ -22,7 +24,15 @@ struct StopCase {
     size_t (*run)(const uint8_t *, size_t);
 };
 
-size_t AboveCr(const uint8_t *p, size_t n) { return RunAbove(p, n, 13); }
+// The measure of CopyRunAbove, checked to have copied the run to a buffer of
+// exactly n bytes.
+size_t AboveCr(const uint8_t *p, size_t n) {
+    auto out = std::make_unique<uint8_t[]>(n);
+    const size_t run = CopyRunAbove(p, n, 13, out.get());
+    EXPECT_LE(run, n);
+    EXPECT_EQ(std::memcmp(out.get(), p, run), 0) << "the run of " << run << " bytes copied";
+    return run;
+}
 
 const StopCase kStops[] = {
     {"above CR: a text byte, then LF", 'a', 10, AboveCr},

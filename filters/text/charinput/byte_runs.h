@@ -20,21 +20,29 @@
 
 namespace vs_text {
 
-// How many of the n bytes at p, from the first, are above floor.
-inline size_t RunAbove(const uint8_t *p, size_t n, uint8_t floor) {
+// How many of the n bytes at p, from the first, are above floor; copies
+// them to out.  It may also write bytes after the run, but none at or after
+// out + n: out must have room for n bytes.
+//
+// The line scanner's hot loop: measuring and copying in the same pass keeps
+// a line to one loop exit that depends on the text, where a measure and
+// then a copy of that length (whose own loop depends on it) had two.
+inline size_t CopyRunAbove(const uint8_t *p, size_t n, uint8_t floor, uint8_t *out) {
     size_t i = 0;
 #if defined(__SSE2__)
-    // Assumes: p + n is the end of what may be read, so a 16-byte load is
-    // made only when all 16 lie before it.  A byte b is above floor when
-    // max(b, floor + 1) == b, unsigned; floor is below 255 in every use.
+    // Assumes: p + n is the end of what may be read and out + n of what may
+    // be written, so a 16-byte load and store are made only when all 16 lie
+    // before them.  A byte b is above floor when max(b, floor + 1) == b,
+    // unsigned; floor is below 255 in every use.
     const __m128i least = _mm_set1_epi8(static_cast<char>(floor + 1));
     for (; i + 16 <= n; i += 16) {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(out + i), v);
         const unsigned above = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_max_epu8(v, least), v)));
         if (above != 0xFFFF) return i + static_cast<size_t>(__builtin_ctz(~above));
     }
 #endif
-    while (i < n && p[i] > floor) ++i;
+    for (; i < n && p[i] > floor; ++i) out[i] = p[i];
     return i;
 }
 
@@ -44,7 +52,7 @@ inline size_t RunAbove(const uint8_t *p, size_t n, uint8_t floor) {
 inline size_t RunOfAsciiGraphics(const uint8_t *p, size_t n) {
     size_t i = 0;
 #if defined(__SSE2__)
-    // Assumes as RunAbove.  As signed bytes, 0x20 to 0x7F are exactly those
+    // Assumes as CopyRunAbove reads.  As signed bytes, 0x20 to 0x7F are exactly those
     // greater than 0x1F: the bytes from 0x80 on are negative.
     const __m128i below = _mm_set1_epi8(0x1F);
     for (; i + 16 <= n; i += 16) {

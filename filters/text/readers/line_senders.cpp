@@ -13,7 +13,6 @@
 #include <cstddef>
 #include <iterator>
 
-#include "charinput/byte_runs.h"
 #include "frame/output.h"
 #include "readers/readers.h"
 
@@ -89,6 +88,7 @@ constexpr LeadBytes kNoLeadBytes{};
 
 // The lead-byte table of a double-byte set; no byte leads in any other set.
 const bool *LeadBytesOfSet(uint16_t dbcsFileId) {
+    if (dbcsFileId == 0) return kNoLeadBytes.lead;  // every line of single-byte text asks
     if (dbcsFileId == VW_TYPE_JAPANESE_JIS) return kJisLeadBytes.lead;
     for (size_t i = 0; i < std::size(kDbcsLeadRanges); ++i)
         if (kDbcsLeadRanges[i].fileId == dbcsFileId) return kLeadBytes[i].lead;
@@ -365,9 +365,11 @@ void Put8BitLine(const LineRecord *line, TextProc *proc) {
     for (;;) {
         // The run loops: one call per character and nothing else.  A run is
         // the bytes that go out as themselves with no further test: in a
-        // single-byte set every byte above the form feed, measured sixteen
-        // bytes at a time and then sent (zero, backspace,
-        // tab and form feed are the ones below it that need a decision); in
+        // single-byte set every byte above the form feed, each tested as it
+        // is sent, so that a run has one loop exit that depends on the text
+        // and not two, as measuring it first and then sending it had (zero,
+        // backspace, tab and form feed are the ones below it that need a
+        // decision); in
         // a double-byte set printable ASCII, since a lead byte may lie above
         // it, and the pairs whose code is their two bytes, a lead byte and a
         // second byte that is not the line's end or a zero.  Assumes: len <=
@@ -376,8 +378,7 @@ void Put8BitLine(const LineRecord *line, TextProc *proc) {
         // the loop.
         if (i >= len) return;  // past it when a lead byte ended the line
         if (dbcsFileId == 0) {
-            const size_t runEnd = i + RunAbove(text + i, len - i, kFormFeed);
-            for (; i < runEnd; ++i) outChar(text[i], user1, user2);
+            while (i < len && text[i] > kFormFeed) outChar(text[i++], user1, user2);
         } else {
             if (pairRuns == nullptr) pairRuns = &PairRunsOf(dbcsFileId);
             i = SendPairRun(text, len, i, *pairRuns, outChar, user1, user2);

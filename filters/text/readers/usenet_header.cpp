@@ -10,6 +10,7 @@
  */
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 
 #include "frame/output.h"
 #include "readers/mail_lines.h"
@@ -49,8 +50,16 @@ const MailField *FindField(const uint8_t *text, size_t len) {
     return nullptr;
 }
 
-bool IsBlank(const uint8_t *text, size_t len) {
-    return std::all_of(text, text + len, [](uint8_t b) { return b == ' ' || b == '\t'; });
+bool IsBlankByte(uint8_t b) { return b == ' ' || b == '\t'; }
+
+bool IsBlank(const uint8_t *text, size_t len) { return std::all_of(text, text + len, IsBlankByte); }
+
+// Whether the line may be one of the fields or blank, by its first byte:
+// most lines of a text begin with another byte and need no further test.
+bool MayBeFieldOrBlank(const uint8_t *text, size_t len) {
+    if (len == 0 || IsBlankByte(text[0])) return true;
+    return std::any_of(std::begin(kMailFields), std::end(kMailFields),
+                       [first = text[0]](const MailField &field) { return first == static_cast<uint8_t>(field.initial); });
 }
 
 // Sends the value (the bytes after the header name) inside the field's run.
@@ -72,6 +81,7 @@ void CheckUsenetHeader(const LineRecord *line, TextProc *proc) {
     uint16_t &flags = proc->save.flags;
     if (flags & FLAG_HEADER_END) return;
     const size_t len = LineTextLength(line);
+    if (!MayBeFieldOrBlank(line->text, len)) return;
     if (const MailField *field = FindField(line->text, len)) {
         if (flags & field->shownFlag) return;
         const size_t nameLen = 1u + field->restLength;

@@ -89,13 +89,13 @@ void TakeLineEnd(CharStream *in, int c) {
 // The hot loop of every line-oriented read.  Assumes: the CharStream's
 // invariant (count bytes from next on are in its buffer when count > 0);
 // len <= kMaxLineBytes.  The run is measured sixteen bytes at a time within
-// those count bytes, copied at once, and count and next move together, so
-// the invariant holds after it.
+// those count bytes and copied as it is measured (which may write past the
+// run, never past text + kMaxLineBytes), and count and next move together,
+// so the invariant holds after it.
 uint16_t TakeTextRun(CharStream *in, uint8_t *text, uint16_t len) {
     if (in->count <= 0) return len;
     const size_t most = std::min<size_t>(static_cast<size_t>(in->count), kMaxLineBytes - len);
-    const size_t run = RunAbove(in->next, most, kCarriageReturn);
-    std::memcpy(text + len, in->next, run);
+    const size_t run = CopyRunAbove(in->next, most, kCarriageReturn, text + len);
     in->next += run;
     in->count = static_cast<int16_t>(in->count - static_cast<int32_t>(run));
     return static_cast<uint16_t>(len + run);

@@ -255,7 +255,7 @@ private:
         spent.clear();  // the records of this worker handed on since its last batch
         // Opening the files to list next is most of the listing's work: done
         // here, on every worker, the listing turn only takes them in order.
-        lister_.openAhead(batch.size());
+        lister_.openAhead(2 * batch.size());
         done.clear();
         for (auto &[sequence, source] : batch) {
             Finished finished;

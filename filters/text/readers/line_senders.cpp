@@ -13,6 +13,10 @@
 #include <cstddef>
 #include <iterator>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "frame/output.h"
 #include "readers/readers.h"
 

@@ -113,9 +113,10 @@ private:
         // Opening the files to list next is most of the listing's work: every
         // worker opens as many ahead as it read (once its records could be
         // handed on), and more when it has nothing else to do, so that the
-        // listing turn only takes them in order.
+        // listing turn only takes them in order.  One worker lists them itself.
+        const bool openAhead = jobs_ > 1;
         size_t owed = 0;
-        bool openedWhileIdle = false;  // tried since the last wait
+        bool openedWhileIdle = !openAhead;  // tried since the last wait
         std::unique_lock<std::mutex> hold(lock_);
         while (!ended()) {
             if (!handing_ && finished_.count(handed_) != 0) {
@@ -128,13 +129,14 @@ private:
             } else if (mayList()) {
                 list(hold);
             } else if (!queue_.empty()) {
-                owed += read(self, hold, batch, done);
+                size_t taken = read(self, hold, batch, done);
+                if (openAhead) owed += taken;
             } else if (!openedWhileIdle && !listed_) {
                 hold.unlock();
                 openedWhileIdle = lister_.openAhead(kBatchLimit) == 0;  // none left to open: wait next time
                 hold.lock();
             } else {
-                openedWhileIdle = false;
+                openedWhileIdle = !openAhead;
                 changed_.wait(hold);
             }
         }

@@ -65,7 +65,7 @@ public:
     // time does.  close gives back what was not used.
     RecordWriter(int fd, std::string name, bool reserve) : fd_(fd), name_(std::move(name)), buffer_(kBufferSize) {
         struct stat st {};
-        reserving_ = reserve && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+        reserves_ = reserving_ = reserve && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
         if (reserving_) end_ = reservedTo_ = static_cast<uint64_t>(st.st_size);
     }
     // Copies a piece.
@@ -124,10 +124,11 @@ public:
     // Flushes and, for a file, closes; throws CommandError when data was lost.
     void close(bool owned) {
         bool ok = flush();
-        // The blocks reserved past the end go back (cutting a file to its own
-        // size frees them).  Failing to is no loss of data, so not an error.
+        // The blocks reserved past the end go back, also those an interrupted
+        // run left (cutting a file to its own size frees them).  Failing to is
+        // no loss of data, so not an error.
         struct stat st {};
-        if (reservedTo_ > end_ && ::fstat(fd_, &st) == 0) (void)::ftruncate(fd_, st.st_size);
+        if (reserves_ && ::fstat(fd_, &st) == 0) (void)::ftruncate(fd_, st.st_size);
         if (owned && ::close(fd_) != 0 && ok) {
             error_ = errno;
             ok = false;
@@ -159,7 +160,8 @@ private:
     std::vector<iovec> pieces_;  // what the next flush writes, in order
     size_t held_ = 0;            // their bytes
     bool pointedAt_ = false;     // some of them are not in buffer_
-    bool reserving_ = false;     // blocks are reserved ahead of the writes
+    bool reserves_ = false;      // a file of the run's own: blocks may be reserved past its end
+    bool reserving_ = false;     // blocks are reserved ahead of the writes (until that fails)
     uint64_t end_ = 0;           // with reserving_: where the next write goes (the file's end)
     uint64_t reservedTo_ = 0;    //   and how far blocks are reserved (end_ or more)
     bool failed_ = false;

@@ -6,6 +6,7 @@
  * that never stop the run.  Records are compared whole.
  */
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -408,6 +409,17 @@ TEST(ExtractOutput, LeavesNoBlocksReservedPastItsEnd) {
     RunResult resumed = RunVstext({"extract", "-t", "4004", "d0", "d1", "d2", "-o", "out", "--resume"}, In(dir));
     ASSERT_EQ(resumed.exitCode, 0) << resumed.err;
     EXPECT_EQ(Lines(ReadFile(dir / "out")).size(), 3u);
+    EXPECT_FALSE(reservedPastTheEnd());
+    // A run killed midway leaves its reservation; the next one gives it back,
+    // even with nothing left to write.
+    int fd = ::open((dir / "out").c_str(), O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    bool reserved = ::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, 16 << 20) == 0;
+    ::close(fd);
+    if (reserved) EXPECT_TRUE(reservedPastTheEnd());
+    RunResult again = RunVstext({"extract", "-t", "4004", "d0", "d1", "d2", "-o", "out", "--resume"}, In(dir));
+    ASSERT_EQ(again.exitCode, 0) << again.err;
+    EXPECT_NE(again.err.find(", 3 already done\n"), std::string::npos) << again.err;
     EXPECT_FALSE(reservedPastTheEnd());
 }
 

@@ -48,9 +48,11 @@ struct OutputRoutines {
     // together); end has kMaxBytesPerCode bytes of room before the buffer's
     // end, since limit lies that far before it and is checked after every
     // code.  The rare cases leave by tail calls, so the common path saves no
-    // registers.
+    // registers.  Aligned, since it runs once per character: where the
+    // linker happened to put it moved a run's time by 5 % either way, and at
+    // a 32-byte boundary its common path begins a fetch block.
     template <char *(*TryPut)(const DirectChars &, uint32_t, char *)>
-    static int32_t DirectChar(uint32_t code, uint32_t u1, uint32_t u2) {
+    [[gnu::aligned(32)]] static int32_t DirectChar(uint32_t code, uint32_t u1, uint32_t u2) {
         Document &doc = Doc(u1, u2);
         DirectChars &d = *doc.direct_;
         assert(d.table == d.decoder->directTable());

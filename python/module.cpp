@@ -276,6 +276,9 @@ public:
         lister_ = std::make_unique<InputLister>(listing);
         thread_ = std::thread([this, &library, jobs] {
             RunHooks hooks;
+            hooks.prepare = [](std::vector<DocumentRecord> &records) {
+                for (DocumentRecord &r : records) PrepareRecordJson(r);  // on the worker that read them
+            };
             hooks.consume = [this](std::vector<DocumentRecord> &records) {
                 std::unique_lock<std::mutex> hold(lock_);
                 for (const DocumentRecord &r : records) {

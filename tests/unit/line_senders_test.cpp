@@ -1,10 +1,13 @@
 // The line senders: Put8BitLine with every single-byte and double-byte rule,
-// the JIS X 0208 to Shift-JIS conversion, IsDbcsLeadByte, Put7BitLine and
-// SetDataString, called directly on an instance with a recording host.
+// the double-byte runs sixteen bytes at a time against the byte-by-byte
+// loop, the JIS X 0208 to Shift-JIS conversion, IsDbcsLeadByte, Put7BitLine
+// and SetDataString, called directly on an instance with a recording host.
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <ostream>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -184,6 +187,151 @@ TEST(Put8BitLine, LengthIsBoundedByTheTextField) {
 TEST(Put8BitLine, CompletedPairAtTheLineLimit) {
     const std::string line = std::string(1021, 'a') + "\x82\xA0";
     EXPECT_EQ(Send8(kSjis, kSjis, line), "\"" + std::string(1021, 'a') + "\" C(82A0)");
+}
+
+// Lines long enough for the double-byte runs to take them in blocks: pairs
+// and single bytes across the sixteen-byte pieces and the 64-byte block, a
+// pair cut by the line's end, a pair whose second byte is zero.
+TEST(Put8BitLine, LongDoubleByteLines) {
+    const std::string a61(61, 'a');
+    struct Long {
+        const char *name;
+        std::string bytes;
+        std::string expected;
+    };
+    const Long cases[] = {
+        {"pair at 61 and at 63, across the block", a61 + "\x82\xA0\x82\xA2" "b",
+         "\"" + a61 + "\" C(82A0) C(82A2) \"b\""},
+        {"pair at 62, the block's last start", a61 + "c\x82\xA0" "d", "\"" + a61 + "c\" C(82A0) \"d\""},
+        {"pair at 15 across two pieces", std::string(15, 'x') + "\x88\x9F" + std::string(20, 'y'),
+         "\"" + std::string(15, 'x') + "\" C(889F) \"" + std::string(20, 'y') + "\""},
+        {"lead byte last of a 40-byte line", std::string(39, 'z') + "\x82", "\"" + std::string(39, 'z') + "\""},
+        {"second byte zero at 63", a61 + "e\x82" + std::string(1, '\0') + "f", "\"" + a61 + "ef\""},
+        {"half-width katakana and a tab", std::string(20, 'k') + "\xB1\t\xDF\x82\xA0" + std::string(20, 'm'),
+         "\"" + std::string(20, 'k') + "\" C(B1) S1 C(DF) C(82A0) \"" + std::string(20, 'm') + "\""},
+        {"a lead run of odd length before a katakana", std::string(17, 'q') + "\x81\x81\x81\xB1",
+         "\"" + std::string(17, 'q') + "\" C(8181) C(81B1)"},
+    };
+    for (const Long &c : cases) EXPECT_EQ(Send8(kSjis, kSjis, c.bytes), c.expected) << c.name;
+}
+
+// ---- SendPairRun -------------------------------------------------------
+
+// The calls of a run, recorded through the user values as the host does.
+struct RunCalls {
+    std::vector<uint32_t> codes;
+};
+
+int32_t RecordCode(uint32_t code, uint32_t user1, uint32_t user2) {
+    auto *calls = reinterpret_cast<RunCalls *>(static_cast<uintptr_t>(uint64_t{user2} << 32 | user1));
+    calls->codes.push_back(code);
+    return 0;
+}
+
+struct RunResult {
+    std::vector<uint32_t> codes;
+    size_t end;
+};
+
+RunResult SendRun(bool byByte, const std::vector<uint8_t> &bytes, size_t from, uint16_t set) {
+    // Exactly the line's bytes, so that AddressSanitizer sees any read past them.
+    auto text = std::make_unique<uint8_t[]>(bytes.size());
+    std::memcpy(text.get(), bytes.data(), bytes.size());
+    RunCalls calls;
+    const auto address = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(&calls));
+    const auto user1 = static_cast<uint32_t>(address), user2 = static_cast<uint32_t>(address >> 32);
+    const vs_text::PairRunSet &runs = vs_text::PairRunsOf(set);
+    const size_t end = byByte ? vs_text::SendPairRunByByte(text.get(), bytes.size(), from, runs, RecordCode, user1, user2)
+                              : vs_text::SendPairRun(text.get(), bytes.size(), from, runs, RecordCode, user1, user2);
+    return {std::move(calls.codes), end};
+}
+
+// Lines made to stress the runs: every byte value, the set's lead bytes in
+// runs of every length, zeros, controls, half-width katakana and printable
+// ASCII, at lengths around the sixteen-byte pieces and the 64-byte blocks.
+class LineMaker {
+public:
+    LineMaker(uint16_t set, uint32_t seed) : rng_(seed) {
+        for (int b = 0; b <= 0xFF; ++b)
+            if (vs_text::IsDbcsLeadByte(set, static_cast<uint8_t>(b))) leads_.push_back(static_cast<uint8_t>(b));
+        if (leads_.empty()) leads_.push_back(0x82);
+    }
+
+    std::vector<uint8_t> Make() {
+        static const size_t kLengths[] = {0, 1, 2, 15, 16, 17, 18, 31, 32, 33, 47, 48, 49, 62, 63, 64, 65, 66,
+                                          79, 80, 126, 127, 128, 129, 130, 191, 192, 193, 1022, 1024};
+        const size_t len = Pick(3) == 0 ? kLengths[Pick(std::size(kLengths))] : Pick(200);
+        const unsigned mix = static_cast<unsigned>(Pick(5));
+        std::vector<uint8_t> line;
+        while (line.size() < len) {
+            switch (mix) {
+                case 0: line.push_back(static_cast<uint8_t>(Pick(256))); break;  // every value alike
+                case 1: AddLeadRun(&line); break;
+                default: AddMixed(&line); break;
+            }
+        }
+        line.resize(len);
+        return line;
+    }
+
+    size_t Pick(size_t n) { return std::uniform_int_distribution<size_t>(0, n - 1)(rng_); }
+
+private:
+    uint8_t Lead() { return leads_[Pick(leads_.size())]; }
+
+    void AddLeadRun(std::vector<uint8_t> *line) {
+        for (size_t n = Pick(70) + 1; n > 0; --n) line->push_back(Lead());
+        line->push_back(Pick(2) ? ' ' : static_cast<uint8_t>(Pick(256)));
+    }
+
+    // Japanese-like text: words of pairs between spaces and digits, with
+    // now and then a byte that needs a decision.
+    void AddMixed(std::vector<uint8_t> *line) {
+        static const uint8_t kOdd[] = {0, 0, 9, 12, 8, 0x1B, 0x7F, 0x80, 0xA0, 0xB1, 0xDF, 0xFD, 0xFF, 0x0D};
+        switch (Pick(8)) {
+            case 0: line->push_back(kOdd[Pick(std::size(kOdd))]); break;
+            case 1: line->push_back(static_cast<uint8_t>('0' + Pick(10))); break;
+            case 2: line->push_back(Lead()); break;  // a lead with whatever comes next
+            default:
+                for (size_t n = Pick(4) + 1; n > 0; --n) {
+                    line->push_back(Lead());
+                    line->push_back(static_cast<uint8_t>(Pick(8) == 0 ? Pick(256) : 0x40 + Pick(0xBD)));
+                }
+                line->push_back(' ');
+        }
+    }
+
+    std::mt19937 rng_;
+    std::vector<uint8_t> leads_;
+};
+
+// The runs taken sixteen bytes at a time give the calls and the end of the
+// byte-by-byte loop, call for call, in every double-byte set (those whose
+// pairs are converted, and no set, send printable ASCII only), from the
+// line's start and from any byte of it.
+TEST(SendPairRun, SameCallsAsByteByByteInEverySet) {
+    const uint16_t sets[] = {kSjis, kGb, kHangul, kBig5, kEuc, kJis, 0, kAnsi8};
+    for (uint16_t set : sets) {
+        LineMaker maker(set, 12345u + set);
+        size_t pairs = 0, stopsInside = 0;
+        for (int n = 0; n < 3000; ++n) {
+            const std::vector<uint8_t> line = maker.Make();
+            if (line.empty()) continue;
+            for (size_t from : {size_t{0}, maker.Pick(line.size())}) {
+                const RunResult byByte = SendRun(true, line, from, set);
+                const RunResult byBlock = SendRun(false, line, from, set);
+                ASSERT_EQ(byBlock.codes, byByte.codes) << "set " << set << " line " << n << " from " << from;
+                ASSERT_EQ(byBlock.end, byByte.end) << "set " << set << " line " << n << " from " << from;
+                for (uint32_t code : byByte.codes) pairs += code > 0xFF;
+                stopsInside += byByte.end < line.size();
+            }
+        }
+        // The lines held what the comparison is about.
+        if (set == kSjis || set == kGb || set == kHangul || set == kBig5) {
+            EXPECT_GT(pairs, 10000u) << set;
+        }
+        EXPECT_GT(stopsInside, 1000u) << set;
+    }
 }
 
 // ---- JIS X 0208 to Shift-JIS -------------------------------------------

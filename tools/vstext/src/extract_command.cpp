@@ -55,6 +55,7 @@ public:
     static constexpr size_t kBufferSize = 1024 * 1024;      // copied bytes held at most
     static constexpr size_t kHeldBytes = 8 * 1024 * 1024;   // bytes held at most before a flush
     static constexpr size_t kPiecesPerCall = 1024;          // IOV_MAX on Linux
+    static constexpr size_t kCopyBelow = 2048;              // pieces smaller than this are copied, not pointed at
 
     RecordWriter(int fd, std::string name) : fd_(fd), name_(std::move(name)), buffer_(kBufferSize) {}
     // Copies a piece.
@@ -71,12 +72,19 @@ public:
             hold(at, piece.size());
         return held_ < kHeldBytes || flush();
     }
-    // Points at a piece that stays valid until the next flush.
+    // Points at a piece that stays valid until the next flush or
+    // flushPointedAt; a small one is copied, which is cheaper than a piece
+    // of its own in writev.
     bool refer(std::string_view piece) {
         if (failed_) return false;
-        if (!piece.empty()) hold(const_cast<char *>(piece.data()), piece.size());
+        if (piece.size() < kCopyBelow) return write(piece);
+        hold(const_cast<char *>(piece.data()), piece.size());
+        pointedAt_ = true;
         return held_ < kHeldBytes || flush();
     }
+    // Writes what is held when some of it is only pointed at, before the
+    // pieces pointed at go away; copied bytes may wait for a fuller buffer.
+    bool flushPointedAt() { return !pointedAt_ || flush(); }
     bool flush() {
         for (size_t at = 0; at < pieces_.size() && !failed_;) {
             int count = static_cast<int>(std::min(kPiecesPerCall, pieces_.size() - at));
@@ -98,6 +106,7 @@ public:
         pieces_.clear();
         used_ = 0;
         held_ = 0;
+        pointedAt_ = false;
         return !failed_;
     }
     // Flushes and, for a file, closes; throws CommandError when data was lost.
@@ -123,6 +132,7 @@ private:
     size_t used_ = 0;
     std::vector<iovec> pieces_;  // what the next flush writes, in order
     size_t held_ = 0;            // their bytes
+    bool pointedAt_ = false;     // some of them are not in buffer_
     bool failed_ = false;
     int error_ = 0;
 };
@@ -355,7 +365,7 @@ int RunExtract(const ExtractOptions &options) {
             return !flushEach || writer.flush();
         };
         // The records of a turn live until it ends: what the writer points at is written then.
-        hooks.turnEnded = [&writer] { return writer.flush(); };
+        hooks.turnEnded = [&writer] { return writer.flushPointedAt(); };
         hooks.progress = [&progress](const RunCounts &counts) { progress.update(counts); };
 
         RunCounts counts;

@@ -207,14 +207,20 @@ size_t InputLister::openAhead(size_t most) {
         folder = ahead_;
     }
     if (!folder) return 0;
-    const size_t reach = std::min<size_t>(kAhead, options_.maxOpenFiles / 4);
+    const size_t reach = std::min<size_t>(kAhead, options_.maxOpenFiles / 2);
     size_t taken = 0;
     while (taken < most) {
         size_t index = folder->claimed.load(std::memory_order_relaxed);
         if (index >= folder->entries.size() || index >= folder->listed.load(std::memory_order_acquire) + reach) break;
         if (!folder->claimed.compare_exchange_weak(index, index + 1, std::memory_order_acquire)) continue;
         FolderEntries::Slot &slot = folder->slots[index % kAhead];
-        slot.probe = folder->open(index);
+        Probe probe;
+        try {
+            probe = folder->open(index);
+        } catch (...) {
+            probe = Probe{};  // the listing looks at it again by name and says what fails
+        }
+        slot.probe = std::move(probe);  // the listing waits for it: it must be given
         slot.done.store(1, std::memory_order_release);
         slot.done.notify_one();
         ++taken;

@@ -77,14 +77,14 @@ public:
     bool mayWait() const { return manifestMayWait_; }
 
     // Opens up to most files of the folder being walked ahead of the
-    // listing (at most kAhead beyond it, and no more than a quarter of
+    // listing (at most kAhead beyond it, and no more than half of
     // maxOpenFiles), and reads their first bytes, which is most of what
     // listing a file costs; next then takes them as they are.  Safe to call
     // on any thread, also while another is in next.  Returns how many
     // entries it took.
     size_t openAhead(size_t most);
 
-    static constexpr size_t kAhead = 64;
+    static constexpr size_t kAhead = 128;
 
     struct FolderEntries;  // a folder's entries and the files opened ahead (extract_inputs.cpp)
 

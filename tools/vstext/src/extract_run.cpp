@@ -110,15 +110,33 @@ private:
     void work(unsigned self) {
         std::vector<Queued> batch;
         std::vector<std::pair<uint64_t, Finished>> done;
+        // Opening the files to list next is most of the listing's work: every
+        // worker opens as many ahead as it read (once its records could be
+        // handed on), and more when it has nothing else to do, so that the
+        // listing turn only takes them in order.  One worker lists them itself.
+        const bool openAhead = jobs_ > 1;
+        size_t owed = 0;
+        bool openedWhileIdle = !openAhead;  // tried since the last wait
         std::unique_lock<std::mutex> hold(lock_);
         while (!ended()) {
             if (!handing_ && finished_.count(handed_) != 0) {
                 handOn(hold);
+            } else if (owed > 0 && !listed_) {
+                hold.unlock();
+                lister_.openAhead(owed);
+                owed = 0;
+                hold.lock();
             } else if (mayList()) {
                 list(hold);
             } else if (!queue_.empty()) {
-                read(self, hold, batch, done);
+                size_t taken = read(self, hold, batch, done);
+                if (openAhead) owed += taken;
+            } else if (!openedWhileIdle && !listed_) {
+                hold.unlock();
+                openedWhileIdle = lister_.openAhead(kBatchLimit) == 0;  // none left to open: wait next time
+                hold.lock();
             } else {
+                openedWhileIdle = !openAhead;
                 changed_.wait(hold);
             }
         }
@@ -127,16 +145,21 @@ private:
     }
 
     // The hand-over turn: hands on records by number while the next is
-    // finished, in rounds of what is finished at once (up to kRound), so
-    // that the consumer can gather a round into few writes.
+    // finished, in rounds of what is finished at once (up to kRound
+    // documents and about kRoundBytes of input), so that the consumer can
+    // gather a round into few writes.  What a round hands on leaves the
+    // window and the byte budget only at its end, so rounds stay short.
     void handOn(std::unique_lock<std::mutex> &hold) {
         handing_ = true;
         bool freed = false;
         std::vector<Finished> round;
         while (!stopped_) {
             round.clear();
-            for (auto it = finished_.find(handed_ + round.size()); it != finished_.end() && round.size() < kRound;
+            uint64_t roundBytes = 0;
+            for (auto it = finished_.find(handed_ + round.size());
+                 it != finished_.end() && round.size() < kRound && roundBytes < kRoundBytes;
                  it = finished_.find(handed_ + round.size())) {
+                roundBytes += it->second.bytes;
                 round.push_back(std::move(it->second));
                 finished_.erase(it);
             }
@@ -235,10 +258,11 @@ private:
         if (ended()) ended_.notify_one();
     }
 
-    // Takes a batch from the queue, reads it and leaves its records.  A
-    // batch is handed on only when all of it is done, so large documents
-    // go alone, or the records after them would wait.
-    void read(unsigned self, std::unique_lock<std::mutex> &hold, std::vector<Queued> &batch,
+    // Takes a batch from the queue, reads it and leaves its records; returns
+    // how many documents it read.  A batch is handed on only when all of it
+    // is done, so large documents go alone, or the records after them would
+    // wait.
+    size_t read(unsigned self, std::unique_lock<std::mutex> &hold, std::vector<Queued> &batch,
               std::vector<std::pair<uint64_t, Finished>> &done) {
         std::vector<Finished> spent = std::move(spent_[self]);
         spent_[self].clear();
@@ -253,9 +277,7 @@ private:
         }
         hold.unlock();
         spent.clear();  // the records of this worker handed on since its last batch
-        // Opening the files to list next is most of the listing's work: done
-        // here, on every worker, the listing turn only takes them in order.
-        lister_.openAhead(batch.size());
+        const size_t taken = batch.size();
         done.clear();
         for (auto &[sequence, source] : batch) {
             Finished finished;
@@ -269,12 +291,14 @@ private:
         hold.lock();
         for (auto &[sequence, finished] : done) finished_.emplace(sequence, std::move(finished));
         done.clear();
+        return taken;
     }
 
     static constexpr size_t kBatchLimit = 8;            // documents in one batch at most
     static constexpr uint64_t kBatchBytes = 64 * 1024;  // input bytes in one batch at most (one larger goes alone)
     static constexpr uint64_t kListTurn = 64;           // documents queued in one listing turn at most
     static constexpr size_t kRound = 64;                // documents handed on in one round at most
+    static constexpr uint64_t kRoundBytes = 1024 * 1024;  // input bytes after which a round ends
 
     const vs_text::hostkit::FilterLibrary &library_;
     InputLister &lister_;

@@ -421,8 +421,8 @@ TEST(ExtractHandOver, TheListedFileIsReadAndOpenFilesStayBounded) {
 // (openAhead) while it goes on; the listing takes them in order, so the
 // documents are those, in the order, of a lister left alone.  A file
 // opened ahead is the one read even when its name is replaced before the
-// listing reaches it, and at most a quarter of maxOpenFiles entries are
-// taken ahead of the listing.
+// listing reaches it, and at most half of maxOpenFiles entries are taken
+// ahead of the listing.
 TEST(ExtractHandOver, FilesOpenedAheadAreListedInOrderAndStayBounded) {
     auto library = vs_text::hostkit::FilterLibrary::Load({FilterLibraryPath(), false});
     TempDir dir;
@@ -443,7 +443,7 @@ TEST(ExtractHandOver, FilesOpenedAheadAreListedInOrderAndStayBounded) {
     ASSERT_EQ(expected.size(), 13u);  // ten files, two messages, the file in sub; the link is skipped
     EXPECT_EQ(expected[2], folder + "/box#0");
 
-    options.maxOpenFiles = 16;
+    options.maxOpenFiles = 8;
     InputLister lister(options);
     EXPECT_EQ(lister.openAhead(100), 0u);  // the folder is walked from the first next on
     std::vector<DocumentSource> sources(2);

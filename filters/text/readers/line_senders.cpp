@@ -263,22 +263,23 @@ template <int kRanges>
     BlockBits bits;
     const uint8_t *const p = text + from;
     const size_t n = std::min<size_t>(len - from, 64);
-    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
     size_t place = 0;
-    for (; place + 32 <= n; place += 16) {
-        const __m128i after = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + place + 16));
-        const __m128i next = _mm_or_si128(_mm_srli_si128(v, 1), _mm_slli_si128(after, 15));
-        AddPiece<kRanges>(v, next, place, 0, set, &bits, codes);
-        v = after;
-    }
-    // v holds the piece at place, whole when place + 16 <= n.
-    if (place + 16 <= n) {
+    if (n >= 16) {
+        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+        for (; place + 32 <= n; place += 16) {
+            const __m128i after = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + place + 16));
+            const __m128i next = _mm_or_si128(_mm_srli_si128(v, 1), _mm_slli_si128(after, 15));
+            AddPiece<kRanges>(v, next, place, 0, set, &bits, codes);
+            v = after;
+        }
+        // v is the last whole piece: place + 16 <= n < place + 32.
         AddPiece<kRanges>(v, _mm_srli_si128(v, 1), place, 0, set, &bits, codes);
         place += 16;
     }
     if (place < n) {
-        v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + n - 16));
-        AddPiece<kRanges>(v, _mm_srli_si128(v, 1), place, static_cast<unsigned>(place + 16 - n), set, &bits, codes);
+        const __m128i last = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + n - 16));
+        AddPiece<kRanges>(last, _mm_srli_si128(last, 1), place, static_cast<unsigned>(place + 16 - n), set, &bits,
+                          codes);
     }
     return bits;
 }

@@ -56,8 +56,18 @@ public:
     static constexpr size_t kHeldBytes = 8 * 1024 * 1024;   // bytes held at most before a flush
     static constexpr size_t kPiecesPerCall = 1024;          // IOV_MAX on Linux
     static constexpr size_t kCopyBelow = 2048;              // pieces smaller than this are copied, not pointed at
+    static constexpr uint64_t kReserveStep = 16 * 1024 * 1024;  // blocks reserved ahead at a time
 
-    RecordWriter(int fd, std::string name) : fd_(fd), name_(std::move(name)), buffer_(kBufferSize) {}
+    // reserve: fd is a file the command opened for the run (-o FILE), at
+    // whose end the writes go.  Its blocks are then reserved ahead of the
+    // writes (fallocate, keeping the size): the file system's page by page
+    // reservation is a third of the time of a write, which one thread at a
+    // time does.  close gives back what was not used.
+    RecordWriter(int fd, std::string name, bool reserve) : fd_(fd), name_(std::move(name)), buffer_(kBufferSize) {
+        struct stat st {};
+        reserving_ = reserve && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+        if (reserving_) end_ = reservedTo_ = static_cast<uint64_t>(st.st_size);
+    }
     // Copies a piece.
     bool write(std::string_view piece) {
         if (failed_) return false;
@@ -86,6 +96,7 @@ public:
     // pieces pointed at go away; copied bytes may wait for a fuller buffer.
     bool flushPointedAt() { return !pointedAt_ || flush(); }
     bool flush() {
+        if (reserving_ && end_ + held_ > reservedTo_) reserve(end_ + held_);
         for (size_t at = 0; at < pieces_.size() && !failed_;) {
             int count = static_cast<int>(std::min(kPiecesPerCall, pieces_.size() - at));
             ssize_t n = ::writev(fd_, pieces_.data() + at, count);
@@ -97,6 +108,7 @@ public:
             }
             // Past the pieces written whole; a piece written in part goes on from where it stopped.
             auto done = static_cast<size_t>(n);
+            end_ += done;
             while (at < pieces_.size() && done >= pieces_[at].iov_len) done -= pieces_[at++].iov_len;
             if (done > 0) {
                 pieces_[at].iov_base = static_cast<char *>(pieces_[at].iov_base) + done;
@@ -112,6 +124,10 @@ public:
     // Flushes and, for a file, closes; throws CommandError when data was lost.
     void close(bool owned) {
         bool ok = flush();
+        // The blocks reserved past the end go back (cutting a file to its own
+        // size frees them).  Failing to is no loss of data, so not an error.
+        struct stat st {};
+        if (reservedTo_ > end_ && ::fstat(fd_, &st) == 0) (void)::ftruncate(fd_, st.st_size);
         if (owned && ::close(fd_) != 0 && ok) {
             error_ = errno;
             ok = false;
@@ -121,6 +137,16 @@ public:
     bool failed() const { return failed_; }
 
 private:
+    // Reserves the blocks up to at least need, kReserveStep at a time; on any
+    // failure (a file system without it, a full disk) it stops trying, and
+    // the writes themselves say what fails.
+    void reserve(uint64_t need) {
+        uint64_t to = std::max(need, reservedTo_ + kReserveStep);
+        if (::fallocate(fd_, FALLOC_FL_KEEP_SIZE, static_cast<off_t>(reservedTo_), static_cast<off_t>(to - reservedTo_)) == 0)
+            reservedTo_ = to;
+        else
+            reserving_ = false;
+    }
     void hold(char *data, size_t size) {
         pieces_.push_back(iovec{data, size});
         held_ += size;
@@ -133,6 +159,9 @@ private:
     std::vector<iovec> pieces_;  // what the next flush writes, in order
     size_t held_ = 0;            // their bytes
     bool pointedAt_ = false;     // some of them are not in buffer_
+    bool reserving_ = false;     // blocks are reserved ahead of the writes
+    uint64_t end_ = 0;           // with reserving_: where the next write goes (the file's end)
+    uint64_t reservedTo_ = 0;    //   and how far blocks are reserved (end_ or more)
     bool failed_ = false;
     int error_ = 0;
 };
@@ -340,7 +369,7 @@ int RunExtract(const ExtractOptions &options) {
         std::optional<TotalCounter> totals;
         if (show && !lister.streaming()) totals.emplace(listing, progress);
 
-        RecordWriter writer(fd, options.output.empty() ? "standard output" : Quote(options.output));
+        RecordWriter writer(fd, options.output.empty() ? "standard output" : Quote(options.output), fd != STDOUT_FILENO);
         RunHooks hooks;
         if (!done.empty()) hooks.alreadyDone = [&done](const std::string &id) { return done.count(JsonString(id)) != 0; };
         struct stat outStat {};

@@ -391,6 +391,26 @@ TEST(ExtractResume, SkipsWhatIsDoneAndMendsACutLastLine) {
     EXPECT_EQ(noFile.err, "vstext: --resume needs -o FILE\n");
 }
 
+// The output file's blocks are reserved ahead of the writes; what the run
+// did not use goes back when it ends, also when it appends (--resume).
+TEST(ExtractOutput, LeavesNoBlocksReservedPastItsEnd) {
+    TempDir dir;
+    for (int i = 0; i < 3; ++i) WriteFile(dir / ("d" + std::to_string(i)), std::string(3000, 'a' + i) + "\n");
+    auto reservedPastTheEnd = [&dir] {
+        struct stat st {};
+        EXPECT_EQ(::stat((dir / "out").c_str(), &st), 0);
+        uint64_t kept = (static_cast<uint64_t>(st.st_size) + 65535) / 65536 * 65536;  // any file system's rounding
+        return static_cast<uint64_t>(st.st_blocks) * 512 > kept;
+    };
+    RunResult first = RunVstext({"extract", "-t", "4004", "d0", "d1", "-o", "out"}, In(dir));
+    ASSERT_EQ(first.exitCode, 0) << first.err;
+    EXPECT_FALSE(reservedPastTheEnd());
+    RunResult resumed = RunVstext({"extract", "-t", "4004", "d0", "d1", "d2", "-o", "out", "--resume"}, In(dir));
+    ASSERT_EQ(resumed.exitCode, 0) << resumed.err;
+    EXPECT_EQ(Lines(ReadFile(dir / "out")).size(), 3u);
+    EXPECT_FALSE(reservedPastTheEnd());
+}
+
 // The records of a mail's text attachments follow the mail's own: a run cut
 // off between them must not leave the attachments out when it is resumed.
 TEST(ExtractResume, ReadsAMailAgainWhoseAttachmentRecordsMayBeMissing) {

@@ -16,6 +16,7 @@
 #include "vs_text/hostkit/document.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cstring>
 
 namespace vs_text::hostkit {
@@ -41,17 +42,21 @@ struct OutputRoutines {
         Doc(u1, u2).handler_.onChar(code);
         return 0;
     }
-    // A direct routine.  Assumes: direct_ is the handler's DirectChars and
-    // its decoder is of the kind TryPut serves (chooseCharRoutine installs
-    // it only then); end has kMaxBytesPerCode bytes of room before the
-    // buffer's end, since limit lies that far before it and is checked after
-    // every code.  The rare cases leave by tail calls, so the common path
-    // saves no registers.
-    template <char *(*TryPut)(const CharSetDecoder &, uint32_t, char *)>
-    static int32_t DirectChar(uint32_t code, uint32_t u1, uint32_t u2) {
+    // A direct routine.  Assumes: direct_ is the handler's DirectChars, its
+    // decoder is of the kind TryPut serves and its table that decoder's
+    // (chooseCharRoutine installs it only then, and the handler changes both
+    // together); end has kMaxBytesPerCode bytes of room before the buffer's
+    // end, since limit lies that far before it and is checked after every
+    // code.  The rare cases leave by tail calls, so the common path saves no
+    // registers.  Aligned, since it runs once per character: where the
+    // linker happened to put it moved a run's time by 5 % either way, and at
+    // a 32-byte boundary its common path begins a fetch block.
+    template <char *(*TryPut)(const DirectChars &, uint32_t, char *)>
+    [[gnu::aligned(32)]] static int32_t DirectChar(uint32_t code, uint32_t u1, uint32_t u2) {
         Document &doc = Doc(u1, u2);
         DirectChars &d = *doc.direct_;
-        char *end = TryPut(*d.decoder, code, d.end);
+        assert(d.table == d.decoder->directTable());
+        char *end = TryPut(d, code, d.end);
         if (end == nullptr) [[unlikely]]
             return DirectCharSlowly(doc, code);
         d.end = end;
@@ -69,14 +74,17 @@ struct OutputRoutines {
         doc.handler_.drainDirectChars();
         return 0;
     }
-    static char *PutByte(const CharSetDecoder &decoder, uint32_t code, char *out) {
-        return decoder.putByte(code, out);
+    // Single bytes and pairs are read from the table beside the buffer; a
+    // UTF-16 unit through the decoder, whose table changes while a high
+    // surrogate waits.
+    static char *PutByte(const DirectChars &d, uint32_t code, char *out) {
+        return CharSetDecoder::PutByteFrom(d.table, code, out);
     }
-    static char *TryPutPair(const CharSetDecoder &decoder, uint32_t code, char *out) {
-        return decoder.tryPutPair(code, out);
+    static char *TryPutPair(const DirectChars &d, uint32_t code, char *out) {
+        return CharSetDecoder::TryPutPairFrom(d.table, code, out);
     }
-    static char *TryPutUnit(const CharSetDecoder &decoder, uint32_t code, char *out) {
-        return decoder.tryPutUnit(code, out);
+    static char *TryPutUnit(const DirectChars &d, uint32_t code, char *out) {
+        return d.decoder->tryPutUnit(code, out);
     }
     static int32_t SpecialChar(uint32_t code, uint32_t u1, uint32_t u2) {
         Doc(u1, u2).handler_.onSpecialChar(code);
@@ -185,6 +193,8 @@ void Document::chooseCharRoutine() {
         case CharSetKind::Iso2022Jp: break;  // a converter call per byte: onChar
         }
     }
+    // A handler that set the decoder alone gets its table here.
+    if (direct && direct->decoder) direct->use(direct->decoder);
     direct_ = direct;
     if (routine != charRoutine_) {
         rt_.setSoRtn(VW_OUT_CHAR, routine, proc_);

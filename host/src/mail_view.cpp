@@ -92,10 +92,12 @@ CharSetDecoder &AsciiOnly() {
 MailView::MailView(TextSink *sink, MailViewOptions options)
     : sink_(sink), options_(std::move(options)), stream_(&AsciiOnly()),
       chars_(new char[kDirectSize + CharSetDecoder::kMaxBytesPerCode]) {
-    direct_.decoder = &ByteCopier();
+    direct_.use(&ByteCopier());
     direct_.end = chars_.get();
     direct_.limit = chars_.get() + kDirectSize;
-    discard_ = {&ByteCopier(), discarded_, discarded_ + kDiscardSize};
+    discard_.use(&ByteCopier());
+    discard_.end = discarded_;
+    discard_.limit = discarded_ + kDiscardSize;
     // The output is given to the sink once it reaches kFlushSize: room for
     // that and the longest line after it from the start, so that a mail's
     // text is not copied again each time the buffer would have grown.
@@ -257,7 +259,7 @@ bool MailView::utf8Line(std::string_view line) {
 void MailView::chooseLineMode() {
     lineUtf8_ = zone_ == Zone::Body && body_ == BodyKind::Text && !decoder_ && !pendingBody_ &&
                 stream_->kind() == CharSetKind::SingleByte;
-    direct_.decoder = lineUtf8_ ? stream_ : &ByteCopier();
+    direct_.use(lineUtf8_ ? stream_ : &ByteCopier());
 }
 
 // ---- lines ----

@@ -46,14 +46,15 @@ std::string EncodingName(uint32_t flags) {
 TextCollector::TextCollector(TextSink *sink)
     : sink_(sink), text_(std::make_unique<CharSetDecoder>(VW_CS_UNKNOWN)),
       buffer_(new char[kFlushSize + CharSetDecoder::kMaxBytesPerCode]),
-      out_{text_.get(), buffer_.get(), buffer_.get() + kFlushSize}, lineStart_(buffer_.get()) {}
+      out_{text_.get(), buffer_.get(), buffer_.get() + kFlushSize, text_->directTable()},
+      lineStart_(buffer_.get()) {}
 
 TextCollector::~TextCollector() = default;
 
 void TextCollector::start(uint32_t charSet) {
     charSet_ = charSet;
     text_ = std::make_unique<CharSetDecoder>(charSet);
-    out_.decoder = text_.get();
+    out_.use(text_.get());
 }
 
 void TextCollector::onChar(uint32_t code) {

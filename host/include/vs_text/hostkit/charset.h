@@ -78,15 +78,29 @@ public:
     // when the code needs the general put (a double-byte code not converted
     // yet; a UTF-16 unit that is 0, a surrogate or follows a high surrogate).
     //   putByte: SingleByte and Unknown; tryPutPair: DoubleByte; tryPutUnit: Utf16.
-    char *putByte(uint32_t code, char *out) const {
-        code &= 0xFFFF;
-        return copy(code <= 0xFF ? bytes_[code] : kReplacementGlyph, out);
+    char *putByte(uint32_t code, char *out) const { return PutByteFrom(directTable(), code, out); }
+    char *tryPutPair(uint32_t code, char *out) const { return TryPutPairFrom(directTable(), code, out); }
+    // The table putByte (SingleByte, Unknown) or tryPutPair (DoubleByte)
+    // reads, and the two forms that read it given, for a caller that keeps
+    // the table beside its buffer: a code then costs one dependent load less
+    // than through the decoder, which shows in the time of every character.
+    // The table lives as long as the decoder and does not move; null for
+    // the other kinds (a UTF-16 decoder switches its table while a high
+    // surrogate waits).
+    const void *directTable() const {
+        if (kind_ == CharSetKind::SingleByte || kind_ == CharSetKind::Unknown) return bytes_;
+        return kind_ == CharSetKind::DoubleByte ? pairs_ : nullptr;
     }
-    char *tryPutPair(uint32_t code, char *out) const {
+    static char *PutByteFrom(const void *bytes, uint32_t code, char *out) {
+        code &= 0xFFFF;
+        return copy(code <= 0xFF ? static_cast<const Glyph *>(bytes)[code] : kReplacementGlyph, out);
+    }
+    static char *TryPutPairFrom(const void *pairs, uint32_t code, char *out) {
         // One look-up for single bytes and pairs alike, with no test between
         // them: text that mixes the two (Japanese with ASCII words) would
         // mispredict such a test at every change.
-        const uint64_t packed = pairs_[code & 0xFFFF].load(std::memory_order_relaxed);
+        const uint64_t packed =
+            static_cast<const std::atomic<uint64_t> *>(pairs)[code & 0xFFFF].load(std::memory_order_relaxed);
         if (packed == 0) return nullptr;
         std::memcpy(out, &packed, sizeof packed);
         return out + (packed >> 56);  // the length, the Glyph's last byte

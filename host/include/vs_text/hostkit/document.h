@@ -43,9 +43,18 @@ public:
 // output routine that converts each code and copies its bytes to end itself,
 // without a virtual call per character.
 struct DirectChars {
-    CharSetDecoder *decoder = nullptr;  // the stream's codes to UTF-8
+    CharSetDecoder *decoder = nullptr;  // the stream's codes to UTF-8; set through use()
     char *end = nullptr;                // where the next code's bytes go; kMaxBytesPerCode bytes of room
     char *limit = nullptr;              // once end reaches it, drainDirectChars() is called
+    const void *table = nullptr;        // decoder->directTable(), kept beside end: a code then
+                                        // costs one dependent load less than through the decoder
+
+    // Has the document convert with decoder from the next code on (also in
+    // the middle of a read, where the document cannot look again).
+    void use(CharSetDecoder *with) {
+        decoder = with;
+        table = with ? with->directTable() : nullptr;
+    }
 };
 
 // The filter's output, one virtual per output routine.  Called on the thread

@@ -193,7 +193,9 @@ void Document::chooseCharRoutine() {
         case CharSetKind::Iso2022Jp: break;  // a converter call per byte: onChar
         }
     }
-    // A handler that set the decoder alone gets its table here.
+    // A handler that set the decoder alone (DirectChars::use is the way)
+    // gets its table here; one that switches decoders within a read must
+    // call use, as the document does not look again until the next tag.
     if (direct && direct->decoder) direct->use(direct->decoder);
     direct_ = direct;
     if (routine != charRoutine_) {

@@ -46,8 +46,11 @@ std::string EncodingName(uint32_t flags) {
 TextCollector::TextCollector(TextSink *sink)
     : sink_(sink), text_(std::make_unique<CharSetDecoder>(VW_CS_UNKNOWN)),
       buffer_(new char[kFlushSize + CharSetDecoder::kMaxBytesPerCode]),
-      out_{text_.get(), buffer_.get(), buffer_.get() + kFlushSize, text_->directTable()},
-      lineStart_(buffer_.get()) {}
+      lineStart_(buffer_.get()) {
+    out_.use(text_.get());
+    out_.end = buffer_.get();
+    out_.limit = buffer_.get() + kFlushSize;
+}
 
 TextCollector::~TextCollector() = default;
 

@@ -369,18 +369,16 @@ void Put8BitLine(const LineRecord *line, TextProc *proc) {
     size_t i = 0;
     for (;;) {
         // The run loops: one call per character and nothing else.  A run is
-        // the bytes that go out as themselves with no further test: in a
-        // single-byte set every byte above the form feed, each tested as it
-        // is sent, so that a run has one loop exit that depends on the text
-        // and not two, as measuring it first and then sending it had (zero,
-        // backspace, tab and form feed are the ones below it that need a
-        // decision); in
-        // a double-byte set printable ASCII, since a lead byte may lie above
-        // it, and the pairs whose code is their two bytes, a lead byte and a
-        // second byte that is not the line's end or a zero.  Assumes: len <=
-        // kMaxTextBytes and every byte read is below len, so it lies in text;
-        // i passes len only when a lead byte ends the line, and then ends
-        // the loop.
+        // the bytes that go out as themselves with no further test.  In a
+        // single-byte set: every byte above the form feed (zero, backspace,
+        // tab and form feed are the ones below it that need a decision),
+        // each tested as it is sent, so that a run has one loop exit that
+        // depends on the text, not two as a measure and then a send had.  In
+        // a double-byte set: printable ASCII, since a lead byte may lie above
+        // it, and the pairs whose code is their two bytes (SendPairRun).
+        // Assumes: len <= kMaxTextBytes and every byte read is below len, so
+        // it lies in text; i passes len only when a lead byte ends the line,
+        // and then ends the loop.
         if (i >= len) return;  // past it when a lead byte ended the line
         if (dbcsFileId == 0) {
             while (i < len && text[i] > kFormFeed) outChar(text[i++], user1, user2);

@@ -245,6 +245,10 @@ char *CharSetDecoder::putSlow(uint32_t code, char *out) {
     }
 }
 
+bool CharSetDecoder::tableServes(const void *table) const {
+    return table == directTable() || (kind_ == CharSetKind::Utf16 && table == noUnits);
+}
+
 void CharSetDecoder::setPendingHigh(uint32_t high) {
     pendingHigh_ = high;
     units_ = high != 0 ? noUnits : kUnitTable.data();

@@ -43,9 +43,10 @@ struct OutputRoutines {
         return 0;
     }
     // A direct routine.  Assumes: direct_ is the handler's DirectChars, its
-    // decoder is of the kind TryPut serves and its table that decoder's
-    // (chooseCharRoutine installs it only then, and the handler changes both
-    // together); end has kMaxBytesPerCode bytes of room before the buffer's
+    // decoder is of the kind TryPut serves and its table one that serves
+    // that decoder (chooseCharRoutine installs it only then, the handler
+    // changes both together, and the slow path takes the table again after
+    // the general put, which is where a UTF-16 decoder switches); end has kMaxBytesPerCode bytes of room before the buffer's
     // end, since limit lies that far before it and is checked after every
     // code.  The rare cases leave by tail calls, so the common path saves no
     // registers.  Aligned, since it runs once per character: where the
@@ -55,7 +56,7 @@ struct OutputRoutines {
     [[gnu::aligned(32)]] static int32_t DirectChar(uint32_t code, uint32_t u1, uint32_t u2) {
         Document &doc = Doc(u1, u2);
         DirectChars &d = *doc.direct_;
-        assert(d.table == d.decoder->directTable());
+        assert(d.decoder->tableServes(d.table));
         char *end = TryPut(d, code, d.end);
         if (end == nullptr) [[unlikely]]
             return DirectCharSlowly(doc, code);
@@ -67,6 +68,7 @@ struct OutputRoutines {
     [[gnu::noinline]] static int32_t DirectCharSlowly(Document &doc, uint32_t code) {
         DirectChars &d = *doc.direct_;
         d.end = d.decoder->put(code, d.end);
+        d.table = d.decoder->directTable();  // a UTF-16 surrogate switches it
         if (d.end >= d.limit) doc.handler_.drainDirectChars();
         return 0;
     }
@@ -74,9 +76,7 @@ struct OutputRoutines {
         doc.handler_.drainDirectChars();
         return 0;
     }
-    // Single bytes and pairs are read from the table beside the buffer; a
-    // UTF-16 unit through the decoder, whose table changes while a high
-    // surrogate waits.
+    // Every kind is read from the table beside the buffer.
     static char *PutByte(const DirectChars &d, uint32_t code, char *out) {
         return CharSetDecoder::PutByteFrom(d.table, code, out);
     }
@@ -84,7 +84,7 @@ struct OutputRoutines {
         return CharSetDecoder::TryPutPairFrom(d.table, code, out);
     }
     static char *TryPutUnit(const DirectChars &d, uint32_t code, char *out) {
-        return d.decoder->tryPutUnit(code, out);
+        return CharSetDecoder::TryPutUnitFrom(d.table, code, out);
     }
     static int32_t SpecialChar(uint32_t code, uint32_t u1, uint32_t u2) {
         Doc(u1, u2).handler_.onSpecialChar(code);

@@ -81,6 +81,8 @@ const KindCase kKinds[] = {
      std::string("c\0\xE9\0\xAC\x20\x3D\xD8\x00\xDE\x0A\0", 12), "cé€😀\n"},
     {"UTF-16 lone surrogates", VW_TYPE_UNICODE, "\xFF\xFE",
      std::string("x\0\x3D\xD8y\0\x00\xDEz\0\x3D\xD8\x3D\xD8\x00\xDE\x0A\0", 18), "x\uFFFDy\uFFFDz\uFFFD😀\n"},
+    {"UTF-16 high surrogate ending a line", VW_TYPE_UNICODE, "\xFF\xFE",
+     std::string("a\0\x3D\xD8\x0A\0b\0\xE9\0\x0A\0", 12), "a\uFFFD\nbé\n"},
     {"UTF-8", VW_TYPE_UTF8, "", "\xC3\xA9t\xC3\xA9 \xE2\x82\xAC\n", "été €\n"},
 };
 

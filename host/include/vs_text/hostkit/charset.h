@@ -80,17 +80,25 @@ public:
     //   putByte: SingleByte and Unknown; tryPutPair: DoubleByte; tryPutUnit: Utf16.
     char *putByte(uint32_t code, char *out) const { return PutByteFrom(directTable(), code, out); }
     char *tryPutPair(uint32_t code, char *out) const { return TryPutPairFrom(directTable(), code, out); }
-    // The table putByte (SingleByte, Unknown) or tryPutPair (DoubleByte)
-    // reads, and the two forms that read it given, for a caller that keeps
-    // the table beside its buffer: a code then costs one dependent load less
-    // than through the decoder, which shows in the time of every character.
-    // The table lives as long as the decoder and does not move; null for
-    // the other kinds (a UTF-16 decoder switches its table while a high
-    // surrogate waits).
+    // The table putByte (SingleByte, Unknown), tryPutPair (DoubleByte) or
+    // tryPutUnit (Utf16) reads, and the three forms that read it given, for
+    // a caller that keeps the table beside its buffer: a code then costs one
+    // dependent load less than through the decoder, which shows in the time
+    // of every character.  The table lives as long as the decoder and does
+    // not move; null for ISO-2022-JP.  A UTF-16 decoder switches tables
+    // while a high surrogate waits: a caller asks again after every general
+    // put.  A copy kept past the end of a line or run may still be the
+    // waiting table (tableServes says whether a copy is still sound).
     const void *directTable() const {
         if (kind_ == CharSetKind::SingleByte || kind_ == CharSetKind::Unknown) return bytes_;
-        return kind_ == CharSetKind::DoubleByte ? pairs_ : nullptr;
+        if (kind_ == CharSetKind::DoubleByte) return pairs_;
+        return kind_ == CharSetKind::Utf16 ? units_ : nullptr;
     }
+    // Whether a copy of directTable() still converts as this decoder would:
+    // it is the table, or the table of a waiting high surrogate, whose zeros
+    // only send every unit to the general put (which then pairs it, or
+    // replaces the surrogate, as the decoder's state says).
+    bool tableServes(const void *table) const;
     static char *PutByteFrom(const void *bytes, uint32_t code, char *out) {
         code &= 0xFFFF;
         return copy(code <= 0xFF ? static_cast<const Glyph *>(bytes)[code] : kReplacementGlyph, out);
@@ -105,13 +113,14 @@ public:
         std::memcpy(out, &packed, sizeof packed);
         return out + (packed >> 56);  // the length, the Glyph's last byte
     }
-    char *tryPutUnit(uint32_t unit, char *out) const {
+    char *tryPutUnit(uint32_t unit, char *out) const { return TryPutUnitFrom(units_, unit, out); }
+    static char *TryPutUnitFrom(const void *units, uint32_t unit, char *out) {
         // A table look-up, not a test of the unit's range: prose that mixes
         // ASCII with accented letters and punctuation would mispredict such
         // a test at every change between one, two and three bytes.  While a
         // high surrogate waits, units_ is a table of zeros, so no test of
         // pendingHigh_ is needed here either.
-        const uint32_t packed = units_[unit & 0xFFFF];
+        const uint32_t packed = static_cast<const uint32_t *>(units)[unit & 0xFFFF];
         if (packed == 0) return nullptr;
         std::memcpy(out, &packed, sizeof packed);
         return out + (packed >> 24);

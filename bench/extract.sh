@@ -7,9 +7,15 @@
 #   a shell loop of "vstext text" over the same files, one process a file;
 #   xargs -P (all cores) and GNU parallel of "vstext text";
 #   the overhead per document: --jobs 1 over TINY files of one line.
+#   the machine's own limit: as many independent "vstext extract --jobs 1"
+#   processes as cores at once, each given an equal share of the bytes.
 # Prints documents per second, MB/s and each rate against --jobs 1 and
 # against the shell loop; then the two goals: all cores at least
-# 0.7 x cores x the one-job rate, and under 0.2 ms per document with --jobs 1.
+# 0.7 x cores x the one-job rate, and under 0.2 ms per document with --jobs 1;
+# and how fast the independent processes were, against the one-job rate: on
+# a machine whose cores slow each other down (shared caches, memory, or a
+# virtual machine's cores sharing physical ones) no run of threads can scale
+# further than separate processes that share nothing but the machine.
 # Best of RUNS runs (other work on the machine only makes a run slower).
 # usage: bench/extract.sh [BUILD_DIR]; environment: MAILS (10000), FILES (200),
 # TINY (10000), RUNS (3), VSTEXT (a vstext to time instead of BUILD_DIR's),
@@ -87,7 +93,7 @@ best() {
   b=""
   i=0
   while [ $i -lt "$runs" ]; do
-    rm -f "$work/out" "$work/tiny"
+    rm -f "$work/out" "$work/tiny" "$work"/share.*.out
     start=$(date +%s.%N)
     (cd "$data/archive" && sh -c "$1") >/dev/null 2>&1 || true
     end=$(date +%s.%N)
@@ -105,9 +111,24 @@ report() {
   printf '%-34s %9.3f %10.0f %9.1f %9.1f\n' "$1" "$2" "$(echo "$documents / $2" | bc -l)" \
     "$(echo "$bytes / 1048576 / $2" | bc -l)" "$(echo "$loop / $2" | bc -l)"
 }
+# The files dealt out into one manifest a core, the largest first, each to
+# the share with the fewest bytes so far.
+(cd "$data/archive" && xargs stat -c '%s %n' < "$work/list") | /usr/bin/python3 -c '
+import sys
+work, cores = sys.argv[1], int(sys.argv[2])
+files = sorted((line.split(" ", 1) for line in sys.stdin.read().splitlines()), key=lambda f: -int(f[0]))
+shares = [[0, []] for _ in range(cores)]
+for size, name in files:
+    share = min(shares, key=lambda s: s[0])
+    share[0] += int(size)
+    share[1].append(name)
+for i, (_, names) in enumerate(shares):
+    open(f"{work}/share.{i}", "w").write("".join(n + "\n" for n in sorted(names)))
+' "$work" "$cores"
 j1=$(best "\"$vstext\" extract --no-progress --jobs 1 mails texts -o \"$work/out\"")
 j4=$(best "\"$vstext\" extract --no-progress --jobs 4 mails texts -o \"$work/out\"")
 jall=$(best "\"$vstext\" extract --no-progress mails texts -o \"$work/out\"")
+apart=$(best "for m in \"$work\"/share.*[0-9]; do \"$vstext\" extract --no-progress --jobs 1 --manifest \"\$m\" -o \"\$m.out\" & done; wait")
 if [ "$peers" = 0 ]; then
   loop=$j1  # the "vs loop" column is then against --jobs 1
 else
@@ -123,6 +144,7 @@ fi
 report "vstext extract --jobs 1" "$j1"
 report "vstext extract --jobs 4" "$j4"
 report "vstext extract --jobs $cores (all)" "$jall"
+report "$cores processes of --jobs 1, 1/$cores each" "$apart"
 
 tinyTime=$(cd "$data" && best "\"$vstext\" extract --no-progress --jobs 1 ../tiny -o \"$work/tiny\"")
 perDoc=$(echo "$tinyTime * 1000 / $tiny" | bc -l)
@@ -130,4 +152,7 @@ scale=$(echo "$j1 / $jall" | bc -l)
 printf 'scaling, all cores: %.2f x the one-job rate (goal: at least %.1f = 0.7 x %s cores)\n' \
   "$scale" "$(echo "0.7 * $cores" | bc -l)" "$cores"
 printf 'scaling, 4 jobs: %.2f x the one-job rate\n' "$(echo "$j1 / $j4" | bc -l)"
+printf 'the machine itself: %s independent one-job processes, each 1/%s of the bytes, ran %.2f x the one-job rate;\n' \
+  "$cores" "$cores" "$(echo "$j1 / $apart" | bc -l)"
+printf '  all cores in one run reached %.0f %% of that\n' "$(echo "100 * $apart / $jall" | bc -l)"
 printf 'per document with --jobs 1 (%s files of one line): %.3f ms (goal: under 0.2 ms)\n' "$tiny" "$perDoc"

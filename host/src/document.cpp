@@ -46,9 +46,9 @@ struct OutputRoutines {
     // decoder is of the kind TryPut serves and its table one that serves
     // that decoder (chooseCharRoutine installs it only then, the handler
     // changes both together, and the slow path takes the table again after
-    // the general put, which is where a UTF-16 decoder switches); end has kMaxBytesPerCode bytes of room before the buffer's
-    // end, since limit lies that far before it and is checked after every
-    // code.  The rare cases leave by tail calls, so the common path saves no
+    // the general put, which is where a UTF-16 decoder switches tables);
+    // end has kMaxBytesPerCode bytes of room before the buffer's end, since
+    // limit lies that far before it and is checked after every code.  The rare cases leave by tail calls, so the common path saves no
     // registers.  Aligned, since it runs once per character: where the
     // linker happened to put it moved a run's time by 5 % either way, and at
     // a 32-byte boundary its common path begins a fetch block.

@@ -47,7 +47,9 @@ struct DirectChars {
     char *end = nullptr;                // where the next code's bytes go; kMaxBytesPerCode bytes of room
     char *limit = nullptr;              // once end reaches it, drainDirectChars() is called
     const void *table = nullptr;        // decoder->directTable(), kept beside end: a code then
-                                        // costs one dependent load less than through the decoder
+                                        // costs one dependent load less than through the decoder;
+                                        // the document takes it again where a UTF-16 decoder
+                                        // switches it (CharSetDecoder::tableServes)
 
     // Has the document convert with decoder from the next code on (also in
     // the middle of a read, where the document cannot look again).

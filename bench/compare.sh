@@ -10,11 +10,14 @@
 #   --type auto, against iconv -f CP1252 over the same files in one call
 #   vstext attachments       against  munpack             (a 30 MB base64 attachment)
 # Every pair runs RUNS times, alternating, and the best time counts (other
-# work on the machine only ever makes a run slower).  Prints both times, the
+# work on the machine only ever makes a run slower; on a virtual machine
+# whose cores share physical ones, runs of one command also fall into a slow
+# and a fast mode, 0.4 against 0.65 s, so five runs were too few to be sure
+# of drawing a fast one for both tools).  Prints both times, the
 # ratio vstext/peer (below 1: vstext is faster) and whether the outputs are
 # identical (cmp).
 # usage: bench/compare.sh [BUILD_DIR]
-# environment: MEGABYTES (100), MAILS (10000), RUNS (5); VSTEXT, a vstext
+# environment: MEGABYTES (100), MAILS (10000), RUNS (9); VSTEXT, a vstext
 # to time instead of building BUILD_DIR's (another build, for a before/after).
 # (not part of the tests; the instruction-count gate in tests/perf is)
 set -eu
@@ -22,7 +25,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build=$(mkdir -p "${1:-"$root/build"}" && cd "${1:-"$root/build"}" && pwd)
 megabytes=${MEGABYTES:-100}
 mails=${MAILS:-10000}
-runs=${RUNS:-5}
+runs=${RUNS:-9}
 "$root/scripts/bootstrap.sh"
 command -v munpack >/dev/null 2>&1 || "$root/scripts/bootstrap.sh" --extra
 if [ -n "${VSTEXT:-}" ]; then

@@ -48,12 +48,15 @@ struct OutputRoutines {
     // changes both together, and the slow path takes the table again after
     // the general put, which is where a UTF-16 decoder switches tables);
     // end has kMaxBytesPerCode bytes of room before the buffer's end, since
-    // limit lies that far before it and is checked after every code.  The rare cases leave by tail calls, so the common path saves no
-    // registers.  Aligned, since it runs once per character: where the
-    // linker happened to put it moved a run's time by 5 % either way, and at
-    // a 32-byte boundary its common path begins a fetch block.
+    // limit lies that far before it and is checked after every code.  The
+    // rare cases leave by tail calls, so the common path saves no registers.
+    // Aligned to a cache line, since it runs once per character: its common
+    // path (under 64 bytes) then lies in one line.  Left where the linker put
+    // it, it moved a run's time by 5 % either way; at a 32-byte boundary that
+    // was 32 bytes into a line, the single-byte one crossed into the next
+    // line and windows-1252 took a tenth longer than one line above.
     template <char *(*TryPut)(const DirectChars &, uint32_t, char *)>
-    [[gnu::aligned(32)]] static int32_t DirectChar(uint32_t code, uint32_t u1, uint32_t u2) {
+    [[gnu::aligned(64)]] static int32_t DirectChar(uint32_t code, uint32_t u1, uint32_t u2) {
         Document &doc = Doc(u1, u2);
         DirectChars &d = *doc.direct_;
         assert(d.decoder->tableServes(d.table));

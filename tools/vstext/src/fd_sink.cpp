@@ -7,16 +7,21 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cassert>
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 #include "messages.h"
 
 namespace vs_text::cli {
 
-FdSink::FdSink() : fd_(STDOUT_FILENO), owned_(false), name_("standard output") {}
+FdSink::FdSink() : fd_(STDOUT_FILENO), owned_(false), writev_(::writev), name_("standard output") {}
 
-FdSink::FdSink(const std::string &path) : owned_(true), name_(path) {
+FdSink::FdSink(int fd, std::string name, WritevFn writev)
+    : fd_(fd), owned_(false), writev_(writev), name_(std::move(name)) {}
+
+FdSink::FdSink(const std::string &path) : owned_(true), writev_(::writev), name_(path) {
     fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0666);
     if (fd_ < 0) throw CommandError("cannot write " + Quote(path) + ": " + std::strerror(errno));
 }
@@ -28,7 +33,7 @@ FdSink::~FdSink() {
 
 bool FdSink::write(std::string_view bytes) {
     if (error_ != 0) return false;
-    if (pending_.empty() && bytes.size() >= kDirectSize) return writeOut(bytes);
+    if (pending_.size() < kPageSize && bytes.size() >= kDirectSize) return writeToPageEnd(bytes);
     if (pending_.capacity() < kBufferSize) pending_.reserve(kBufferSize);
     while (!bytes.empty()) {
         const size_t room = kBufferSize - pending_.size();
@@ -45,16 +50,33 @@ bool FdSink::flush() {
     return true;
 }
 
-bool FdSink::writeOut(std::string_view bytes) {
+bool FdSink::writeOut(std::string_view bytes) { return writeOut(std::string_view(), bytes); }
+
+bool FdSink::writeToPageEnd(std::string_view bytes) {
+    const size_t end = static_cast<size_t>((written_ + pending_.size() + bytes.size()) % kPageSize);
+    assert(end < bytes.size());  // bytes is at least kDirectSize, more than a page
+    if (!writeOut(pending_, bytes.substr(0, bytes.size() - end))) return false;
+    pending_.assign(bytes.substr(bytes.size() - end));
+    return true;
+}
+
+bool FdSink::writeOut(std::string_view first, std::string_view second) {
     if (error_ != 0 || fd_ < 0) return false;
-    while (!bytes.empty()) {
-        ssize_t n = ::write(fd_, bytes.data(), bytes.size());
+    while (!first.empty() || !second.empty()) {
+        iovec pieces[2] = {{const_cast<char *>(first.data()), first.size()},
+                           {const_cast<char *>(second.data()), second.size()}};
+        const bool both = !first.empty();
+        ssize_t n = writev_(fd_, both ? pieces : pieces + 1, both ? 2 : 1);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) {
             error_ = n < 0 ? errno : EIO;
             return false;
         }
-        bytes.remove_prefix(static_cast<size_t>(n));
+        written_ += static_cast<uint64_t>(n);
+        size_t done = static_cast<size_t>(n);
+        const size_t fromFirst = std::min(done, first.size());
+        first.remove_prefix(fromFirst);
+        second.remove_prefix(done - fromFirst);
     }
     return true;
 }

@@ -209,12 +209,30 @@ int32_t FileIo::openSibling(IoObject **newOut, const SiblingSpec &request) {
 }
 
 bool WriteFully(int fd, const char *data, size_t count) {
-    while (count > 0) {
-        ssize_t n = ::write(fd, data, count);
+    iovec piece{const_cast<char *>(data), count};
+    return WritevFully(fd, &piece, 1);
+}
+
+bool WritevFully(int fd, iovec *pieces, size_t count, WritevFn writev) {
+    size_t at = 0;
+    while (at < count && pieces[at].iov_len == 0) ++at;
+    while (at < count) {
+        const int now = static_cast<int>(std::min(kWritevPieces, count - at));
+        const ssize_t n = writev(fd, pieces + at, now);
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        data += n;
-        count -= static_cast<size_t>(n);
+        if (n <= 0) {
+            if (n == 0) errno = EIO;
+            return false;
+        }
+        // Past the pieces written whole; one written in part goes on from
+        // where it stopped.
+        size_t done = static_cast<size_t>(n);
+        while (at < count && done >= pieces[at].iov_len) done -= pieces[at++].iov_len;
+        if (done > 0) {
+            pieces[at].iov_base = static_cast<char *>(pieces[at].iov_base) + done;
+            pieces[at].iov_len -= done;
+        }
+        while (at < count && pieces[at].iov_len == 0) ++at;
     }
     return true;
 }

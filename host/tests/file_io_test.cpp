@@ -1,7 +1,8 @@
 /*
  * file_io_test.cpp - FileIo: reads served from its window, seek and tell,
  * failures as statuses, opening errors, standard input spooling, and the
- * rules of IoOpen type 9 for the files beside the host file.
+ * rules of IoOpen type 9 for the files beside the host file; whole writes
+ * of many pieces through short and interrupted writes.
  */
 #include "vs_text/hostkit/file_io.h"
 
@@ -10,10 +11,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <optional>
 #include <thread>
+#include <vector>
 
 #include "test_folder.h"
 #include "vs_text/hostkit/file_window.h"
@@ -294,6 +297,68 @@ TEST_F(Siblings, OtherOpenTypesAndMalformedSpecsAreRefused) {
     SiblingSpec besideForeign{&foreign, "part02.txt"};
     EXPECT_NE(host_->io()->open(&sibling, VW_IO_OPEN_SIBLING, &besideForeign, 1), 0);
     EXPECT_EQ(sibling, nullptr);
+}
+
+// A writev that takes at most 1,000 bytes a call and is interrupted every
+// third call, keeping what it took; it fails once failAfter bytes are in.
+struct ShortWrites {
+    std::string taken;
+    std::vector<int> counts;  // the pieces offered at each call
+    size_t calls = 0;
+    size_t failAfter = SIZE_MAX;
+};
+ShortWrites *shortWrites = nullptr;
+
+ssize_t ShortWritev(int, const iovec *pieces, int count) {
+    ShortWrites &w = *shortWrites;
+    w.counts.push_back(count);
+    if (++w.calls % 3 == 0) {
+        errno = EINTR;
+        return -1;
+    }
+    if (w.taken.size() >= w.failAfter) {
+        errno = ENOSPC;
+        return -1;
+    }
+    size_t room = 1000;
+    for (int i = 0; i < count && room > 0; ++i) {
+        const size_t n = std::min(room, pieces[i].iov_len);
+        w.taken.append(static_cast<const char *>(pieces[i].iov_base), n);
+        room -= n;
+    }
+    return static_cast<ssize_t>(1000 - room);
+}
+
+TEST(WritevFully, ManyPiecesGoOutWholeAndInOrderThroughShortWrites) {
+    // More pieces than one call may take, of 1 to 12 bytes, with an empty
+    // one after every tenth.
+    const std::string bytes = Pattern(15000);
+    std::vector<iovec> pieces;
+    for (size_t at = 0, n = 0; at < bytes.size(); at += n) {
+        n = std::min(bytes.size() - at, 1 + (at / 7) % 12);
+        pieces.push_back({const_cast<char *>(bytes.data() + at), n});
+        if (pieces.size() % 11 == 10) pieces.push_back({nullptr, 0});
+    }
+    ASSERT_GT(pieces.size(), vs_text::hostkit::kWritevPieces);
+    ShortWrites w;
+    shortWrites = &w;
+    EXPECT_TRUE(vs_text::hostkit::WritevFully(-1, pieces.data(), pieces.size(), ShortWritev));
+    shortWrites = nullptr;
+    EXPECT_TRUE(w.taken == bytes);
+    for (int count : w.counts) EXPECT_LE(static_cast<size_t>(count), vs_text::hostkit::kWritevPieces);
+}
+
+TEST(WritevFully, AFailedWriteIsFalseWithItsErrno) {
+    const std::string bytes = Pattern(5000);
+    iovec piece{const_cast<char *>(bytes.data()), bytes.size()};
+    ShortWrites w;
+    w.failAfter = 2000;
+    shortWrites = &w;
+    errno = 0;
+    EXPECT_FALSE(vs_text::hostkit::WritevFully(-1, &piece, 1, ShortWritev));
+    EXPECT_EQ(errno, ENOSPC);
+    shortWrites = nullptr;
+    EXPECT_EQ(w.taken, bytes.substr(0, 2000));
 }
 
 }  // namespace

@@ -54,7 +54,6 @@ class RecordWriter {
 public:
     static constexpr size_t kBufferSize = 1024 * 1024;      // copied bytes held at most
     static constexpr size_t kHeldBytes = 8 * 1024 * 1024;   // bytes held at most before a flush
-    static constexpr size_t kPiecesPerCall = 1024;          // IOV_MAX on Linux
     static constexpr size_t kCopyBelow = 2048;              // pieces smaller than this are copied, not pointed at
     static constexpr uint64_t kReserveStep = 16 * 1024 * 1024;  // blocks reserved ahead at a time
 
@@ -97,24 +96,11 @@ public:
     bool flushPointedAt() { return !pointedAt_ || flush(); }
     bool flush() {
         if (reserving_ && end_ + held_ > reservedTo_) reserve(end_ + held_);
-        for (size_t at = 0; at < pieces_.size() && !failed_;) {
-            int count = static_cast<int>(std::min(kPiecesPerCall, pieces_.size() - at));
-            ssize_t n = ::writev(fd_, pieces_.data() + at, count);
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) {
-                error_ = n < 0 ? errno : EIO;
-                failed_ = true;
-                break;
-            }
-            // Past the pieces written whole; a piece written in part goes on from where it stopped.
-            auto done = static_cast<size_t>(n);
-            end_ += done;
-            while (at < pieces_.size() && done >= pieces_[at].iov_len) done -= pieces_[at++].iov_len;
-            if (done > 0) {
-                pieces_[at].iov_base = static_cast<char *>(pieces_[at].iov_base) + done;
-                pieces_[at].iov_len -= done;
-            }
+        if (!failed_ && !vs_text::hostkit::WritevFully(fd_, pieces_.data(), pieces_.size())) {
+            error_ = errno;
+            failed_ = true;
         }
+        end_ += held_;  // where the next write goes (after a failure nothing more is)
         pieces_.clear();
         used_ = 0;
         held_ = 0;

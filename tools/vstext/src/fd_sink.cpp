@@ -18,7 +18,7 @@ namespace vs_text::cli {
 
 FdSink::FdSink() : fd_(STDOUT_FILENO), owned_(false), writev_(::writev), name_("standard output") {}
 
-FdSink::FdSink(int fd, std::string name, WritevFn writev)
+FdSink::FdSink(int fd, std::string name, vs_text::hostkit::WritevFn writev)
     : fd_(fd), owned_(false), writev_(writev), name_(std::move(name)) {}
 
 FdSink::FdSink(const std::string &path) : owned_(true), writev_(::writev), name_(path) {
@@ -62,22 +62,13 @@ bool FdSink::writeToPageEnd(std::string_view bytes) {
 
 bool FdSink::writeOut(std::string_view first, std::string_view second) {
     if (error_ != 0 || fd_ < 0) return false;
-    while (!first.empty() || !second.empty()) {
-        iovec pieces[2] = {{const_cast<char *>(first.data()), first.size()},
-                           {const_cast<char *>(second.data()), second.size()}};
-        const bool both = !first.empty();
-        ssize_t n = writev_(fd_, both ? pieces : pieces + 1, both ? 2 : 1);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            error_ = n < 0 ? errno : EIO;
-            return false;
-        }
-        written_ += static_cast<uint64_t>(n);
-        size_t done = static_cast<size_t>(n);
-        const size_t fromFirst = std::min(done, first.size());
-        first.remove_prefix(fromFirst);
-        second.remove_prefix(done - fromFirst);
+    iovec pieces[2] = {{const_cast<char *>(first.data()), first.size()},
+                       {const_cast<char *>(second.data()), second.size()}};
+    if (!vs_text::hostkit::WritevFully(fd_, pieces, 2, writev_)) {
+        error_ = errno;
+        return false;
     }
+    written_ += first.size() + second.size();
     return true;
 }
 

@@ -16,12 +16,10 @@
 #ifndef VSTEXT_FD_SINK_H
 #define VSTEXT_FD_SINK_H
 
-#include <sys/types.h>
-#include <sys/uio.h>
-
 #include <cstdint>
 #include <string>
 
+#include "vs_text/hostkit/file_io.h"
 #include "vs_text/hostkit/text_collector.h"
 
 namespace vs_text::cli {
@@ -32,14 +30,11 @@ public:
     static constexpr size_t kDirectSize = 64 * 1024;
     static constexpr size_t kPageSize = 4096;
 
-    // How a sink writes: ::writev, or a stand-in of a test.
-    using WritevFn = ssize_t (*)(int fd, const iovec *pieces, int count);
-
     // Writes to standard output.
     FdSink();
     // Writes to fd, which stays the caller's (it is not closed), through
     // writev; name is what errors call it.
-    FdSink(int fd, std::string name, WritevFn writev);
+    FdSink(int fd, std::string name, vs_text::hostkit::WritevFn writev);
     // Creates or truncates the file; throws CommandError.
     explicit FdSink(const std::string &path);
     // Writes what is still gathered (a failure then goes unreported).
@@ -69,7 +64,7 @@ private:
 
     int fd_;
     bool owned_;
-    WritevFn writev_;
+    vs_text::hostkit::WritevFn writev_;
     std::string name_;
     int error_ = 0;
     std::string pending_;  // gathered, not yet written; at most kBufferSize bytes

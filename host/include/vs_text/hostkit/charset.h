@@ -78,8 +78,8 @@ public:
     // when the code needs the general put (a double-byte code not converted
     // yet; a UTF-16 unit that is 0, a surrogate or follows a high surrogate).
     //   putByte: SingleByte and Unknown; tryPutPair: DoubleByte; tryPutUnit: Utf16.
-    char *putByte(uint32_t code, char *out) const { return PutByteFrom(directTable(), code, out); }
-    char *tryPutPair(uint32_t code, char *out) const { return TryPutPairFrom(directTable(), code, out); }
+    char *putByte(uint32_t code, char *out) const { return PutByteFrom(bytes_, code, out); }
+    char *tryPutPair(uint32_t code, char *out) const { return TryPutPairFrom(pairs_, code, out); }
     // The table putByte (SingleByte, Unknown), tryPutPair (DoubleByte) or
     // tryPutUnit (Utf16) reads, and the three forms that read it given, for
     // a caller that keeps the table beside its buffer: a code then costs one

@@ -19,6 +19,9 @@
 #ifndef VS_TEXT_HOSTKIT_FILE_IO_H
 #define VS_TEXT_HOSTKIT_FILE_IO_H
 
+#include <sys/types.h>
+#include <sys/uio.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -133,8 +136,17 @@ private:
 };
 
 // Writes all count bytes to fd, going on after interrupted and short writes;
-// false on any other failure.
+// false, with errno set, on any other failure.
 bool WriteFully(int fd, const char *data, size_t count);
+
+// How whole writes are made: ::writev, or a test's stand-in.
+using WritevFn = ssize_t (*)(int fd, const iovec *pieces, int count);
+// Writes the count pieces whole and in order, with as few writev calls as it
+// can (at most kWritevPieces pieces a call), going on after interrupted and
+// short writes; false, with errno set (EIO for a write of nothing), on any
+// other failure.  The pieces are used up: their bases and lengths change.
+constexpr size_t kWritevPieces = 1024;  // IOV_MAX on Linux
+bool WritevFully(int fd, iovec *pieces, size_t count, WritevFn writev = ::writev);
 
 }  // namespace vs_text::hostkit
 

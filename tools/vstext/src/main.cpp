@@ -17,6 +17,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "commands.h"
 #include "messages.h"
@@ -190,17 +191,27 @@ int NoCommand(const CLI::App &app) {
     return kExitUsage;
 }
 
-// A command line CLI11 refused: its message after "vstext: ", and where
-// the command's options are explained when the message is not about a value.
+// A command line CLI11 refused: its message after "vstext: " (an argument
+// nothing took named by us, quoted), and where the options of the command
+// are explained when the message is not about a value.
 int UsageError(const CLI::App &app, const CLI::ParseError &e) {
     if (e.get_name() == "ValidationError") {
         ReportError(e.what());
         return kExitUsage;
     }
+    const CLI::App *command = &app;
     std::string help = "vstext";
-    for (const CLI::App *command : app.get_subcommands()) help += " " + command->get_name();
-    std::string message = e.what();
-    if (!message.empty()) message[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(message[0])));
+    for (const CLI::App *parsed : app.get_subcommands()) command = parsed, help += " " + parsed->get_name();
+    std::vector<std::string> extras = command->remaining();
+    std::string message;
+    if (!extras.empty()) {
+        message = (extras[0].starts_with('-') ? "unknown option " : "unexpected argument ") + Quote(extras[0]);
+    } else {
+        message = Printable(e.what());
+        // "The following..." reads on after "vstext: " in lower case; "FILE is required" stays.
+        if (message.size() > 1 && std::islower(static_cast<unsigned char>(message[1])))
+            message[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(message[0])));
+    }
     ReportError(message + " (see '" + help + " --help')");
     return kExitUsage;
 }

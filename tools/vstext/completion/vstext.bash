@@ -18,13 +18,13 @@ _vstext_commands()
     done
 }
 
-# The options of a command, one a line with the kind of value each takes
-# (the help's name for it: FILE, DIR, PATH, TYPE, N...; nothing for a flag):
-# "-t TYPE", "--type TYPE", "--follow".
+# The options of a command (of vstext itself when it is empty), one a line
+# with the kind of value each takes (the help's name for it: FILE, DIR,
+# PATH, TYPE, N...; nothing for a flag): "-t TYPE", "--type TYPE", "--follow".
 _vstext_options()
 {
     local line name
-    "$1" "$2" --help 2>/dev/null | while IFS= read -r line; do
+    "$1" ${2:+"$2"} --help 2>/dev/null | while IFS= read -r line; do
         [[ $line =~ ^\ \ (-[^ ]+)(\ ([A-Z][A-Z0-9_]*))? ]] || continue
         for name in ${BASH_REMATCH[1]//,/ }; do
             printf '%s %s\n' "$name" "${BASH_REMATCH[3]}"
@@ -75,7 +75,7 @@ _vstext()
 
     if [[ -z $command ]]; then
         if [[ $cur == -* ]]; then
-            mapfile -t COMPREPLY < <(compgen -W "--help --version" -- "$cur")
+            mapfile -t COMPREPLY < <(compgen -W "$(_vstext_options "$vstext" "" | cut -d' ' -f1)" -- "$cur")
         else
             mapfile -t COMPREPLY < <(compgen -W "$(_vstext_commands "$vstext")" -- "$cur")
         fi

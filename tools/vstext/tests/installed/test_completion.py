@@ -16,7 +16,7 @@ LOADER = "/usr/share/bash-completion/bash_completion"
 CASES = [
     (["vstext", ""], ["text", "info", "attachments", "events", "extract", "types", "help"]),
     (["vstext", "e"], ["events", "extract"]),
-    (["vstext", "-"], ["--help", "--version"]),
+    (["vstext", "-"], ["-h", "--help", "--version"]),
     (["vstext", "help", "t"], ["text", "types"]),
     (["vstext", "help", "text", ""], []),
     (["vstext", "bogus", "-"], []),

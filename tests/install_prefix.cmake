@@ -1,4 +1,5 @@
-# Installs the build into a fresh PREFIX for the tests of the installed command.
+# Installs the build into a fresh PREFIX, where the tests of what a user
+# installs (the command, the Python module) find it.
 file(REMOVE_RECURSE ${PREFIX})
 execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${PREFIX}
   RESULT_VARIABLE status OUTPUT_QUIET)

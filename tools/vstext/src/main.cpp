@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -74,7 +75,8 @@ std::optional<uint64_t> ParseSize(const std::string &text) {
     return bytes == 0 ? std::nullopt : std::optional<uint64_t>(bytes);
 }
 
-// A check whose message follows "--option " in "vstext: --option 'VALUE': not ...".
+// A check of a value; CLI11 puts the option's name before what it says:
+// "--jobs: '-1' is not a whole number from 0 to 1024".
 CLI::Validator Check(std::function<bool(const std::string &)> accepts, std::string what) {
     return CLI::Validator(
         [accepts = std::move(accepts), what = std::move(what)](std::string &value) {
@@ -171,24 +173,18 @@ CLI::App *FindCommand(const CLI::App &app, const std::string &name) {
     }
 }
 
-// "text, info, ..." in the order of the help.
-std::string CommandNames(const CLI::App &app) {
+// The problem, then the commands in the order of the help.
+int CommandMissing(const CLI::App &app, const std::string &problem) {
+    ReportError(problem);
     std::string names;
     for (const CLI::App *command : app.get_subcommands([](const CLI::App *) { return true; }))
         names += (names.empty() ? "" : ", ") + command->get_name();
-    return names;
+    std::fprintf(stderr, "The commands are %s (see 'vstext --help').\n", names.c_str());
+    return kExitUsage;
 }
 
 int UnknownCommand(const CLI::App &app, const std::string &name) {
-    ReportError("unknown command " + Quote(name));
-    std::fprintf(stderr, "The commands are %s (see 'vstext --help').\n", CommandNames(app).c_str());
-    return kExitUsage;
-}
-
-int NoCommand(const CLI::App &app) {
-    ReportError("no command given");
-    std::fprintf(stderr, "The commands are %s (see 'vstext --help').\n", CommandNames(app).c_str());
-    return kExitUsage;
+    return CommandMissing(app, "unknown command " + Quote(name));
 }
 
 // A command line CLI11 refused: its message after "vstext: " (an argument
@@ -307,11 +303,11 @@ int main(int argc, char **argv) {
     for (CLI::App *command : app.get_subcommands([](CLI::App *) { return true; })) command->group("Commands");
     app.footer("Run 'vstext help COMMAND' for the options of a command.");
 
-    if (argc == 1) return NoCommand(app);
+    if (argc == 1) return CommandMissing(app, "no command given");
     // What is neither an option nor a command is named as such, not taken
     // for an unexpected argument.
-    if (argc > 1 && argv[1][0] != '-' && !FindCommand(app, argv[1])) return UnknownCommand(app, argv[1]);
-    if (argc > 1 && std::string_view(argv[1]) == "help")
+    if (argv[1][0] != '-' && !FindCommand(app, argv[1])) return UnknownCommand(app, argv[1]);
+    if (std::string_view(argv[1]) == "help")
         if (std::optional<int> status = Help(app, argc, argv)) return *status;
     try {
         app.parse(argc, argv);

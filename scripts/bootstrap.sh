@@ -6,10 +6,11 @@ set -eu
 # the host kit; pybind11 and Debian's python3 with pytest and Dask for the
 # Python module; valgrind for the instruction-count gate; mpack (munpack) and
 # Python's own email test messages and enmime's test data as independent
-# references for the mail tests.
+# references for the mail tests; help2man to write vstext's man pages, and
+# man-db and bash-completion to test them and its completion.
 packages="cmake g++ make libgtest-dev libgmock-dev libbenchmark-dev libicu-dev libcli11-dev pkg-config
   libgmime-3.0-dev libuchardet-dev pybind11-dev python3-dev python3-pytest python3-distributed
-  valgrind mpack libpython3.11-testsuite golang-github-jhillyerd-enmime-dev"
+  valgrind mpack libpython3.11-testsuite golang-github-jhillyerd-enmime-dev help2man man-db bash-completion"
 case " ${*:-} " in
   *" --extra "*) packages="$packages clang libclang-rt-14-dev hyperfine parallel uchardet" ;;
 esac

@@ -1,11 +1,5 @@
-# Installs the build into PREFIX and reads a mail with the module found
-# there, with no path into the build tree and no VS_TEXT_LIBRARY.
-file(REMOVE_RECURSE ${PREFIX})
-execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${PREFIX}
-  RESULT_VARIABLE status OUTPUT_QUIET)
-if(NOT status EQUAL 0)
-  message(FATAL_ERROR "cmake --install failed: ${status}")
-endif()
+# Reads a mail with the module installed into PREFIX, with no path into the
+# build tree and no VS_TEXT_LIBRARY.
 set(script "import sys; sys.path.insert(0, sys.argv[1]); import vs_text
 d = vs_text.extract(b'From: Ann <a@example.org>\\nSubject: Hi\\n\\nBody.\\n')
 assert vs_text.__file__.startswith(sys.argv[1]), vs_text.__file__

@@ -1,6 +1,8 @@
 /*
  * commands.h - the subcommands of vstext and their options, as main.cpp's
- * argument parser fills them.  Each Run function returns the exit code.
+ * argument parser fills them: each value is in its range, and the options
+ * of a command go together (main.cpp reports what does not as a usage
+ * error).  Each Run function returns the exit code.
  */
 #ifndef VSTEXT_COMMANDS_H
 #define VSTEXT_COMMANDS_H
@@ -49,7 +51,7 @@ struct ExtractOptions : CommonOptions {
     std::string textDir;              // --text-dir DIR
     std::string attachmentDir;        // --attachments DIR
     unsigned jobs = 0;                // --jobs, 0: all cores
-    std::string maxSize;              // --max-size, bytes with an optional K, M, G suffix
+    uint64_t maxSize = 0;             // --max-size in bytes, 0: none
     double timeout = 0;               // --timeout, seconds per document
     unsigned depth = 2;               // --depth
     int progress = -1;                // --progress 1, --no-progress 0, -1: when standard error is a terminal

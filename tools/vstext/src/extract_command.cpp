@@ -154,26 +154,6 @@ private:
     int error_ = 0;
 };
 
-uint64_t ParseSize(const std::string &text) {
-    if (text.empty()) return 0;
-    size_t used = 0;
-    double value = 0;
-    try {
-        value = std::stod(text, &used);
-    } catch (const std::exception &) {
-        used = 0;
-    }
-    std::string suffix = text.substr(used);
-    double unit = suffix.empty() || suffix == "B" ? 1
-                  : suffix == "K" || suffix == "k" ? 1024.0
-                  : suffix == "M" || suffix == "m" ? 1024.0 * 1024
-                  : suffix == "G" || suffix == "g" ? 1024.0 * 1024 * 1024
-                                                   : -1;
-    if (used == 0 || unit < 0 || !(value > 0) || value * unit > 1e18)
-        throw CommandError("--max-size " + Quote(text) + ": not a size (bytes, or a number with K, M or G)");
-    return static_cast<uint64_t>(value * unit);
-}
-
 std::optional<std::pair<dev_t, ino_t>> Identity(const std::string &path) {
     struct stat st {};
     if (path.empty() || ::stat(path.c_str(), &st) != 0) return std::nullopt;
@@ -321,16 +301,12 @@ int RunExtract(const ExtractOptions &options) {
         ExtractSettings settings;
         settings.type = ParseTypeRequest(options.type, *library);
         settings.policy = PolicyOf(options);
-        settings.maxSize = ParseSize(options.maxSize);
+        settings.maxSize = options.maxSize;
         settings.timeout = std::chrono::milliseconds(static_cast<int64_t>(std::llround(options.timeout * 1000)));
         settings.depth = options.depth;
         settings.pieceJobs = options.jobs;
-        if (options.resume && options.output.empty()) throw CommandError("--resume needs -o FILE");
 
         ListingOptions listing{options.inputs, options.manifest, options.nulSeparated, options.follow, {}};
-        if (listing.arguments.empty() && listing.manifest.empty()) throw CommandError("no input given");
-        if (listing.manifest == "-" && std::find(listing.arguments.begin(), listing.arguments.end(), "-") != listing.arguments.end())
-            throw CommandError("standard input cannot be both a document and the manifest");
         std::unique_ptr<SharedFolder> textFolder, attachmentFolder;
         if (!options.textDir.empty()) textFolder = std::make_unique<SharedFolder>(options.textDir);
         if (!options.attachmentDir.empty()) attachmentFolder = std::make_unique<SharedFolder>(options.attachmentDir);

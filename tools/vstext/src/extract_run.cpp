@@ -171,6 +171,7 @@ private:
             try {
                 for (Finished &next : round) {
                     add.bytes += next.bytes;
+                    ++add.inputs;
                     for (const DocumentRecord &r : next.records) {
                         ++add.documents;
                         if (r.error) ++add.failed;
@@ -194,6 +195,7 @@ private:
             handed_ += round.size();
             inFlightBytes_ -= add.bytes;
             counts_.documents += add.documents;
+            counts_.inputs += add.inputs;
             counts_.failed += add.failed;
             counts_.limited += add.limited;
             counts_.bytes += add.bytes;

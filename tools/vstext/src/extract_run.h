@@ -26,6 +26,7 @@ namespace vs_text::cli {
 
 struct RunCounts {
     uint64_t documents = 0;  // records handed on, attachments read as documents included
+    uint64_t inputs = 0;     // of which documents of the input (the others are attachments)
     uint64_t failed = 0;     // of which with an error
     uint64_t limited = 0;    // of which cut short by a limit
     uint64_t bytes = 0;      // input bytes of the documents handed on

@@ -28,6 +28,10 @@ public:
 // backslashes written as \xNN.
 std::string Quote(std::string_view name);
 
+// text with its control characters, DEL and bytes that are no UTF-8
+// written as \xNN: a message that may hold what a user typed, safe to show.
+std::string Printable(std::string_view text);
+
 // Writes "vstext: message" and a newline to standard error.
 void ReportError(std::string_view message);
 

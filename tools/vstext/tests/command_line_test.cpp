@@ -1,8 +1,9 @@
 /*
- * command_line_test.cpp - the command line itself: help and version, usage
- * errors (exit 2), file, type, library and output errors (one line on
- * standard error naming the file and the cause, exit 1), several files with
- * one failing, standard input, and the events and types listings.
+ * command_line_test.cpp - the command line itself: help and version, file,
+ * type, library and output errors (one line on standard error naming the
+ * file and the cause, exit 1), several files with one failing, standard
+ * input, and the events and types listings.  Usage errors (exit 2) are
+ * tested through the installed command (installed/).
  */
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -37,16 +38,6 @@ TEST(Help, VersionIsPrinted) {
     RunResult r = RunVstext({"--version"});
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_EQ(r.out, "vstext " VSTEXT_VERSION "\n");
-}
-
-TEST(UsageErrors, ExitWithTwo) {
-    for (std::vector<std::string> args : std::vector<std::vector<std::string>>{
-             {}, {"nonsense"}, {"text"}, {"text", "--no-such-option", "x"}, {"info"},
-             {"info", "a", "b"}, {"text", "--chunk", "-1", "x"}, {"attachments"}}) {
-        RunResult r = RunVstext(args);
-        EXPECT_EQ(r.exitCode, 2) << (args.empty() ? "(none)" : args[0]);
-        EXPECT_NE(r.err, "");
-    }
 }
 
 struct FailureCase {

@@ -73,7 +73,7 @@ TEST(ExtractWalk, FolderTreeInNameOrderWithLinksSkippedAndFifosReported) {
                          ErrorRecord("t/pipe", "open", "cannot read 't/pipe': not a regular file") +
                          PlainRecord("t/sub/c.txt", 9, "sea\\tside\\n") + PlainRecord("t/z.txt", 0, ""));
     EXPECT_EQ(Summary(r.err),
-              "vstext: 5 documents, 1 failed, 16 bytes, T s, 2 symbolic links not followed\n");
+              "vstext: 5 documents, 0 attachments, 1 failed, 16 bytes, T s, 2 symbolic links not followed\n");
 
     // With --follow the links are documents too; a link back up is a loop.
     ASSERT_EQ(::symlink("..", (dir / "t/sub/up").c_str()), 0);
@@ -182,10 +182,10 @@ TEST(ExtractInputs, ManifestsArgumentsAndStandardInput) {
         }
     }
     RunResult none = RunVstext({"extract"}, In(dir));
-    EXPECT_EQ(none.exitCode, 1);
-    EXPECT_EQ(none.err, "vstext: no input given\n");
+    EXPECT_EQ(none.exitCode, 2);
+    EXPECT_EQ(none.err, "vstext: extract needs an INPUT or --manifest FILE\n");
     RunResult twice = RunVstext({"extract", "-", "--manifest", "-"}, In(dir));
-    EXPECT_EQ(twice.exitCode, 1);
+    EXPECT_EQ(twice.exitCode, 2);
     EXPECT_EQ(twice.err, "vstext: standard input cannot be both a document and the manifest\n");
     RunResult badManifest = RunVstext({"extract", "--manifest", "nope"}, In(dir));
     EXPECT_EQ(badManifest.exitCode, 1);
@@ -243,7 +243,7 @@ TEST(ExtractMailbox, EachMessageIsADocumentWithItsOffset) {
                   "\"from\":\"Bob <bob@example.org>\",\"subject\":\"Second\",\"date\":null,\"attachments\":[],"
                   "\"limit\":null,\"text\":\"From: Bob <bob@example.org>\\nSubject: Second\\n\\nBye.\\nFrom here on, not a separator.\\n\"}\n");
     // The bytes of the messages: all but the empty line between them.
-    EXPECT_EQ(Summary(r.err), "vstext: 2 documents, 0 failed, " + std::to_string(box.size() - 1) + " bytes, T s\n");
+    EXPECT_EQ(Summary(r.err), "vstext: 2 documents, 0 attachments, 0 failed, " + std::to_string(box.size() - 1) + " bytes, T s\n");
 }
 
 // A mail with a binary attachment and a text attachment that itself holds a
@@ -344,7 +344,7 @@ TEST(ExtractLimits, MaxSizeAndTimeoutCutADocumentShortAndSaySo) {
     RunResult r = RunVstext({"extract", "-t", "4004", "--max-size", "4", "small"}, In(dir));
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_EQ(r.out, PlainRecord("small", 11, "0123", "\"max-size\""));
-    EXPECT_EQ(Summary(r.err), "vstext: 1 documents, 0 failed, 11 bytes, T s, 1 cut short by a limit\n");
+    EXPECT_EQ(Summary(r.err), "vstext: 1 document, 0 attachments, 0 failed, 11 bytes, T s, 1 cut short by a limit\n");
 
     std::string line(99, 'x');
     line += '\n';
@@ -386,9 +386,9 @@ TEST(ExtractResume, SkipsWhatIsDoneAndMendsACutLastLine) {
         RunVstext({"extract", "-t", "4004", "d0", "d1", "d2", "d3", "d4", "-o", "out", "--resume"}, In(dir));
     EXPECT_EQ(resumed.exitCode, 0);
     EXPECT_EQ(ReadFile(dir / "out"), expected);
-    EXPECT_EQ(Summary(resumed.err), "vstext: 2 documents, 0 failed, 6 bytes, T s, 3 already done\n");
+    EXPECT_EQ(Summary(resumed.err), "vstext: 2 documents, 0 attachments, 0 failed, 6 bytes, T s, 3 already done\n");
     RunResult noFile = RunVstext({"extract", "d0", "--resume"}, In(dir));
-    EXPECT_EQ(noFile.exitCode, 1);
+    EXPECT_EQ(noFile.exitCode, 2);
     EXPECT_EQ(noFile.err, "vstext: --resume needs -o FILE\n");
 }
 
@@ -416,7 +416,9 @@ TEST(ExtractOutput, LeavesNoBlocksReservedPastItsEnd) {
     ASSERT_GE(fd, 0);
     bool reserved = ::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, 16 << 20) == 0;
     ::close(fd);
-    if (reserved) EXPECT_TRUE(reservedPastTheEnd());
+    if (reserved) {
+        EXPECT_TRUE(reservedPastTheEnd());
+    }
     RunResult again = RunVstext({"extract", "-t", "4004", "d0", "d1", "d2", "-o", "out", "--resume"}, In(dir));
     ASSERT_EQ(again.exitCode, 0) << again.err;
     EXPECT_NE(again.err.find(", 3 already done\n"), std::string::npos) << again.err;
@@ -449,7 +451,7 @@ TEST(ExtractResume, ReadsAMailAgainWhoseAttachmentRecordsMayBeMissing) {
         RunResult resumed = RunVstext(arguments, In(dir));
         EXPECT_EQ(resumed.exitCode, 0) << c.what << ": " << resumed.err;
         EXPECT_EQ(ReadFile(dir / "out"), full) << c.what;
-        EXPECT_NE(resumed.err.find("3 documents, 0 failed"), std::string::npos) << c.what << ": " << resumed.err;
+        EXPECT_NE(resumed.err.find("1 document, 2 attachments, 0 failed"), std::string::npos) << c.what << ": " << resumed.err;
         EXPECT_NE(resumed.err.find(", 1 already done\n"), std::string::npos) << c.what << ": " << resumed.err;
     }
 }
@@ -473,10 +475,11 @@ TEST(ExtractProgress, ShownWhenAskedAndNeverInTheRecords) {
     WriteFile(dir / "a", "a\n");
     RunResult r = RunVstext({"extract", "-t", "4004", "a", "--progress"}, In(dir));
     EXPECT_EQ(r.out, PlainRecord("a", 2, "a\\n"));
-    // At least one progress line, drawn over in place, whatever its counts.
-    EXPECT_TRUE(std::regex_search(r.err, std::regex("^\r\033\\[K[01](/1)? documents, [0-9]+ B( of 2 B)?, [0-9]+ docs/s")))
+    // Redrawn in place (the total may come after the first draw), cleared, then the summary.
+    EXPECT_TRUE(std::regex_match(r.err, std::regex("(\r[01](/1)? documents?, 0 attachments, [02]( of 2)? B\033\\[K)+"
+                                                   "\r\033\\[Kvstext: 1 document, 0 attachments, 0 failed, 2 bytes, "
+                                                   "[0-9]+\\.[0-9]+ s\n")))
         << r.err;
-    EXPECT_EQ(Summary(r.err.substr(r.err.rfind("\r\033[K") + 4)), "vstext: 1 documents, 0 failed, 2 bytes, T s\n");
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <unicode/ucnv.h>
 #include <unicode/ucnv_cb.h>
 #include <unicode/uchar.h>
+#include <unicode/unorm2.h>
 #include <unicode/uscript.h>
 #include <unicode/utf16.h>
 
@@ -114,6 +115,20 @@ Gap GapOf(UChar32 c) {
     return Gap::Odd;
 }
 
+// A set that sends accents after their letters (windows-1258) is read as
+// the decoders write it, in NFC: the letter and its accents as one.
+void ComposeAccents(std::u16string &text) {
+    if (std::none_of(text.begin(), text.end(), [](char16_t c) { return c >= 0x0300 && c <= 0x036F; })) return;
+    UErrorCode err = U_ZERO_ERROR;
+    const UNormalizer2 *nfc = unorm2_getNFCInstance(&err);
+    std::u16string composed(text.size(), u'\0');
+    int32_t n = unorm2_normalize(nfc, reinterpret_cast<const UChar *>(text.data()), static_cast<int32_t>(text.size()),
+                                 reinterpret_cast<UChar *>(composed.data()), static_cast<int32_t>(composed.size()), &err);
+    if (U_FAILURE(err)) return;
+    composed.resize(static_cast<size_t>(n));
+    text = std::move(composed);
+}
+
 }  // namespace
 
 Reading DecodeWith(const char *icuName, std::string_view bytes, bool moreFollows) {
@@ -143,6 +158,7 @@ Reading DecodeWith(const char *icuName, std::string_view bytes, bool moreFollows
                    bytes.data() + bytes.size(), nullptr, !moreFollows, &err);
     reading.text.resize(static_cast<size_t>(target - reading.text.data()));
     if (U_FAILURE(err)) reading.errors += 1;
+    ComposeAccents(reading.text);
     return reading;
 }
 

@@ -44,8 +44,14 @@ struct Detection {
     // Little-endian UTF-16 without a byte-order mark: the file is to be read
     // through an object that presents FF FE first.
     bool littleEndianWithoutMark = false;
-    int runnerUpId = 0;          // the reading that came second; 0 when none was weighed
-    std::string runnerUpReason;  // why it lost
+    // A single-byte set that no type names (ISO-8859-7, windows-1254, ...):
+    // its ICU name, the file being read as fileId, ANSI 8 bit, with the host
+    // kit converting its bytes in that set (NamedCharSetId gives the id to
+    // convert with); "" when the type's own set reads the file.
+    std::string charSetName;
+    int runnerUpId = 0;               // the reading that came second; 0 when none was weighed
+    std::string runnerUpCharSetName;  // its set, as charSetName
+    std::string runnerUpReason;       // why it lost
 };
 
 Detection DetectType(const FileIo &file);
@@ -55,6 +61,12 @@ Detection DetectHead(std::string_view head, bool wholeFile);
 // The type that reads a set as uchardet or ICU's detector names it (any
 // case), or 0 for a set that no type reads; for comparing the detectors.
 int TypeForDetectorName(const char *name);
+// The same with the set the host kit reads it in, for the sets no type names.
+struct DetectorReading {
+    int fileId = 0;           // 0 for a set that is none of detection's candidates
+    std::string charSetName;  // as Detection::charSetName
+};
+DetectorReading ReadingForDetectorName(const char *name);
 
 // The pieces of the rules, for the tests.
 bool IsValidUtf8WithHighBytes(std::string_view head, bool wholeFile);

@@ -300,7 +300,7 @@ struct Weighed {
 
 Weighed Weigh(const Candidate &c, std::string_view bytes, bool moreFollows) {
     Reading reading = DecodeWith(c.icuName, bytes.substr(0, kJudgedSize), moreFollows || bytes.size() > kJudgedSize);
-    Verdict verdict = JudgeReading(reading);
+    Verdict verdict = JudgeReading(reading, c.family == Family::Ebcdic);
     return {&c, std::move(reading), verdict, {}, 0};
 }
 
@@ -359,6 +359,9 @@ void Score(std::vector<Weighed> &weighed) {
     for (Weighed &w : weighed) {
         double beyond = w.fit.language ? w.fit.bits - least : 0;
         w.score = w.verdict.penalty + LanguageWeight() * beyond / static_cast<double>(std::max<size_t>(w.reading.bytes, 1));
+        if (std::getenv("VS_TEXT_DETECT_TRACE"))
+            std::fprintf(stderr, "%-24s penalty %.4f %s %.1f bits score %.4f\n", w.candidate->label, w.verdict.penalty,
+                         w.fit.language ? w.fit.language : "-", w.fit.bits, w.score);
     }
 }
 
@@ -405,58 +408,31 @@ bool IsEbcdicLetter(unsigned char b) {
     return false;
 }
 
-// The letters beyond ASCII of the languages each national EBCDIC page is
-// made for, the commonest short words of those languages, and the
-// languages.  The pages put the letters a to z in the same places and
-// differ in the national letters, so the words tell the language in any
-// page's reading, and the language tells the page; the letters and the
-// languages' letter pairs weigh in where several pages serve it.
+// The languages each national EBCDIC page is made for and their letters
+// beyond ASCII.  The pages put the letters a to z in the same places and
+// differ in the national letters and signs: each page's reading is scored
+// by its own languages' letter pairs, and gains by the national letters of
+// its languages that it reads.
 struct NationalPage {
     int fileId;
     std::u16string_view letters;  // small letters beyond ASCII
-    std::vector<std::string_view> words;
     std::vector<std::string_view> languages;
 };
 
 const std::vector<NationalPage> &NationalPages() {
     static const std::vector<NationalPage> pages = {
-        {VW_TYPE_EBCDIC_37, u"ãõçáéíóúâêôàü",
-         {"the", "and", "of", "to", "is", "not", "for", "in", "be", "file", "with", "that", "this", "cannot", "de",
-          "que", "para", "um", "uma", "ser", "em", "os", "com", "ficheiro", "arquivo"},
-         {"en", "pt", "nl"}},
-        {VW_TYPE_EBCDIC_285, u"", {"the", "and", "of", "to", "is", "not", "for", "in", "be", "file", "with", "that", "this", "cannot"},
-         {"en"}},
-        {VW_TYPE_EBCDIC_273, u"äöüß",
-         {"der", "die", "das", "und", "ist", "nicht", "ein", "eine", "zu", "den", "von", "mit", "werden", "kann",
-          "konnte", "wird", "sie", "des", "auf", "datei"},
-         {"de"}},
-        {VW_TYPE_EBCDIC_277, u"æøåé",
-         {"og", "er", "ikke", "en", "til", "af", "med", "kan", "den", "det", "som", "eller", "fil", "filen", "ei",
-          "av", "et", "der", "kunne", "skal"},
-         {"da", "nb"}},
-        {VW_TYPE_EBCDIC_278, u"äöåé",
-         {"och", "inte", "att", "en", "till", "av", "med", "kan", "den", "det", "som", "eller", "fil", "filen",
-          "ja", "ei", "tai", "voi", "ole", "tiedosto", "tiedostoa", "on"},
-         {"sv", "fi"}},
-        {VW_TYPE_EBCDIC_280, u"àèéìòù",
-         {"il", "di", "che", "non", "la", "per", "un", "una", "del", "della", "dei", "impossibile", "file", "da", "le", "in"},
-         {"it"}},
-        {VW_TYPE_EBCDIC_284, u"ñáéíóúü",
-         {"de", "la", "el", "que", "no", "en", "los", "las", "para", "una", "por", "del", "se", "archivo", "puede"},
-         {"es", "ca"}},
-        {VW_TYPE_EBCDIC_297, u"àâçéèêëîïôùûüÿœæ",
-         {"le", "la", "les", "de", "des", "et", "est", "pas", "une", "pour", "du", "un", "fichier", "ne", "impossible"},
-         {"fr"}},
-        {VW_TYPE_EBCDIC_500, u"äöüàâçéèêëîïôùû", {}, {"fr", "de", "nl", "it", "es", "pt", "en"}},
-        {VW_TYPE_EBCDIC_870, u"ąćęłńóśźżčďěňřšťůžáéíóúýőűäöüĺľŕăâîşţ",
-         {"nie", "jest", "lub", "oraz", "przez", "pliku", "se", "je", "pro", "nebo", "soubor", "nelze", "pokud",
-          "nem", "egy", "hogy", "nincs", "vagy", "sa", "pre", "alebo", "ni", "za", "ali", "datoteke"},
-         {"pl", "cs", "hu", "sk", "sl", "hr", "ro"}},
-        {VW_TYPE_EBCDIC_871, u"þðæöáéíóúý", {"og", "er", "ekki", "til", "sem", "skrá", "um", "fyrir", "eda", "vid"},
-         {"is"}},
-        {VW_TYPE_EBCDIC_1026, u"çğıöşü",
-         {"bir", "ve", "bu", "ile", "dosya", "olarak", "veya", "ya", "yok", "var", "olan", "en", "daha"},
-         {"tr"}},
+        {VW_TYPE_EBCDIC_37, u"ãõçáéíóúâêôàü", {"en", "pt", "nl"}},
+        {VW_TYPE_EBCDIC_285, u"", {"en"}},
+        {VW_TYPE_EBCDIC_273, u"äöüß", {"de"}},
+        {VW_TYPE_EBCDIC_277, u"æøåé", {"da", "nb"}},
+        {VW_TYPE_EBCDIC_278, u"äöåé", {"sv", "fi"}},
+        {VW_TYPE_EBCDIC_280, u"àèéìòù", {"it"}},
+        {VW_TYPE_EBCDIC_284, u"ñáéíóúü", {"es", "ca"}},
+        {VW_TYPE_EBCDIC_297, u"àâçéèêëîïôùûüÿœæ", {"fr"}},
+        {VW_TYPE_EBCDIC_500, u"äöüàâçéèêëîïôùû", {"fr", "de", "nl", "it", "es", "pt", "en"}},
+        {VW_TYPE_EBCDIC_870, u"ąćęłńóśźżčďěňřšťůžáéíóúýőűäöüĺľŕăâîşţ", {"pl", "cs", "hu", "sk", "sl", "hr", "ro"}},
+        {VW_TYPE_EBCDIC_871, u"þðæöáéíóúý", {"is"}},
+        {VW_TYPE_EBCDIC_1026, u"çğıöşü", {"tr"}},
     };
     return pages;
 }
@@ -478,23 +454,6 @@ double NationalFit(const Weighed &w) {
     return fit;
 }
 
-// How many of the reading's words are common words of the page's languages.
-size_t CommonWords(const std::u16string &text, const NationalPage &page) {
-    size_t hits = 0;
-    std::string word;
-    auto endWord = [&] {
-        if (!word.empty() && std::find(page.words.begin(), page.words.end(), word) != page.words.end()) ++hits;
-        word.clear();
-    };
-    for (char16_t c : text) {
-        if (c < 0x80 && std::isalpha(c)) word += static_cast<char>(std::tolower(c));
-        else if (c < 0x80 || !u_isalpha(c)) endWord();
-        else word += '?';  // a national letter: the word is none of the ASCII ones
-    }
-    endWord();
-    return hits;
-}
-
 std::optional<Detection> DetectEbcdic(std::string_view head, bool wholeFile) {
     size_t spaces = 0, asciiSpaces = 0, letters = 0, digits = 0, controls = 0;
     for (char ch : head) {
@@ -513,27 +472,13 @@ std::optional<Detection> DetectEbcdic(std::string_view head, bool wholeFile) {
     std::vector<Weighed> weighed;
     for (const Candidate &c : kCandidates)
         if (c.family == Family::Ebcdic) weighed.push_back(Weigh(c, head, !wholeFile));
-    // The language by its common words (any reading will do: they are ASCII
-    // letters); the pages of the best-matched languages stay in the running.
-    std::vector<size_t> hits;
-    size_t most = 0;
-    for (const Weighed &w : weighed) {
-        const NationalPage *page = PageOf(w.candidate->fileId);
-        hits.push_back(page ? CommonWords(weighed[0].reading.text, *page) : 0);
-        most = std::max(most, hits.back());
-    }
-    std::vector<Weighed> running;
-    for (size_t i = 0; i < weighed.size(); ++i) {
-        bool international = weighed[i].candidate->fileId == VW_TYPE_EBCDIC_500;
-        if (most >= 3 && hits[i] * 4 < most * 3 && !international) continue;
-        running.push_back(std::move(weighed[i]));
-        // A page whose languages use the national letters it reads gains by
-        // them; one that reads letters its languages lack loses.
-        Weighed &w = running.back();
+    // A page whose languages use the national letters it reads gains by
+    // them; one that reads letters its languages lack loses; and its
+    // reading is scored by its languages' letter pairs only.
+    for (Weighed &w : weighed) {
         w.verdict.penalty -= 0.5 * NationalFit(w) / static_cast<double>(std::max<size_t>(w.reading.bytes, 1));
         if (const NationalPage *page = PageOf(w.candidate->fileId)) w.fit = FitLanguageAmong(w.reading.text, page->languages);
     }
-    weighed = std::move(running);
     Score(weighed);
     Detection found;
     Choose(weighed, found, "; EBCDIC by " + Percent(spaces, n) + " spaces 0x40 and " +

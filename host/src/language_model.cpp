@@ -1,9 +1,9 @@
 /*
  * language_model.cpp - scoring a text with the letter pair models.
  *
- * A text is read as symbols: 0 a word boundary (any run of non-letters), 1
- * to n the letters of the language's alphabet (in lower case), n + 1 any
- * other letter or mark.  The cost of a
+ * A text is read as symbols: 0 a word boundary (any run of spaces, ASCII
+ * signs and digits), 1 to n the characters of the language's alphabet (in
+ * lower case), n + 1 any other letter, mark or character beyond ASCII.  The cost of a
  * symbol after another is a byte, in quarter bits, looked up in a 128 x 128
  * table per language.  The symbol of a character is looked up in a table per
  * language too, over the ranges where the modelled scripts' letters lie;
@@ -61,7 +61,13 @@ char16_t CharOfIndex(size_t i) {
     return static_cast<char16_t>(kLatinExtra + i - (kThaiEnd - kThai));
 }
 
-bool IsLetterOrMark(UChar32 c) { return (U_GET_GC_MASK(c) & (U_GC_L_MASK | U_GC_M_MASK)) != 0; }
+// Letters and marks, and every character beyond ASCII but spaces: a sign
+// that a wrong set puts in a letter's place is as telling as a letter.
+bool IsCounted(UChar32 c) {
+    if ((U_GET_GC_MASK(c) & (U_GC_L_MASK | U_GC_M_MASK)) != 0) return true;
+    if (c >= 0x80 && c <= 0x9F) return true;  // C1 controls, NEL among them
+    return c >= 0x80 && !u_isUWhiteSpace(c) && u_charType(c) != U_SPACE_SEPARATOR;
+}
 
 // One language's tables, expanded.
 struct Model {
@@ -80,7 +86,7 @@ std::unique_ptr<Model> Expand(const LanguageTable &t) {
     for (size_t i = 0; i < kTabled; ++i) {
         char16_t c = CharOfIndex(i);
         uint8_t s = 0;
-        if (IsLetterOrMark(c)) {
+        if (IsCounted(c)) {
             size_t at = alphabet.find(static_cast<char16_t>(u_tolower(c)));
             s = at != std::u16string_view::npos ? static_cast<uint8_t>(at + 1) : m->other;
         }
@@ -115,8 +121,8 @@ std::vector<uint16_t> Indices(std::u16string_view text) {
     for (size_t i = 0; i < text.size(); ++i) {
         char16_t c = text[i];
         size_t at = TableIndex(c);
-        // Beyond the tables: letters are other letters, the rest boundaries.
-        if (at == kTabled) at = u_isalpha(c) ? kTabled : kTabled + 1;
+        // Beyond the tables: all but spaces are other characters.
+        if (at == kTabled) at = IsCounted(c) ? kTabled : kTabled + 1;
         out[i] = static_cast<uint16_t>(at);
     }
     return out;

@@ -70,9 +70,10 @@ Alphabet AlphabetOf(UChar32 c) {
     }
 }
 
-// U+0085 (NEL) is the line end of EBCDIC, so it is no oddity.
+// U+0085 (NEL) is the line end of EBCDIC, where it is no oddity (see
+// JudgeReading); in other sets it is a control like the rest.
 bool IsControl(UChar32 c) {
-    if (c == 0xFFFD || (c >= 0x80 && c <= 0x9F && c != 0x85) || (c >= 0xE000 && c <= 0xF8FF)) return true;
+    if (c == 0xFFFD || (c >= 0x80 && c <= 0x9F) || (c >= 0xE000 && c <= 0xF8FF)) return true;
     return c < 0x20 && c != '\t' && c != '\n' && c != '\r' && c != '\f';
 }
 
@@ -217,7 +218,7 @@ struct Word {
     size_t accented = 0;  // those beyond ASCII
 };
 
-Verdict JudgeReading(const Reading &reading) {
+Verdict JudgeReading(const Reading &reading, bool nelEndsLines) {
     Verdict v;
     v.controls = reading.errors;
     std::array<size_t, kAlphabets> perAlphabet{};
@@ -239,7 +240,7 @@ Verdict JudgeReading(const Reading &reading) {
         }
         const CharFacts &f = facts->of(c);
         if (!f.wordPart) {
-            if (f.control) ++v.controls;
+            if (f.control && !(c == 0x85 && nelEndsLines)) ++v.controls;
             if (f.symbol) ++v.symbols;
             // A run of joiners and odd characters may stand inside a word;
             // it is odd when any of it is.

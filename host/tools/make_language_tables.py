@@ -5,10 +5,10 @@ pair models of the languages that detection tells apart.
 Each language's model is made from the message catalogs Debian packages
 install (prose_sources.catalog_lines(language, "train"): the domains that
 neither the detection table nor the held-out corpus uses).  Its text is
-lowered and cut into letters and word boundaries (any run of non-letters);
-the letters the language uses most, at most 126, are its alphabet, any other
-letter counts as one more symbol, "another letter" (marks outside the
-alphabet too).  A pair's cost is -log2 of the chance of its second
+lowered and cut into characters and word boundaries (any run of spaces and
+ASCII signs and digits); the letters, marks and other characters beyond
+ASCII the language uses most, at most 126, are its alphabet, and any other
+counts as one more symbol, "another character".  A pair's cost is -log2 of the chance of its second
 symbol after its first, in quarter bits, smoothed towards the second's own
 chance: unseen pairs cost U[second] + R[first], which the tables give per
 symbol; the pairs seen at least twice are listed.
@@ -40,6 +40,17 @@ SMOOTHING = 4.0              # the weight of a symbol's own chance beside the pa
 QUARTERS = 4                 # cost units per bit
 
 
+def is_space(c):
+    return c.isspace() or unicodedata.category(c) == "Zs"
+
+
+def counted(c):
+    """A character with a symbol of its own or another's: letters, marks,
+    and everything beyond ASCII but spaces (a sign a wrong set puts in a
+    letter's place is as telling as a letter)."""
+    return is_letter_or_mark(c) or 0x80 <= ord(c) <= 0x9F or (ord(c) >= 0x80 and not is_space(c))
+
+
 def lower(c):
     low = c.lower()
     return low if len(low) == 1 else c  # "İ" lowers to two characters; ICU's simple mapping keeps one
@@ -65,7 +76,7 @@ def symbols(line, alphabet):
     other = len(alphabet) + 1
     out = [0]
     for c in line:
-        if is_letter_or_mark(c):
+        if counted(c):
             s = alphabet.get(lower(c), other)
         else:
             s = 0
@@ -83,7 +94,7 @@ def quarter_bits(p):
 
 def model(language):
     lines = training_text(language)
-    letters = collections.Counter(lower(c) for line in lines for c in line if is_letter_or_mark(c))
+    letters = collections.Counter(lower(c) for line in lines for c in line if counted(c))
     total = sum(letters.values())
     kept = [c for c, n in letters.most_common(MAX_ALPHABET) if n >= 3 and n * 100000 >= total]
     alphabet = {c: i + 1 for i, c in enumerate(sorted(kept))}

@@ -49,18 +49,17 @@ def prose(line, shortest=30):
     return not re.search(r"[\\{}`|@=/\[\]<>\x00-\x1f\x7f]|--|\.\.\.\.|https?:", line)
 
 
-def catalog_lines(language, use):
-    """Prose lines of the catalogs of one language; use is "table",
-    "train" or "held-out".  English is the catalogs' original messages."""
-    found = set()
+SMALL_HELD_OUT = 20 * 1024  # bytes: fewer held-out lines than this take lines of the training domains too
+
+
+def _catalog_lines_by_kind(language):
+    found = {"table": set(), "train": set(), "held-out": set()}
     source = "de" if language == "en" else language
     for path in sorted(glob.glob(f"/usr/share/locale/{source}/LC_MESSAGES/*.mo")):
         domain = os.path.basename(path)[:-3]
         if SKIPPED_DOMAINS.search(domain):
             continue
         kind = "table" if domain in TABLE_DOMAINS else "held-out" if held_out_domain(domain) else "train"
-        if kind != use:
-            continue
         try:
             with open(path, "rb") as f:
                 catalog = gettext.GNUTranslations(f)._catalog
@@ -76,8 +75,23 @@ def catalog_lines(language, use):
             for line in text.split("\n"):
                 line = clean(line)
                 if prose(line):
-                    found.add(line)
-    return sorted(found)
+                    found[kind].add(line)
+    found["train"] -= found["table"]
+    found["held-out"] -= found["table"] | found["train"]
+    # A language with few messages in the held-out domains keeps a quarter
+    # of the training domains' lines, chosen by a hash of the line, apart.
+    if sum(len(line.encode()) for line in found["held-out"]) < SMALL_HELD_OUT:
+        kept = {line for line in found["train"] if zlib.crc32(line.encode()) % 4 == 0}
+        found["train"] -= kept
+        found["held-out"] |= kept
+    return found
+
+
+def catalog_lines(language, use):
+    """Prose lines of the catalogs of one language; use is "table",
+    "train" or "held-out", and no line is in two of them.  English is the
+    catalogs' original messages."""
+    return sorted(_catalog_lines_by_kind(language)[use])
 
 
 def roff_text(source):

@@ -1,13 +1,16 @@
 /*
  * detect.cpp - the --type auto rules, in their order (see detect.h).
  *
- * Every rule looks at the same first 64 KiB (no more is read).  The
- * detectors see its first kDetectorSample bytes and the readings of rules 3
- * and 4 are judged on the first kJudgedSize: that is plenty to tell the sets
- * apart (the detection table test shows it) and keeps a file's detection to
- * a few milliseconds.  The detectors are asked only for text with bytes
- * above 0x7F or escapes, and ICU's, which costs several times more than
- * uchardet, only when uchardet's answer leaves no plausible reading.
+ * Marks, mail headers, UTF-16 and EBCDIC are told by the file's first 64
+ * KiB.  The readings of rule 4, and the UTF-8 check of a file whose head is
+ * ASCII, are judged on the runs around the file's 8-bit bytes, wherever
+ * they are (detect_sample.h), at most kJudgedSize of them; the detectors see
+ * the same runs.  Every single-byte candidate is read; readings of one text
+ * are judged once, and scored by the letter pairs of the languages of their
+ * script (language_model.h) beside the judge's penalty.  The detectors are
+ * asked only for text with bytes above 0x7F or escapes, and ICU's, which
+ * costs several times more than uchardet, only when uchardet's answer leaves
+ * no plausible reading.
  */
 #include "vs_text/hostkit/detect.h"
 
@@ -20,7 +23,6 @@
 #include <array>
 #include <cctype>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <optional>
@@ -44,14 +46,12 @@ constexpr int kMinimumConfidence = 10;
 // ones a few hundredths and more.
 constexpr double kPlausible = 0.005;
 // What a bit of a reading's letters beyond the best reading's, per byte,
-// weighs beside the judge's penalty.
-double LanguageWeight() {
-    static const double weight = [] {
-        const char *tuned = std::getenv("VS_TEXT_DETECT_LANGUAGE_WEIGHT");
-        return tuned ? std::atof(tuned) : 0.05;
-    }();
-    return weight;
-}
+// weighs beside the judge's penalty: enough to break the judge's ties and
+// near ties (a reading with ã º where the language has ă ş costs some
+// bits a letter), not so much that a language's odd word outweighs bytes
+// that are no character.  Measured on the detection table: 0.05 reads the
+// most samples right of 0.05, 0.15, 0.3, 0.6 and 1.
+constexpr double kLanguageWeight = 0.05;
 
 bool StartsWith(std::string_view text, std::string_view prefix) {
     return text.substr(0, prefix.size()) == prefix;
@@ -298,9 +298,16 @@ struct Weighed {
     double score = 0;      // the penalty and the language's cost beyond the best reading's
 };
 
-Weighed Weigh(const Candidate &c, std::string_view bytes, bool moreFollows) {
+// A reading of the bytes, judged; a reading whose text an earlier one of
+// the same bytes has is not judged again but takes its verdict.
+Weighed Weigh(const Candidate &c, std::string_view bytes, bool moreFollows, const std::vector<Weighed> *earlier = nullptr) {
     Reading reading = DecodeWith(c.icuName, bytes.substr(0, kJudgedSize), moreFollows || bytes.size() > kJudgedSize);
-    Verdict verdict = JudgeReading(reading, c.family == Family::Ebcdic);
+    const bool nelEndsLines = c.family == Family::Ebcdic;
+    if (earlier)
+        for (const Weighed &e : *earlier)
+            if ((e.candidate->family == Family::Ebcdic) == nelEndsLines && e.reading.text == reading.text)
+                return {&c, std::move(reading), e.verdict, e.fit, 0};
+    Verdict verdict = JudgeReading(reading, nelEndsLines);
     return {&c, std::move(reading), verdict, {}, 0};
 }
 
@@ -337,17 +344,39 @@ std::string FitOf(const Weighed &w, double leastBits) {
 // The readings' scores: the judge's penalty, and the cost in bits of each
 // reading's letters under the language that fits it best beyond the best
 // reading's, weighed per byte.  Readings of one text are judged once.
+constexpr size_t kShortlisted = 4;
+
 void Score(std::vector<Weighed> &weighed) {
+    // The first reading of each script is fitted to every language of it;
+    // the others of that script, which differ from it in a few letters, to
+    // the few languages that fitted it best.
+    struct Shortlist {
+        Script script;
+        std::vector<std::string_view> languages;
+    };
+    std::vector<Shortlist> shortlists;
     for (size_t i = 0; i < weighed.size(); ++i) {
         Weighed &w = weighed[i];
+        if (w.fit.language) continue;  // fitted already, or as the same text
         const Weighed *same = nullptr;
         for (size_t j = 0; j < i && !same; ++j)
             if (weighed[j].reading.text == w.reading.text) same = &weighed[j];
         if (same) {
-            if (!w.fit.language) w.fit = same->fit;
-        } else if (!w.fit.language) {
-            w.fit = FitLanguage(w.reading.text);
+            w.fit = same->fit;
+            continue;
         }
+        Script script = MainScript(w.reading.text);
+        auto list = std::find_if(shortlists.begin(), shortlists.end(), [script](const Shortlist &l) { return l.script == script; });
+        if (list != shortlists.end()) {
+            w.fit = FitLanguageAmong(w.reading.text, list->languages);
+            continue;
+        }
+        std::vector<LanguageFit> fits = FitLanguages(w.reading.text, script);
+        if (fits.empty()) continue;
+        w.fit = fits[0];
+        Shortlist made{script, {}};
+        for (size_t k = 0; k < fits.size() && k < kShortlisted; ++k) made.languages.push_back(fits[k].language);
+        shortlists.push_back(std::move(made));
     }
     double least = 0;
     bool any = false;
@@ -358,10 +387,7 @@ void Score(std::vector<Weighed> &weighed) {
         }
     for (Weighed &w : weighed) {
         double beyond = w.fit.language ? w.fit.bits - least : 0;
-        w.score = w.verdict.penalty + LanguageWeight() * beyond / static_cast<double>(std::max<size_t>(w.reading.bytes, 1));
-        if (std::getenv("VS_TEXT_DETECT_TRACE"))
-            std::fprintf(stderr, "%-24s penalty %.4f %s %.1f bits score %.4f\n", w.candidate->label, w.verdict.penalty,
-                         w.fit.language ? w.fit.language : "-", w.fit.bits, w.score);
+        w.score = w.verdict.penalty + kLanguageWeight * beyond / static_cast<double>(std::max<size_t>(w.reading.bytes, 1));
     }
 }
 
@@ -471,7 +497,7 @@ std::optional<Detection> DetectEbcdic(std::string_view head, bool wholeFile) {
         return std::nullopt;
     std::vector<Weighed> weighed;
     for (const Candidate &c : kCandidates)
-        if (c.family == Family::Ebcdic) weighed.push_back(Weigh(c, head, !wholeFile));
+        if (c.family == Family::Ebcdic) weighed.push_back(Weigh(c, head, !wholeFile, &weighed));
     // A page whose languages use the national letters it reads gains by
     // them; one that reads letters its languages lack loses; and its
     // reading is scored by its languages' letter pairs only.
@@ -582,7 +608,7 @@ std::optional<Detection> CleanMultibyte(const DetectorName *named, std::string_v
 
 std::vector<Weighed> WeighAll(const DetectorAnswers &answers, std::string_view sample, bool moreFollows) {
     std::vector<Weighed> weighed;
-    for (const Candidate *c : CandidatesFor(answers, sample)) weighed.push_back(Weigh(*c, sample, moreFollows));
+    for (const Candidate *c : CandidatesFor(answers, sample)) weighed.push_back(Weigh(*c, sample, moreFollows, &weighed));
     return weighed;
 }
 

@@ -185,6 +185,20 @@ LanguageFit FitLanguage(std::u16string_view text) {
     return BestFit(text, [script](const LanguageTable &t) { return t.script == script; });
 }
 
+std::vector<LanguageFit> FitLanguages(std::u16string_view text, Script script) {
+    std::vector<LanguageFit> fits;
+    std::vector<uint16_t> indices;
+    for (const std::unique_ptr<Model> &m : Models()) {
+        if (m->table->script != script) continue;
+        if (indices.empty()) indices = Indices(text);
+        size_t symbols = 0;
+        double bits = QuarterBits(*m, indices, symbols) / kQuartersPerBit;
+        fits.push_back({m->table->code, bits, symbols});
+    }
+    std::stable_sort(fits.begin(), fits.end(), [](const LanguageFit &a, const LanguageFit &b) { return a.bits < b.bits; });
+    return fits;
+}
+
 LanguageFit FitLanguageAmong(std::u16string_view text, std::span<const std::string_view> languages) {
     return BestFit(text, [languages](const LanguageTable &t) {
         return languages.empty() || std::find(languages.begin(), languages.end(), t.code) != languages.end();

@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <span>
 #include <string_view>
+#include <vector>
 
 namespace vs_text::hostkit {
 
@@ -37,6 +38,8 @@ Script MainScript(std::u16string_view text);
 
 // The model of the text's main script that fits it best.
 LanguageFit FitLanguage(std::u16string_view text);
+// Every model of the script, the best-fitting first.
+std::vector<LanguageFit> FitLanguages(std::u16string_view text, Script script);
 // The same among the named languages only (codes such as "de"), whatever
 // their script; an empty list means every language.
 LanguageFit FitLanguageAmong(std::u16string_view text, std::span<const std::string_view> languages);

@@ -92,10 +92,23 @@ def quarter_bits(p):
     return min(255, max(0, round(-math.log2(p) * QUARTERS)))
 
 
-def model(language):
+def signs(lines):
+    """The characters beyond ASCII that are no letters or marks: quotes,
+    dashes, signs."""
+    return collections.Counter(c for line in lines for c in line if counted(c) and not is_letter_or_mark(c))
+
+
+def model(language, pooled_signs):
     lines = training_text(language)
     letters = collections.Counter(lower(c) for line in lines for c in line if counted(c))
     total = sum(letters.values())
+    # Signs are much the same in the languages of a script, and a language's
+    # own text may lack a quote mark it uses: it takes the script's signs
+    # as counts of its own, in the measure of its text.
+    pooled_total = sum(pooled_signs.values()) or 1
+    own_signs = sum(signs(lines).values())
+    for c, n in pooled_signs.items():
+        letters[c] += max(1, round(n * max(own_signs, total // 200) / pooled_total))
     kept = [c for c, n in letters.most_common(MAX_ALPHABET) if n >= 3 and n * 100000 >= total]
     alphabet = {c: i + 1 for i, c in enumerate(sorted(kept))}
     n = len(alphabet) + 2
@@ -105,6 +118,10 @@ def model(language):
         seq = symbols(line, alphabet)
         unigrams.update(seq[1:])
         pairs.update(zip(seq, seq[1:]))
+    for c, count in letters.items():  # the pooled signs' share of the symbols
+        s = alphabet.get(c)
+        if s and not is_letter_or_mark(c):
+            unigrams[s] = max(unigrams[s], count)
     froms = collections.Counter()
     for (a, _), count in pairs.items():
         froms[a] += count
@@ -134,8 +151,12 @@ def main():
     out = sys.argv[1] if len(sys.argv) > 1 else os.path.join(here, "..", "src", "language_tables.inc")
     entries = []
     for script, languages in LANGUAGES.items():
+        pooled = collections.Counter()
         for language in languages:
-            m = model(language)
+            pooled.update(signs(training_text(language)))
+        pooled = collections.Counter({c: n for c, n in pooled.items() if n >= 20})
+        for language in languages:
+            m = model(language, pooled)
             print(f"{language}: {m['bytes']} bytes, {len(m['alphabet'])} letters, {len(m['pairs'])} pairs",
                   file=sys.stderr)
             flat = [v for pair in m["pairs"] for v in pair]

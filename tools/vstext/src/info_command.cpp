@@ -122,7 +122,7 @@ std::string JsonHead(const std::string &file, const TypeChoice &type, uint32_t c
            "}";
     return out + ",\"charSet\":{\"id\":" + std::to_string(charSet) +
            ",\"name\":" + JsonString(vs_text::hostkit::DescribeCharSet(charSet).name) +
-           ",\"readByHostKit\":" + (vs_text::hostkit::IsNamedCharSet(charSet) ? "true" : "false") + "}";
+           (vs_text::hostkit::IsNamedCharSet(charSet) ? ",\"readByHostKit\":true}" : "}");
 }
 
 // The report, written as the messages come: a mailbox of any size needs

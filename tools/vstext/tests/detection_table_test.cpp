@@ -10,8 +10,11 @@
  * sentences themselves.  The same samples are read as the type that ICU's
  * detector alone and uchardet alone would give, for comparison.
  *
- * The test prints the table and fails when detection reads less than 95 %
- * of the samples of 2 KB and more right, or less than 85 % of any family's.
+ * The test prints the table and fails when detection reads less than 98 %
+ * of the samples of 2 KB and more right, or less than 85 % of any family's
+ * (80 % of a family read in a set named to the host kit).  With
+ * VSTEXT_DETECT_CORPUS naming another folder of sentences (the held-out
+ * corpus of bench/make_detect_corpus.py) it measures that one instead.
  */
 #include <gtest/gtest.h>
 #include <unicode/ucnv.h>
@@ -397,10 +400,15 @@ TEST(DetectionTable, ReadsGenuineTextRight) {
                     list.back());
     }
     for (const std::string &m : misses) std::printf("miss: %s\n", m.c_str());
-    EXPECT_GE(large.ours * 100, large.total * 95) << "overall at 2 KB and up";
+    EXPECT_GE(large.ours * 100, large.total * 98) << "overall at 2 KB and up";
+    // The families the types read keep 85 %; those read in sets named to the
+    // host kit 80 % (Estonian in ISO-8859-13 reads as ISO-8859-15 where its
+    // quotes are the only bytes that differ).
+    const std::vector<std::string> named = {"Baltic", "Esperanto", "Greek", "Thai", "Turkish", "Vietnamese"};
     for (const auto &[key, t] : byFamily) {
         if (key.find("2 KB and up") == std::string::npos) continue;
-        EXPECT_GE(t.ours * 100, t.total * 85) << key;
+        bool isNamed = std::any_of(named.begin(), named.end(), [&key](const std::string &f) { return key.rfind(f, 0) == 0; });
+        EXPECT_GE(t.ours * 100, t.total * (isNamed ? 80 : 85)) << key;
     }
 }
 

@@ -412,5 +412,115 @@ TEST(DetectionTable, ReadsGenuineTextRight) {
     }
 }
 
+// ---- Held-out samples, one table row per family ----
+
+// Sentences of other kinds and sources than the table's (manual pages,
+// fortunes, the catalogs the language models were not made from), as
+// bench/make_detect_corpus.py gathers them, a few of each language.
+std::vector<std::string> HeldOutLines(const std::string &language) {
+    std::ifstream in(std::string(VSTEXT_DETECT_HELD_OUT) + "/" + language + ".txt", std::ios::binary);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);)
+        if (!line.empty()) lines.push_back(line);
+    return lines;
+}
+
+// About size bytes of a language's held-out lines that the encoding holds,
+// taken again from the first when they run out, and the text that reading
+// them right gives.
+Sample HeldOutSample(const Encoding &e, const std::string &language, size_t size) {
+    Sample s{&e, language, size, "", ""};
+    std::vector<std::pair<std::string, std::string>> lines;  // encoded, UTF-8
+    for (const std::string &line : HeldOutLines(language)) {
+        std::string encoded;
+        if (EncodeLine(e, line, encoded)) lines.emplace_back(encoded + LineEnd(e), line + "\n");
+    }
+    for (size_t i = 0; !lines.empty() && s.bytes.size() < size; ++i) {
+        s.bytes += lines[i % lines.size()].first;
+        s.text += lines[i % lines.size()].second;
+    }
+    return s;
+}
+
+TEST(DetectionTable, HeldOutSamplesOfEachFamily) {
+    struct Row {
+        const char *family;
+        Encoding encoding;
+        const char *language;
+        size_t size;
+    };
+    const Row rows[] = {
+        {"Western", {"", "windows-1252", "windows-1252", {}}, "nl", 2000},
+        {"Western", {"", "ISO-8859-15", "ISO-8859-15", {}}, "fr", 2000},
+        {"Western", {"", "IBM850", "ibm-850", {}}, "pt", 2000},
+        {"Western", {"", "Mac Roman", "macintosh", {}}, "it", 2000},
+        {"Central European", {"", "windows-1250", "windows-1250", {}}, "ro", 2000},
+        {"Central European", {"", "ISO-8859-2", "ISO-8859-2", {}}, "cs", 2000},
+        {"Cyrillic", {"", "ISO-8859-5", "ISO-8859-5", {}}, "bg", 2000},
+        {"Cyrillic", {"", "KOI8-U", "KOI8-U", {}}, "uk", 2000},
+        {"Cyrillic", {"", "IBM866", "ibm-866", {}}, "ru", 200},
+        {"Greek", {"", "ISO-8859-7", "ISO-8859-7", {}}, "el", 2000},
+        {"Greek", {"", "windows-1253", "windows-1253", {}}, "el", 200},
+        {"Turkish", {"", "windows-1254", "windows-1254", {}}, "tr", 2000},
+        {"Turkish", {"", "ISO-8859-9", "ISO-8859-9", {}}, "tr", 200},
+        {"Baltic", {"", "windows-1257", "windows-1257", {}}, "lt", 2000},
+        {"Baltic", {"", "ISO-8859-13", "ISO-8859-13", {}}, "lv", 2000},
+        {"Esperanto", {"", "ISO-8859-3", "ISO-8859-3", {}}, "eo", 2000},
+        {"Vietnamese", {"", "windows-1258", "windows-1258", {}}, "vi", 2000},
+        {"Thai", {"", "TIS-620", "TIS-620", {}}, "th", 2000},
+        {"Arabic", {"", "ISO-8859-6", "ISO-8859-6", {}}, "ar", 2000},
+        {"EBCDIC", {"", "EBCDIC 1026", "ibm-1026", {}}, "tr", 2000},
+        {"EBCDIC", {"", "EBCDIC 500", "ibm-500", {}}, "de", 200},
+    };
+    auto library = FilterLibrary::Load(LibraryOptions{FilterLibraryPath(), false});
+    TempDir dir;
+    for (const Row &row : rows) {
+        Sample s = HeldOutSample(row.encoding, row.language, row.size);
+        ASSERT_GE(s.bytes.size(), row.size) << row.encoding.name << " " << row.language;
+        std::string path = dir / "sample";
+        WriteFile(path, s.bytes);
+        auto file = FileIo::Open(path);
+        vs_text::hostkit::Detection found = vs_text::hostkit::DetectType(*file);
+        EXPECT_EQ(ReadAs(*library, path, {found.fileId, found.littleEndianWithoutMark, found.charSetName}), s.text)
+            << row.family << ": " << row.encoding.name << " " << row.language << " " << row.size << " read as "
+            << found.fileId << " (" << found.reason << ")";
+    }
+}
+
+// ---- Text whose first 8-bit byte is far into the file ----
+
+TEST(DetectionTable, FindsTheFirstEightBitTextWhereverItIs) {
+    struct Case {
+        size_t englishBytes;  // of ASCII before the first 8-bit byte
+        Encoding encoding;
+        const char *language;
+    };
+    const Case cases[] = {
+        {5 * 1000, {"", "ISO-8859-7", "ISO-8859-7", {}}, "el"},
+        {100 * 1000, {"", "windows-1250", "windows-1250", {}}, "ro"},
+        {100 * 1000, {"", "UTF-8", "UTF-8", {}}, "th"},
+        {10 * 1000 * 1000, {"", "KOI8-U", "KOI8-U", {}}, "uk"},
+    };
+    auto library = FilterLibrary::Load(LibraryOptions{FilterLibraryPath(), false});
+    TempDir dir;
+    const std::string english = "The quick brown fox jumps over the lazy dog, and the dog does not mind at all.\n";
+    for (const Case &c : cases) {
+        Sample foreign = HeldOutSample(c.encoding, c.language, 2000);
+        std::string bytes, text;
+        while (bytes.size() + english.size() <= c.englishBytes) bytes += english;
+        bytes.append(c.englishBytes - bytes.size(), ' ');  // the first 8-bit byte at exactly englishBytes
+        text = bytes;
+        bytes += foreign.bytes;
+        text += foreign.text;
+        std::string path = dir / "long";
+        WriteFile(path, bytes);
+        auto file = FileIo::Open(path);
+        vs_text::hostkit::Detection found = vs_text::hostkit::DetectType(*file);
+        std::string read = ReadAs(*library, path, {found.fileId, found.littleEndianWithoutMark, found.charSetName});
+        EXPECT_TRUE(read == text) << c.englishBytes << " " << c.encoding.name << ": read as " << found.fileId << " ("
+                                  << found.reason << "), ends " << read.substr(read.size() - std::min<size_t>(read.size(), 200));
+    }
+}
+
 }  // namespace
 }  // namespace vs_text::cli_test

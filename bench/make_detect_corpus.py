@@ -8,7 +8,7 @@ any line that the models' catalogs also hold.  The detection table test
 reads such a folder in place of its own with VSTEXT_DETECT_CORPUS set.
 
 usage: make_detect_corpus.py OUTPUT_DIR
-Needs the packages scripts/bootstrap.sh --corpus installs (manual pages and
+Needs the packages scripts/bootstrap.sh --extra installs (manual pages and
 fortunes in several languages).
 """
 import os

@@ -454,6 +454,8 @@ TEST(DetectionTable, HeldOutSamplesOfEachFamily) {
         {"Western", {"", "ISO-8859-15", "ISO-8859-15", {}}, "fr", 2000},
         {"Western", {"", "IBM850", "ibm-850", {}}, "pt", 2000},
         {"Western", {"", "Mac Roman", "macintosh", {}}, "it", 2000},
+        {"Western", {"", "IBM437", "ibm-437", {}}, "it", 2000},
+        {"Western", {"", "ISO-8859-15", "ISO-8859-15", {}}, "nl", 2000},
         {"Central European", {"", "windows-1250", "windows-1250", {}}, "ro", 2000},
         {"Central European", {"", "ISO-8859-2", "ISO-8859-2", {}}, "cs", 2000},
         {"Cyrillic", {"", "ISO-8859-5", "ISO-8859-5", {}}, "bg", 2000},

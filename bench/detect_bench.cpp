@@ -1,18 +1,25 @@
 /*
  * detect_bench.cpp - the cost of --type auto's detection on one file's
- * first 64 KiB (the most it reads), for text in a few families: the
- * translated sentences of the detection table, encoded with ICU and
- * repeated to 64 KiB.
+ * first 64 KiB, for text in a few families: the translated sentences of the
+ * detection table, encoded with ICU and repeated to 64 KiB; and on a file of
+ * 1 GiB whose head is ASCII and whose only 8-bit text is at its end, where
+ * detection reads its next megabyte and its windows (a sparse file in the
+ * system's temporary folder, made once).
  */
 #include <benchmark/benchmark.h>
 #include <unicode/ucnv.h>
 #include <unicode/ustring.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
 
 #include "vs_text/hostkit/detect.h"
+#include "vs_text/hostkit/file_io.h"
 
 namespace {
 
@@ -50,6 +57,34 @@ void BM_Detect(benchmark::State &state, const char *language, const char *icuNam
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(head.size()));
 }
 
+// 1 GiB: English at the start and every 64 MiB, holes between (read as
+// zeros, which hold no 8-bit byte), and Greek in ISO-8859-7 at the end.
+std::string LargeFile() {
+    const char *tmp = std::getenv("TMPDIR");
+    std::string path = std::string(tmp && *tmp ? tmp : "/tmp") + "/vstext-detect-bench-1g.txt";
+    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (fd < 0) return "";
+    const std::string english = Head("en", "US-ASCII"), greek = Head("el", "ISO-8859-7").substr(0, 8192);
+    const off_t size = off_t{1} << 30;
+    bool ok = true;
+    for (off_t at = 0; at + off_t(english.size()) < size - off_t(greek.size()); at += off_t{64} << 20)
+        ok = ok && pwrite(fd, english.data(), english.size(), at) == ssize_t(english.size());
+    ok = ok && pwrite(fd, greek.data(), greek.size(), size - off_t(greek.size())) == ssize_t(greek.size());
+    close(fd);
+    return ok ? path : "";
+}
+
+void BM_DetectLargeFile(benchmark::State &state) {
+    static const std::string path = LargeFile();
+    if (path.empty()) {
+        state.SkipWithError("cannot write the 1 GiB sparse file");
+        return;
+    }
+    auto file = vs_text::hostkit::FileIo::Open(path);
+    for (auto _ : state) benchmark::DoNotOptimize(vs_text::hostkit::DetectType(*file));
+}
+
+BENCHMARK(BM_DetectLargeFile)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Detect, english_ascii, "en", "US-ASCII")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Detect, german_windows1252, "de", "windows-1252")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Detect, french_mac_roman, "fr", "macintosh")->Unit(benchmark::kMillisecond);
@@ -60,5 +95,7 @@ BENCHMARK_CAPTURE(BM_Detect, chinese_big5, "zh_TW", "Big5")->Unit(benchmark::kMi
 BENCHMARK_CAPTURE(BM_Detect, russian_utf8, "ru", "UTF-8")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Detect, greek_utf16le, "el", "UTF-16LE")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Detect, german_ebcdic273, "de", "ibm-273")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Detect, greek_iso8859_7, "el", "ISO-8859-7")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Detect, turkish_windows1254, "tr", "windows-1254")->Unit(benchmark::kMillisecond);
 
 }  // namespace

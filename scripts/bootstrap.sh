@@ -11,8 +11,13 @@ set -eu
 packages="cmake g++ make libgtest-dev libgmock-dev libbenchmark-dev libicu-dev libcli11-dev pkg-config
   libgmime-3.0-dev libuchardet-dev pybind11-dev python3-dev python3-pytest python3-distributed
   valgrind mpack libpython3.11-testsuite golang-github-jhillyerd-enmime-dev help2man man-db bash-completion"
+# The held-out corpus of detection (bench/make_detect_corpus.py): manual
+# pages and fortunes in several languages.
+corpus="manpages-el manpages-tr manpages-vi manpages-mk manpages-fi manpages-da manpages-cs manpages-hu
+  manpages-ro manpages-uk manpages-sr manpages-nb fortunes-eo-iso3 fortunes-bg fortunes-cs fortunes-pl
+  fortunes-ru fortunes-de fortunes-it fortunes-es"
 case " ${*:-} " in
-  *" --extra "*) packages="$packages clang libclang-rt-14-dev hyperfine parallel uchardet" ;;
+  *" --extra "*) packages="$packages clang libclang-rt-14-dev hyperfine parallel uchardet $corpus" ;;
 esac
 missing=""
 for p in $packages; do

@@ -15,6 +15,7 @@
 
 #include <unicode/ucnv.h>
 #include <unicode/ucnv_cb.h>
+#include <unicode/unorm2.h>
 #include <unicode/utf16.h>
 
 #include <array>
@@ -54,6 +55,19 @@ char *WriteUtf16(const UChar *units, int count, char *out) {
 }
 
 char *WriteFffd(char *out) { return out + detail::EncodeUtf8(kReplacement, out); }
+
+// The combining accents of Latin letters, which windows-1258 sends after
+// the letter they belong to.
+bool IsLatinAccent(char16_t c) { return c >= 0x0300 && c <= 0x036F; }
+
+// The character a byte's UTF-8 bytes hold, when it is one of the BMP.
+char16_t UnitOfGlyph(const char *bytes, uint8_t len) {
+    auto b = [bytes](int i) { return static_cast<unsigned>(static_cast<unsigned char>(bytes[i])); };
+    if (len == 1) return static_cast<char16_t>(b(0));
+    if (len == 2) return static_cast<char16_t>((b(0) & 0x1F) << 6 | (b(1) & 0x3F));
+    if (len == 3) return static_cast<char16_t>((b(0) & 0x0F) << 12 | (b(1) & 0x3F) << 6 | (b(2) & 0x3F));
+    return u'\uFFFD';
+}
 
 }  // namespace
 
@@ -111,6 +125,7 @@ static_assert(std::endian::native == std::endian::little);
 struct CharSetDecoder::Tables {
     CharSetKind kind;  // Unknown when this ICU lacks the set
     std::array<Glyph, 256> bytes{};
+    std::array<char16_t, 256> units{};  // Composing only: the byte values as UTF-16
     std::unique_ptr<std::atomic<uint64_t>[]> pairs;  // DoubleByte only
 };
 
@@ -185,6 +200,13 @@ const CharSetDecoder::Tables &CharSetDecoder::TablesOf(const CharSetDescription 
             if (ConvertCode(converter->cnv, &byte, 1, converted.bytes, &converted.len)) g = converted;
         }
     }
+    // A set with accents that follow their letter composes them.
+    if (tables->kind == CharSetKind::SingleByte && converter) {
+        for (unsigned b = 0; b < 256; ++b) {
+            tables->units[b] = UnitOfGlyph(tables->bytes[b].bytes, tables->bytes[b].len);
+            if (IsLatinAccent(tables->units[b])) tables->kind = CharSetKind::Composing;
+        }
+    }
     if (tables->kind == CharSetKind::DoubleByte) {
         // No pair code is below 0x100 (its first byte would be 0): those
         // entries hold the single bytes, so that one look-up serves both.
@@ -204,6 +226,7 @@ CharSetDecoder::CharSetDecoder(uint32_t charSetId) : description_(DescribeCharSe
     kind_ = tables.kind;
     bytes_ = tables.bytes.data();
     pairs_ = tables.pairs.get();
+    byteUnits_ = tables.units.data();
     if (kind_ == CharSetKind::Utf16) units_ = kUnitTable.data();
     // ISO-2022-JP converts every byte with the stream's own converter.
     if (kind_ == CharSetKind::Iso2022Jp) openConverter();
@@ -241,6 +264,7 @@ char *CharSetDecoder::putSlow(uint32_t code, char *out) {
         return end ? end : putNewPair(code & 0xFFFF, out);
     }
     case CharSetKind::Iso2022Jp: return putIso2022(code, out);
+    case CharSetKind::Composing: return putComposing(code, out);
     default: return putByte(code, out);
     }
 }
@@ -294,7 +318,35 @@ char *CharSetDecoder::putIso2022(uint32_t code, char *out) {
     return WriteUtf16(units, static_cast<int>(target - units), out);
 }
 
+// A letter waits for the accents after it; an accent joins the letters
+// before it, up to kComposingUnits of them, and the run is written in NFC
+// when the next letter, the line's end or a tab comes.
+char *CharSetDecoder::putComposing(uint32_t code, char *out) {
+    const char16_t unit = code <= 0xFF && code != 0 ? byteUnits_[code] : u'\uFFFD';
+    if (!IsLatinAccent(unit) || composingLength_ == kComposingUnits) out = flushComposing(out);
+    composing_[composingLength_++] = unit;
+    return out;
+}
+
+char *CharSetDecoder::flushComposing(char *out) {
+    if (composingLength_ == 0) return out;
+    UErrorCode err = U_ZERO_ERROR;
+    const UNormalizer2 *nfc = unorm2_getNFCInstance(&err);
+    UChar composed[kComposingUnits];
+    int32_t n = U_SUCCESS(err) ? unorm2_normalize(nfc, reinterpret_cast<const UChar *>(composing_), composingLength_,
+                                                   composed, kComposingUnits, &err)
+                               : 0;
+    // Composition never lengthens these runs; one that would is written as it stands.
+    if (U_FAILURE(err) || n <= 0 || n > static_cast<int32_t>(kComposingUnits))
+        out = WriteUtf16(reinterpret_cast<const UChar *>(composing_), composingLength_, out);
+    else
+        out = WriteUtf16(composed, n, out);
+    composingLength_ = 0;
+    return out;
+}
+
 char *CharSetDecoder::endRun(char *out) {
+    out = flushComposing(out);
     if (pendingHigh_ == 0) return out;
     setPendingHigh(0);
     return WriteFffd(out);

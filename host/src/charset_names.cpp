@@ -9,6 +9,7 @@
  */
 #include <cstdio>
 
+#include "named_charsets.h"
 #include "vs_text/hostkit/charset.h"
 #include "vs_text/vs_text_api.h"
 
@@ -66,6 +67,7 @@ CharSetDescription DescribePcCodePage(uint32_t id) {
 CharSetDescription DescribeCharSet(uint32_t id) {
     for (const KnownCharSet &k : kKnown)
         if (k.id == id) return {id, k.kind, k.name, k.icuName};
+    if (IsNamedCharSet(id)) return detail::DescribeNamedCharSet(id);
     if (Family(id) == 1 && Variant(id) == 0 && CodePage(id) != 0) return DescribePcCodePage(id);
     if (Family(id) == 4 && Variant(id) == 0x0100)
         return {id, CharSetKind::SingleByte, Format("EBCDIC %u", CodePage(id)),

@@ -1,13 +1,16 @@
 /*
  * detect.cpp - the --type auto rules, in their order (see detect.h).
  *
- * Every rule looks at the same first 64 KiB (no more is read).  The
- * detectors see its first kDetectorSample bytes and the readings of rules 3
- * and 4 are judged on the first kJudgedSize: that is plenty to tell the sets
- * apart (the detection table test shows it) and keeps a file's detection to
- * a few milliseconds.  The detectors are asked only for text with bytes
- * above 0x7F or escapes, and ICU's, which costs several times more than
- * uchardet, only when uchardet's answer leaves no plausible reading.
+ * Marks, mail headers, UTF-16 and EBCDIC are told by the file's first 64
+ * KiB.  The readings of rule 4, and the UTF-8 check of a file whose head is
+ * ASCII, are judged on the runs around the file's 8-bit bytes, wherever
+ * they are (detect_sample.h), at most kJudgedSize of them; the detectors see
+ * the same runs.  Every single-byte candidate is read; readings of one text
+ * are judged once, and scored by the letter pairs of the languages of their
+ * script (language_model.h) beside the judge's penalty.  The detectors are
+ * asked only for text with bytes above 0x7F or escapes, and ICU's, which
+ * costs several times more than uchardet, only when uchardet's answer leaves
+ * no plausible reading.
  */
 #include "vs_text/hostkit/detect.h"
 
@@ -26,6 +29,8 @@
 #include <vector>
 
 #include "ascii_case.h"
+#include "detect_sample.h"
+#include "language_model.h"
 #include "reading_judge.h"
 #include "vs_text/vs_text_api.h"
 
@@ -40,8 +45,13 @@ constexpr int kMinimumConfidence = 10;
 // text weigh a few thousandths (a foreign word, a name in capitals), wrong
 // ones a few hundredths and more.
 constexpr double kPlausible = 0.005;
-// Readings whose penalties differ by less than this are a tie.
-constexpr double kTieMargin = 0.0015;
+// What a bit of a reading's letters beyond the best reading's, per byte,
+// weighs beside the judge's penalty: enough to break the judge's ties and
+// near ties (a reading with ã º where the language has ă ş costs some
+// bits a letter), not so much that a language's odd word outweighs bytes
+// that are no character.  Measured on the detection table: 0.05 reads the
+// most samples right of 0.05, 0.15, 0.3, 0.6 and 1.
+constexpr double kLanguageWeight = 0.05;
 
 bool StartsWith(std::string_view text, std::string_view prefix) {
     return text.substr(0, prefix.size()) == prefix;
@@ -158,7 +168,10 @@ std::optional<Detection> DetectWide(std::string_view head, bool wholeFile) {
 
 // ---- Readings: the candidate sets ----
 
-enum class Family { Western, Central, Cyrillic, Hebrew, Arabic, SevenBit, Japanese, Chinese, Korean, Ebcdic };
+enum class Family {
+    Western, Central, Cyrillic, Greek, Turkish, Baltic, SouthEuropean, Vietnamese, Hebrew, Arabic, Thai,
+    SevenBit, Japanese, Chinese, Korean, Ebcdic
+};
 
 struct Candidate {
     int fileId;
@@ -166,8 +179,13 @@ struct Candidate {
     const char *label;    // for the reasons
     Family family;
     bool multibyte;       // double-byte or escape sequences
+    // A set no type names: the filter reads the bytes as ANSI 8 bit and the
+    // host kit converts them in icuName.
+    bool named = false;
 };
 
+// In the order that breaks exact ties: the types before the sets no type
+// names, ANSI 8 bit first.
 constexpr Candidate kCandidates[] = {
     {VW_TYPE_ANSI_8BIT, "windows-1252", "windows-1252", Family::Western, false},
     {VW_TYPE_MAC_8BIT, "macintosh", "Mac Roman", Family::Western, false},
@@ -186,6 +204,21 @@ constexpr Candidate kCandidates[] = {
     {VW_TYPE_CHINESE_GB, "windows-936", "GBK", Family::Chinese, true},
     {VW_TYPE_CHINESE_BIG5, "windows-950", "Big 5", Family::Chinese, true},
     {VW_TYPE_KOREAN_HANGUL, "windows-949", "Korean (code page 949)", Family::Korean, true},
+    {VW_TYPE_ANSI_8BIT, "ISO-8859-15", "ISO-8859-15", Family::Western, false, true},
+    {VW_TYPE_ANSI_8BIT, "IBM850", "IBM850", Family::Western, false, true},
+    {VW_TYPE_ANSI_8BIT, "windows-1253", "windows-1253", Family::Greek, false, true},
+    {VW_TYPE_ANSI_8BIT, "ISO-8859-7", "ISO-8859-7", Family::Greek, false, true},
+    {VW_TYPE_ANSI_8BIT, "windows-1254", "windows-1254", Family::Turkish, false, true},
+    {VW_TYPE_ANSI_8BIT, "ISO-8859-9", "ISO-8859-9", Family::Turkish, false, true},
+    {VW_TYPE_ANSI_8BIT, "windows-1257", "windows-1257", Family::Baltic, false, true},
+    {VW_TYPE_ANSI_8BIT, "ISO-8859-13", "ISO-8859-13", Family::Baltic, false, true},
+    {VW_TYPE_ANSI_8BIT, "ISO-8859-5", "ISO-8859-5", Family::Cyrillic, false, true},
+    {VW_TYPE_ANSI_8BIT, "IBM866", "IBM866", Family::Cyrillic, false, true},
+    {VW_TYPE_ANSI_8BIT, "KOI8-U", "KOI8-U", Family::Cyrillic, false, true},
+    {VW_TYPE_ANSI_8BIT, "ISO-8859-3", "ISO-8859-3", Family::SouthEuropean, false, true},
+    {VW_TYPE_ANSI_8BIT, "windows-1258", "windows-1258", Family::Vietnamese, false, true},
+    {VW_TYPE_ANSI_8BIT, "ISO-8859-6", "ISO-8859-6", Family::Arabic, false, true},
+    {VW_TYPE_ANSI_8BIT, "windows-874", "TIS-620 (windows-874)", Family::Thai, false, true},
     {VW_TYPE_EBCDIC_37, "ibm-37", "EBCDIC 37", Family::Ebcdic, false},
     {VW_TYPE_EBCDIC_273, "ibm-273", "EBCDIC 273", Family::Ebcdic, false},
     {VW_TYPE_EBCDIC_277, "ibm-277", "EBCDIC 277", Family::Ebcdic, false},
@@ -200,58 +233,82 @@ constexpr Candidate kCandidates[] = {
     {VW_TYPE_EBCDIC_1026, "ibm-1026", "EBCDIC 1026", Family::Ebcdic, false},
 };
 
-const Candidate *CandidateOf(int fileId) {
+const Candidate *CandidateNamed(std::string_view icuName) {
     for (const Candidate &c : kCandidates)
-        if (c.fileId == fileId) return &c;
+        if (icuName == c.icuName) return &c;
     return nullptr;
 }
 
-// What the detectors answer, and the type whose set reads it (or the
-// nearest one: the sets no type reads go to their family's first type).
+// What the detectors answer: the candidate that reads it, or for a set
+// that is no candidate its family, whose candidates are weighed like every
+// other (it does not steer the choice).
 struct DetectorName {
     const char *name;
-    int fileId;
+    const char *candidate;  // a candidate's icuName, or null
+    Family family;
 };
 
 constexpr DetectorName kDetectorNames[] = {
-    {"windows-1252", VW_TYPE_ANSI_8BIT},    {"iso-8859-1", VW_TYPE_ANSI_8BIT},
-    {"iso-8859-15", VW_TYPE_ANSI_8BIT},     {"ascii", VW_TYPE_ANSI_8BIT},
-    {"us-ascii", VW_TYPE_ANSI_8BIT},        {"iso-8859-3", VW_TYPE_ANSI_8BIT},
-    {"iso-8859-4", VW_TYPE_ANSI_8BIT},      {"iso-8859-9", VW_TYPE_ANSI_8BIT},
-    {"windows-1254", VW_TYPE_ANSI_8BIT},    {"iso-8859-10", VW_TYPE_ANSI_8BIT},
-    {"iso-8859-13", VW_TYPE_ANSI_8BIT},     {"iso-8859-16", VW_TYPE_ANSI_8BIT},
-    {"windows-1257", VW_TYPE_ANSI_8BIT},    {"windows-1258", VW_TYPE_ANSI_8BIT},
-    {"iso-8859-7", VW_TYPE_ANSI_8BIT},      {"windows-1253", VW_TYPE_ANSI_8BIT},
-    {"macintosh", VW_TYPE_MAC_8BIT},        {"mac-roman", VW_TYPE_MAC_8BIT},
-    {"ibm437", VW_TYPE_ASCII_8BIT},         {"ibm850", VW_TYPE_ASCII_8BIT},
-    {"iso-8859-2", VW_TYPE_LATIN2},         {"windows-1250", VW_TYPE_CENTRAL_EUROPEAN},
-    {"mac-centraleurope", VW_TYPE_CENTRAL_EUROPEAN}, {"ibm852", VW_TYPE_CENTRAL_EUROPEAN},
-    {"windows-1251", VW_TYPE_CYRILLIC_1251}, {"iso-8859-5", VW_TYPE_CYRILLIC_1251},
-    {"ibm855", VW_TYPE_CYRILLIC_1251},      {"ibm866", VW_TYPE_CYRILLIC_1251},
-    {"mac-cyrillic", VW_TYPE_CYRILLIC_1251}, {"koi8-r", VW_TYPE_CYRILLIC_KOI8R},
-    {"koi8-u", VW_TYPE_CYRILLIC_KOI8R},     {"windows-1255", VW_TYPE_HEBREW},
-    {"iso-8859-8", VW_TYPE_HEBREW},         {"iso-8859-8-i", VW_TYPE_HEBREW},
-    {"windows-1256", VW_TYPE_ARABIC},       {"iso-8859-6", VW_TYPE_ARABIC},
-    {"shift_jis", VW_TYPE_SHIFT_JIS},       {"euc-jp", VW_TYPE_JAPANESE_EUC},
-    {"iso-2022-jp", VW_TYPE_JAPANESE_JIS},  {"gb18030", VW_TYPE_CHINESE_GB},
-    {"gb2312", VW_TYPE_CHINESE_GB},         {"gbk", VW_TYPE_CHINESE_GB},
-    {"big5", VW_TYPE_CHINESE_BIG5},         {"euc-tw", VW_TYPE_CHINESE_BIG5},
-    {"euc-kr", VW_TYPE_KOREAN_HANGUL},      {"uhc", VW_TYPE_KOREAN_HANGUL},
-    {"iso-2022-kr", VW_TYPE_KOREAN_HANGUL},
+    {"windows-1252", "windows-1252", Family::Western},   {"iso-8859-1", "windows-1252", Family::Western},
+    {"ascii", "windows-1252", Family::Western},          {"us-ascii", "windows-1252", Family::Western},
+    {"iso-8859-15", "ISO-8859-15", Family::Western},     {"macintosh", "macintosh", Family::Western},
+    {"mac-roman", "macintosh", Family::Western},         {"ibm437", "ibm-437", Family::Western},
+    {"ibm850", "IBM850", Family::Western},               {"iso-8859-10", nullptr, Family::Western},
+    {"iso-8859-4", nullptr, Family::Baltic},             {"iso-8859-13", "ISO-8859-13", Family::Baltic},
+    {"windows-1257", "windows-1257", Family::Baltic},    {"iso-8859-3", "ISO-8859-3", Family::SouthEuropean},
+    {"iso-8859-9", "ISO-8859-9", Family::Turkish},       {"windows-1254", "windows-1254", Family::Turkish},
+    {"windows-1258", "windows-1258", Family::Vietnamese}, {"iso-8859-7", "ISO-8859-7", Family::Greek},
+    {"windows-1253", "windows-1253", Family::Greek},     {"iso-8859-2", "ISO-8859-2", Family::Central},
+    {"windows-1250", "windows-1250", Family::Central},   {"iso-8859-16", nullptr, Family::Central},
+    {"mac-centraleurope", nullptr, Family::Central},     {"ibm852", nullptr, Family::Central},
+    {"windows-1251", "windows-1251", Family::Cyrillic},  {"iso-8859-5", "ISO-8859-5", Family::Cyrillic},
+    {"ibm855", nullptr, Family::Cyrillic},               {"ibm866", "IBM866", Family::Cyrillic},
+    {"mac-cyrillic", nullptr, Family::Cyrillic},         {"koi8-r", "KOI8-R", Family::Cyrillic},
+    {"koi8-u", "KOI8-U", Family::Cyrillic},              {"windows-1255", "windows-1255", Family::Hebrew},
+    {"iso-8859-8", "windows-1255", Family::Hebrew},      {"iso-8859-8-i", "windows-1255", Family::Hebrew},
+    {"windows-1256", "windows-1256", Family::Arabic},    {"iso-8859-6", "ISO-8859-6", Family::Arabic},
+    {"tis-620", "windows-874", Family::Thai},            {"windows-874", "windows-874", Family::Thai},
+    {"iso-8859-11", "windows-874", Family::Thai},        {"shift_jis", "windows-932", Family::Japanese},
+    {"euc-jp", "EUC-JP", Family::Japanese},              {"iso-2022-jp", "ISO-2022-JP", Family::Japanese},
+    {"gb18030", "windows-936", Family::Chinese},         {"gb2312", "windows-936", Family::Chinese},
+    {"gbk", "windows-936", Family::Chinese},             {"big5", "windows-950", Family::Chinese},
+    {"euc-tw", "windows-950", Family::Chinese},          {"euc-kr", "windows-949", Family::Korean},
+    {"uhc", "windows-949", Family::Korean},              {"iso-2022-kr", "windows-949", Family::Korean},
 };
+
+const DetectorName *DetectorNameOf(const char *name) {
+    if (!name) return nullptr;
+    std::string lower = detail::AsciiLower(name);
+    for (const DetectorName &d : kDetectorNames)
+        if (lower == d.name) return &d;
+    return nullptr;
+}
+
+const Candidate *CandidateForDetectorName(const char *name) {
+    const DetectorName *d = DetectorNameOf(name);
+    return d && d->candidate ? CandidateNamed(d->candidate) : nullptr;
+}
 
 // One candidate's reading and how it was judged.
 struct Weighed {
     const Candidate *candidate;
     Reading reading;
     Verdict verdict;
+    LanguageFit fit;       // of the reading's script, or among the page's languages (EBCDIC)
+    double score = 0;      // the penalty and the language's cost beyond the best reading's
 };
 
-Weighed Weigh(const Candidate &c, std::string_view head, bool wholeFile) {
-    bool more = !wholeFile || head.size() > kJudgedSize;
-    Reading reading = DecodeWith(c.icuName, head.substr(0, kJudgedSize), more);
-    Verdict verdict = JudgeReading(reading);
-    return {&c, std::move(reading), verdict};
+// A reading of the bytes, judged; a reading whose text an earlier one of
+// the same bytes has is not judged again but takes its verdict.
+Weighed Weigh(const Candidate &c, std::string_view bytes, bool moreFollows, const std::vector<Weighed> *earlier = nullptr) {
+    Reading reading = DecodeWith(c.icuName, bytes.substr(0, kJudgedSize), moreFollows || bytes.size() > kJudgedSize);
+    const bool nelEndsLines = c.family == Family::Ebcdic;
+    if (earlier)
+        for (const Weighed &e : *earlier)
+            if ((e.candidate->family == Family::Ebcdic) == nelEndsLines && e.reading.text == reading.text)
+                return {&c, std::move(reading), e.verdict, e.fit, 0};
+    Verdict verdict = JudgeReading(reading, nelEndsLines);
+    return {&c, std::move(reading), verdict, {}, 0};
 }
 
 std::string WhatIsOdd(const Verdict &v) {
@@ -270,36 +327,102 @@ std::string WhatIsOdd(const Verdict &v) {
     return odd.empty() ? "" : " (" + odd + ")";
 }
 
-// The most plausible of the readings, the earlier one on a tie; the
-// runner-up is the best reading whose text differs from the winner's.
+std::string Bits(double bits) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f", bits);
+    return text;
+}
+
+// How a reading fits its language, for the reasons.
+std::string FitOf(const Weighed &w, double leastBits) {
+    if (!w.fit.language) return "";
+    std::string said = ", language " + std::string(w.fit.language);
+    if (w.fit.bits > leastBits) said += " (" + Bits(w.fit.bits - leastBits) + " bits beyond the best)";
+    return said;
+}
+
+// The readings' scores: the judge's penalty, and the cost in bits of each
+// reading's letters under the language that fits it best beyond the best
+// reading's, weighed per byte.  Readings of one text are judged once.
+constexpr size_t kShortlisted = 4;
+
+void Score(std::vector<Weighed> &weighed) {
+    // The first reading of each script is fitted to every language of it;
+    // the others of that script, which differ from it in a few letters, to
+    // the few languages that fitted it best.
+    struct Shortlist {
+        Script script;
+        std::vector<std::string_view> languages;
+    };
+    std::vector<Shortlist> shortlists;
+    for (size_t i = 0; i < weighed.size(); ++i) {
+        Weighed &w = weighed[i];
+        if (w.fit.language) continue;  // fitted already, or as the same text
+        const Weighed *same = nullptr;
+        for (size_t j = 0; j < i && !same; ++j)
+            if (weighed[j].reading.text == w.reading.text) same = &weighed[j];
+        if (same) {
+            w.fit = same->fit;
+            continue;
+        }
+        Script script = MainScript(w.reading.text);
+        auto list = std::find_if(shortlists.begin(), shortlists.end(), [script](const Shortlist &l) { return l.script == script; });
+        if (list != shortlists.end()) {
+            w.fit = FitLanguageAmong(w.reading.text, list->languages);
+            continue;
+        }
+        std::vector<LanguageFit> fits = FitLanguages(w.reading.text, script);
+        if (fits.empty()) continue;
+        w.fit = fits[0];
+        Shortlist made{script, {}};
+        for (size_t k = 0; k < fits.size() && k < kShortlisted; ++k) made.languages.push_back(fits[k].language);
+        shortlists.push_back(std::move(made));
+    }
+    double least = 0;
+    bool any = false;
+    for (const Weighed &w : weighed)
+        if (w.fit.language && (!any || w.fit.bits < least)) {
+            least = w.fit.bits;
+            any = true;
+        }
+    for (Weighed &w : weighed) {
+        double beyond = w.fit.language ? w.fit.bits - least : 0;
+        w.score = w.verdict.penalty + kLanguageWeight * beyond / static_cast<double>(std::max<size_t>(w.reading.bytes, 1));
+    }
+}
+
+// The best-scored reading, the earlier one on a tie; a type rather than a
+// set no type names, and ANSI 8 bit, the default, when they read the same
+// text.  The runner-up is the best reading whose text differs.
 void Choose(std::vector<Weighed> &weighed, Detection &found, const std::string &evidence) {
     size_t best = 0;
     for (size_t i = 1; i < weighed.size(); ++i)
-        if (weighed[i].verdict.penalty < weighed[best].verdict.penalty) best = i;
-    // Readings this close are as plausible to the judge: the detectors'
-    // order, which knows the languages, decides between them.
-    for (size_t i = 0; i < best; ++i)
-        if (weighed[i].verdict.penalty <= weighed[best].verdict.penalty + kTieMargin) {
-            best = i;
-            break;
-        }
-    // ANSI 8 bit, the default, when it reads the same text.
-    for (size_t i = 0; i < weighed.size(); ++i)
-        if (weighed[i].candidate->fileId == VW_TYPE_ANSI_8BIT && weighed[i].reading.text == weighed[best].reading.text)
-            best = i;
+        if (weighed[i].score < weighed[best].score) best = i;
+    for (size_t i = 0; i < weighed.size(); ++i) {
+        const Candidate &c = *weighed[i].candidate, &b = *weighed[best].candidate;
+        bool better = (b.named && !c.named) || (c.fileId == VW_TYPE_ANSI_8BIT && !c.named && b.fileId != VW_TYPE_ANSI_8BIT);
+        if (better && weighed[i].reading.text == weighed[best].reading.text) best = i;
+    }
+    double least = weighed[best].fit.bits;
+    for (const Weighed &w : weighed)
+        if (w.fit.language && w.fit.bits < least) least = w.fit.bits;
     const Weighed &w = weighed[best];
     found.fileId = w.candidate->fileId;
+    found.charSetName = w.candidate->named ? w.candidate->icuName : "";
     found.reason = std::string("the most plausible of ") + std::to_string(weighed.size()) + " readings: " +
-                   w.candidate->label + ", penalty " + Penalty(w.verdict.penalty) + WhatIsOdd(w.verdict) + evidence;
+                   w.candidate->label + ", penalty " + Penalty(w.verdict.penalty) + WhatIsOdd(w.verdict) +
+                   FitOf(w, least) + evidence;
     std::optional<size_t> second;
     for (size_t i = 0; i < weighed.size(); ++i) {
         if (i == best || weighed[i].reading.text == w.reading.text) continue;
-        if (!second || weighed[i].verdict.penalty < weighed[*second].verdict.penalty) second = i;
+        if (!second || weighed[i].score < weighed[*second].score) second = i;
     }
     if (!second) return;
     const Weighed &r = weighed[*second];
     found.runnerUpId = r.candidate->fileId;
-    found.runnerUpReason = std::string(r.candidate->label) + ", penalty " + Penalty(r.verdict.penalty) + WhatIsOdd(r.verdict);
+    found.runnerUpCharSetName = r.candidate->named ? r.candidate->icuName : "";
+    found.runnerUpReason = std::string(r.candidate->label) + ", penalty " + Penalty(r.verdict.penalty) +
+                           WhatIsOdd(r.verdict) + FitOf(r, least);
 }
 
 // ---- Rule 3: EBCDIC ----
@@ -311,49 +434,34 @@ bool IsEbcdicLetter(unsigned char b) {
     return false;
 }
 
-// The letters beyond ASCII of the languages each national EBCDIC page is
-// made for, and the commonest short words of those languages.  The pages put
-// the letters a to z in the same places and differ in the national letters,
-// so the words tell the language in any page's reading, and the language
-// tells the page; the letters weigh in where several pages serve it.
+// The languages each national EBCDIC page is made for and their letters
+// beyond ASCII.  The pages put the letters a to z in the same places and
+// differ in the national letters and signs: each page's reading is scored
+// by its own languages' letter pairs, and gains by the national letters of
+// its languages that it reads.
 struct NationalPage {
     int fileId;
     std::u16string_view letters;  // small letters beyond ASCII
-    std::vector<std::string_view> words;
+    std::vector<std::string_view> languages;
 };
 
 const std::vector<NationalPage> &NationalPages() {
     static const std::vector<NationalPage> pages = {
-        {VW_TYPE_EBCDIC_37, u"ãõçáéíóúâêôàü",
-         {"the", "and", "of", "to", "is", "not", "for", "in", "be", "file", "with", "that", "this", "cannot", "de",
-          "que", "para", "um", "uma", "ser", "em", "os", "com", "ficheiro", "arquivo"}},
-        {VW_TYPE_EBCDIC_285, u"", {"the", "and", "of", "to", "is", "not", "for", "in", "be", "file", "with", "that", "this", "cannot"}},
-        {VW_TYPE_EBCDIC_273, u"äöüß",
-         {"der", "die", "das", "und", "ist", "nicht", "ein", "eine", "zu", "den", "von", "mit", "werden", "kann",
-          "konnte", "wird", "sie", "des", "auf", "datei"}},
-        {VW_TYPE_EBCDIC_277, u"æøåé",
-         {"og", "er", "ikke", "en", "til", "af", "med", "kan", "den", "det", "som", "eller", "fil", "filen", "ei",
-          "av", "et", "der", "kunne", "skal"}},
-        {VW_TYPE_EBCDIC_278, u"äöåé",
-         {"och", "inte", "att", "en", "till", "av", "med", "kan", "den", "det", "som", "eller", "fil", "filen",
-          "ja", "ei", "tai", "voi", "ole", "tiedosto", "tiedostoa", "on"}},
-        {VW_TYPE_EBCDIC_280, u"àèéìòù",
-         {"il", "di", "che", "non", "la", "per", "un", "una", "del", "della", "dei", "impossibile", "file", "da", "le", "in"}},
-        {VW_TYPE_EBCDIC_284, u"ñáéíóúü",
-         {"de", "la", "el", "que", "no", "en", "los", "las", "para", "una", "por", "del", "se", "archivo", "puede"}},
-        {VW_TYPE_EBCDIC_297, u"àâçéèêëîïôùûüÿœæ",
-         {"le", "la", "les", "de", "des", "et", "est", "pas", "une", "pour", "du", "un", "fichier", "ne", "impossible"}},
-        {VW_TYPE_EBCDIC_500, u"äöüàâçéèêëîïôùû", {}},
-        {VW_TYPE_EBCDIC_870, u"ąćęłńóśźżčďěňřšťůžáéíóúýőűäöüĺľŕăâîşţ",
-         {"nie", "jest", "lub", "oraz", "przez", "pliku", "se", "je", "pro", "nebo", "soubor", "nelze", "pokud",
-          "nem", "egy", "hogy", "nincs", "vagy", "sa", "pre", "alebo", "ni", "za", "ali", "datoteke"}},
-        {VW_TYPE_EBCDIC_871, u"þðæöáéíóúý", {"og", "er", "ekki", "til", "sem", "skrá", "um", "fyrir", "eda", "vid"}},
-        {VW_TYPE_EBCDIC_1026, u"çğıöşü",
-         {"bir", "ve", "bu", "ile", "dosya", "olarak", "veya", "ya", "yok", "var", "olan", "en", "daha"}},
+        {VW_TYPE_EBCDIC_37, u"ãõçáéíóúâêôàü", {"en", "pt", "nl"}},
+        {VW_TYPE_EBCDIC_285, u"", {"en"}},
+        {VW_TYPE_EBCDIC_273, u"äöüß", {"de"}},
+        {VW_TYPE_EBCDIC_277, u"æøåé", {"da", "nb"}},
+        {VW_TYPE_EBCDIC_278, u"äöåé", {"sv", "fi"}},
+        {VW_TYPE_EBCDIC_280, u"àèéìòù", {"it"}},
+        {VW_TYPE_EBCDIC_284, u"ñáéíóúü", {"es", "ca"}},
+        {VW_TYPE_EBCDIC_297, u"àâçéèêëîïôùûüÿœæ", {"fr"}},
+        {VW_TYPE_EBCDIC_500, u"äöüàâçéèêëîïôùû", {"fr", "de", "nl", "it", "es", "pt", "en"}},
+        {VW_TYPE_EBCDIC_870, u"ąćęłńóśźżčďěňřšťůžáéíóúýőűäöüĺľŕăâîşţ", {"pl", "cs", "hu", "sk", "sl", "hr", "ro"}},
+        {VW_TYPE_EBCDIC_871, u"þðæöáéíóúý", {"is"}},
+        {VW_TYPE_EBCDIC_1026, u"çğıöşü", {"tr"}},
     };
     return pages;
 }
-
 const NationalPage *PageOf(int fileId) {
     for (const NationalPage &p : NationalPages())
         if (p.fileId == fileId) return &p;
@@ -370,23 +478,6 @@ double NationalFit(const Weighed &w) {
         fit += theirs ? 1 : -1;
     }
     return fit;
-}
-
-// How many of the reading's words are common words of the page's languages.
-size_t CommonWords(const std::u16string &text, const NationalPage &page) {
-    size_t hits = 0;
-    std::string word;
-    auto endWord = [&] {
-        if (!word.empty() && std::find(page.words.begin(), page.words.end(), word) != page.words.end()) ++hits;
-        word.clear();
-    };
-    for (char16_t c : text) {
-        if (c < 0x80 && std::isalpha(c)) word += static_cast<char>(std::tolower(c));
-        else if (c < 0x80 || !u_isalpha(c)) endWord();
-        else word += '?';  // a national letter: the word is none of the ASCII ones
-    }
-    endWord();
-    return hits;
 }
 
 std::optional<Detection> DetectEbcdic(std::string_view head, bool wholeFile) {
@@ -406,27 +497,15 @@ std::optional<Detection> DetectEbcdic(std::string_view head, bool wholeFile) {
         return std::nullopt;
     std::vector<Weighed> weighed;
     for (const Candidate &c : kCandidates)
-        if (c.family == Family::Ebcdic) weighed.push_back(Weigh(c, head, wholeFile));
-    // The language by its common words (any reading will do: they are ASCII
-    // letters); the pages of the best-matched languages stay in the running.
-    std::vector<size_t> hits;
-    size_t most = 0;
-    for (const Weighed &w : weighed) {
-        const NationalPage *page = PageOf(w.candidate->fileId);
-        hits.push_back(page ? CommonWords(weighed[0].reading.text, *page) : 0);
-        most = std::max(most, hits.back());
-    }
-    std::vector<Weighed> running;
-    for (size_t i = 0; i < weighed.size(); ++i) {
-        bool international = weighed[i].candidate->fileId == VW_TYPE_EBCDIC_500;
-        if (most >= 3 && hits[i] * 4 < most * 3 && !international) continue;
-        running.push_back(std::move(weighed[i]));
-        // A page whose languages use the national letters it reads gains by
-        // them; one that reads letters its languages lack loses.
-        Weighed &w = running.back();
+        if (c.family == Family::Ebcdic) weighed.push_back(Weigh(c, head, !wholeFile, &weighed));
+    // A page whose languages use the national letters it reads gains by
+    // them; one that reads letters its languages lack loses; and its
+    // reading is scored by its languages' letter pairs only.
+    for (Weighed &w : weighed) {
         w.verdict.penalty -= 0.5 * NationalFit(w) / static_cast<double>(std::max<size_t>(w.reading.bytes, 1));
+        if (const NationalPage *page = PageOf(w.candidate->fileId)) w.fit = FitLanguageAmong(w.reading.text, page->languages);
     }
-    weighed = std::move(running);
+    Score(weighed);
     Detection found;
     Choose(weighed, found, "; EBCDIC by " + Percent(spaces, n) + " spaces 0x40 and " +
                                Percent(letters, n) + " bytes in the EBCDIC letter ranges");
@@ -444,10 +523,10 @@ struct IcuDetectorCloser {
 
 struct DetectorAnswers {
     std::string uchardetName;                // "" when it found nothing
-    int uchardetType = 0;
+    const DetectorName *uchardet = nullptr;  // what it maps to; null for a set we do not know
     bool icuAsked = false;
     std::vector<std::pair<std::string, int>> icu;  // names and confidences, best first
-    std::vector<int> icuTypes;               // the same, mapped; 0 for sets no type reads
+    std::vector<const DetectorName *> icuNames;    // the same, mapped; null for sets we do not know
 };
 
 void AskUchardet(std::string_view sample, DetectorAnswers &answers) {
@@ -457,7 +536,7 @@ void AskUchardet(std::string_view sample, DetectorAnswers &answers) {
     const char *name = uchardet_get_charset(u.get());
     if (!name || !*name) return;
     answers.uchardetName = name;
-    answers.uchardetType = TypeForDetectorName(name);
+    answers.uchardet = DetectorNameOf(name);
 }
 
 // ICU's detector costs more than uchardet: it is opened only when
@@ -476,7 +555,7 @@ void AskIcu(std::string_view sample, DetectorAnswers &answers) {
         if (U_FAILURE(err) || !name || confidence < kMinimumConfidence) continue;
         if (StartsWith(name, "UTF-16") || StartsWith(name, "UTF-32")) continue;  // rule 2 has judged those
         answers.icu.emplace_back(name, confidence);
-        answers.icuTypes.push_back(TypeForDetectorName(name));
+        answers.icuNames.push_back(DetectorNameOf(name));
     }
 }
 
@@ -488,93 +567,101 @@ std::string SaidBy(const DetectorAnswers &a) {
     return said + a.icu[0].first + " (confidence " + std::to_string(a.icu[0].second) + ")";
 }
 
-bool Has7BitOnly(std::string_view head) {
-    return std::none_of(head.begin(), head.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+bool Has7BitOnly(std::string_view bytes) {
+    return std::none_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
 }
 
-// The candidates in the order that breaks ties: the detectors' answers,
-// uchardet's first, then their families' other sets, then the Western sets
-// (and for 7-bit text the 7-bit sets), which every text is tried in.
-std::vector<const Candidate *> CandidatesFor(const DetectorAnswers &a, std::string_view head) {
+// The candidates in the order that breaks exact ties: the detectors'
+// answers, uchardet's first; then every single-byte set (for 7-bit text only
+// the 7-bit sets and ANSI 8 bit, as 7-bit text reads alike in every 8-bit
+// set) and the double-byte sets of the families the detectors name.
+std::vector<const Candidate *> CandidatesFor(const DetectorAnswers &a, std::string_view sample) {
     std::vector<const Candidate *> order;
     auto add = [&order](const Candidate *c) {
         if (c && std::find(order.begin(), order.end(), c) == order.end()) order.push_back(c);
     };
-    add(CandidateOf(a.uchardetType));
-    for (int t : a.icuTypes) add(CandidateOf(t));
-    std::vector<Family> families;
-    for (const Candidate *c : std::vector<const Candidate *>(order)) families.push_back(c->family);
-    families.push_back(Family::Western);
-    if (Has7BitOnly(head)) families.push_back(Family::SevenBit);
-    for (Family f : families)
-        for (const Candidate &c : kCandidates)
-            if (c.family == f && (f != Family::Ebcdic)) add(&c);
+    std::vector<const DetectorName *> named = {a.uchardet};
+    named.insert(named.end(), a.icuNames.begin(), a.icuNames.end());
+    for (const DetectorName *d : named)
+        if (d && d->candidate) add(CandidateNamed(d->candidate));
+    const bool sevenBit = Has7BitOnly(sample);
+    for (const Candidate &c : kCandidates) {
+        if (c.family == Family::Ebcdic) continue;
+        bool namedFamily = std::any_of(named.begin(), named.end(), [&c](const DetectorName *d) { return d && d->family == c.family; });
+        if (sevenBit ? c.family == Family::SevenBit || &c == &kCandidates[0] || (c.multibyte && namedFamily)
+                     : !c.multibyte ? c.family != Family::SevenBit : namedFamily)
+            add(&c);
+    }
     return order;
 }
-
-bool HasHighBytes(std::string_view head) { return !Has7BitOnly(head); }
 
 // A double-byte or escape-sequence set that a detector names first and
 // that decodes without an error reads the text: such sets reject almost all
 // text that is not theirs.
-std::optional<Detection> CleanMultibyte(int fileId, std::string_view head, const char *who) {
-    const Candidate *c = CandidateOf(fileId);
+std::optional<Detection> CleanMultibyte(const DetectorName *named, std::string_view sample, const char *who) {
+    const Candidate *c = named && named->candidate ? CandidateNamed(named->candidate) : nullptr;
     if (!c || !c->multibyte) return std::nullopt;
-    Weighed w = Weigh(*c, head, false);  // a file may end inside its last character
+    Weighed w = Weigh(*c, sample, false);  // a run ends with a whole character
     if (w.reading.errors != 0 || w.verdict.controls != 0) return std::nullopt;
     return Decided(c->fileId, std::string(c->label) + ", named by " + who + ", decodes cleanly");
 }
 
-std::vector<Weighed> WeighAll(const DetectorAnswers &answers, std::string_view head, bool wholeFile) {
+std::vector<Weighed> WeighAll(const DetectorAnswers &answers, std::string_view sample, bool moreFollows) {
     std::vector<Weighed> weighed;
-    for (const Candidate *c : CandidatesFor(answers, head)) weighed.push_back(Weigh(*c, head, wholeFile));
+    for (const Candidate *c : CandidatesFor(answers, sample)) weighed.push_back(Weigh(*c, sample, moreFollows, &weighed));
     return weighed;
 }
-
 
 bool AnyPlausible(const std::vector<Weighed> &weighed) {
     return std::any_of(weighed.begin(), weighed.end(), [](const Weighed &w) { return w.verdict.penalty <= kPlausible; });
 }
 
-Detection DetectByReadings(std::string_view head, bool wholeFile) {
+std::string WhereFrom(const detail::DetectionSample &sample) {
+    if (sample.beyondHead.empty() || sample.firstAt == UINT64_MAX) return "";
+    return "; judged on 8-bit runs from byte " + std::to_string(sample.firstAt) + " on";
+}
+
+Detection DetectByReadings(const detail::DetectionSample &sample, std::string_view head, bool wholeFile) {
     DetectorAnswers answers;
     std::string said = "; 7-bit text without escapes: the detectors were not asked";
+    // The runs, or for 7-bit text the head: it reads alike in every 8-bit
+    // set, and only the 7-bit sets can differ, which the readings tell.
+    std::string_view judged = sample.runs.empty() ? head : std::string_view(sample.runs);
+    const bool moreFollows = sample.runs.empty() && !wholeFile;
     std::vector<Weighed> weighed;
-    // 7-bit text reads alike in every 8-bit set: only the 7-bit sets and
-    // the escape-sequence ones can differ, and the readings tell those.
-    bool escapes = head.find('\x1b') != std::string_view::npos;
-    if (HasHighBytes(head) || escapes) {
-        std::string_view sample = head.substr(0, kDetectorSample);
-        AskUchardet(sample, answers);
-        if (std::optional<Detection> found = CleanMultibyte(answers.uchardetType, head, "uchardet")) return *found;
-        weighed = WeighAll(answers, head, wholeFile);
+    if (!sample.runs.empty()) {
+        std::string_view detectorSample = judged.substr(0, kDetectorSample);
+        AskUchardet(detectorSample, answers);
+        if (std::optional<Detection> found = CleanMultibyte(answers.uchardet, judged, "uchardet")) return *found;
+        weighed = WeighAll(answers, judged, moreFollows);
         // ICU's detector, the costlier, gives a second opinion when uchardet
-        // named no set a type reads or left no plausible reading.
-        if (answers.uchardetType == 0 || !AnyPlausible(weighed)) {
-            AskIcu(sample, answers);
-            int icuFirst = answers.icuTypes.empty() ? 0 : answers.icuTypes[0];
-            if (std::optional<Detection> found = CleanMultibyte(icuFirst, head, "ICU's detector")) return *found;
-            weighed = WeighAll(answers, head, wholeFile);
+        // named no set we read or left no plausible reading.
+        if (!answers.uchardet || !answers.uchardet->candidate || !AnyPlausible(weighed)) {
+            AskIcu(detectorSample, answers);
+            if (std::optional<Detection> found =
+                    CleanMultibyte(answers.icuNames.empty() ? nullptr : answers.icuNames[0], judged, "ICU's detector"))
+                return *found;
+            weighed = WeighAll(answers, judged, moreFollows);
         }
-        said = SaidBy(answers);
+        said = SaidBy(answers) + WhereFrom(sample);
     } else {
-        weighed = WeighAll(answers, head, wholeFile);
+        weighed = WeighAll(answers, judged, moreFollows);
     }
+    Score(weighed);
     Detection found;
     Choose(weighed, found, said);
     return found;
 }
 
-
 }  // namespace
 
-int TypeForDetectorName(const char *name) {
-    if (!name) return 0;
-    std::string lower = detail::AsciiLower(name);
-    for (const DetectorName &d : kDetectorNames)
-        if (lower == d.name) return d.fileId;
-    return 0;
+DetectorReading ReadingForDetectorName(const char *name) {
+    const Candidate *c = CandidateForDetectorName(name);
+    if (!c) return {};
+    return {c->fileId, c->named ? c->icuName : ""};
 }
+
+int TypeForDetectorName(const char *name) { return ReadingForDetectorName(name).fileId; }
 
 // The start of a UTF-8 sequence that the end of the head cut short.
 bool IsCutSequence(std::string_view tail) {
@@ -633,7 +720,12 @@ std::string MailHeaderEvidence(std::string_view head) {
     return joined;
 }
 
-Detection DetectHead(std::string_view head, bool wholeFile) {
+namespace {
+
+// The rules, with the runs of the file beyond the head taken only when the
+// head has no 8-bit byte that tells the answer.
+template <typename SampleOf>
+Detection Detect(std::string_view head, bool wholeFile, SampleOf sampleOf) {
     if (std::optional<Detection> mark = DetectMark(head)) return *mark;
     // A mail before UTF-8: a mail in UTF-8 is still a mail, whose parts and
     // their character sets only the mail reading follows.
@@ -643,15 +735,30 @@ Detection DetectHead(std::string_view head, bool wholeFile) {
     if (std::optional<Detection> wide = DetectWide(head, wholeFile)) return *wide;
     if (std::optional<Detection> ebcdic = DetectEbcdic(head, wholeFile)) return *ebcdic;
     if (head.empty()) return Decided(VW_TYPE_ANSI_8BIT, "an empty file; ANSI 8 bit");
-    return DetectByReadings(head, wholeFile);
+    const detail::DetectionSample sample = sampleOf();
+    // A head of ASCII followed by UTF-8.
+    if (Has7BitOnly(head) && IsValidUtf8WithHighBytes(sample.beyondHead, true))
+        return Decided(VW_TYPE_UTF8, "valid UTF-8 with non-ASCII characters" + WhereFrom(sample));
+    return DetectByReadings(sample, head, wholeFile);
+}
+
+}  // namespace
+
+Detection DetectHead(std::string_view head, bool wholeFile) {
+    return Detect(head, wholeFile, [&] {
+        detail::DetectionSample sample;
+        detail::AddRuns(head, 0, true, wholeFile, sample, false);
+        return sample;
+    });
 }
 
 Detection DetectType(const FileIo &file) {
     // The head is read into room not filled first: every byte looked at is read.
     const size_t want = static_cast<size_t>(std::min<uint64_t>(file.size(), kDetectionHeadSize));
-    std::unique_ptr<char[]> head = std::make_unique_for_overwrite<char[]>(want);
-    const size_t got = file.readAt(0, head.get(), want);
-    return DetectHead(std::string_view(head.get(), got), file.size() <= got);
+    std::unique_ptr<char[]> room = std::make_unique_for_overwrite<char[]>(want);
+    const size_t got = file.readAt(0, room.get(), want);
+    std::string_view head(room.get(), got);
+    return Detect(head, file.size() <= got, [&] { return detail::SampleFile(file, head); });
 }
 
 }  // namespace vs_text::hostkit

@@ -193,7 +193,9 @@ void Document::chooseCharRoutine() {
         case CharSetKind::Utf16:
             routine = reinterpret_cast<VwRoutine>(&OutputRoutines::DirectChar<OutputRoutines::TryPutUnit>);
             break;
-        case CharSetKind::Iso2022Jp: break;  // a converter call per byte: onChar
+        case CharSetKind::Iso2022Jp:  // a converter call per byte: onChar
+        case CharSetKind::Composing:  // a letter waits for its accents: onChar
+            break;
         }
     }
     // A handler that set the decoder alone (DirectChars::use is the way)

@@ -63,8 +63,9 @@ struct PieceText : TextSink {
 class Reader {
 public:
     Reader(const FilterLibrary &library, std::shared_ptr<const ByteSource> source, int fileId,
-           const std::string &fileName, bool keepText)
-        : library_(library), source_(std::move(source)), fileId_(fileId), fileName_(fileName), keepText_(keepText) {}
+           const std::string &fileName, bool keepText, uint32_t convertIn)
+        : library_(library), source_(std::move(source)), fileId_(fileId), fileName_(fileName), keepText_(keepText),
+          convertIn_(convertIn) {}
 
     // Opens the first stream and follows it past the mail-header lines, for
     // the character set and the state expected at a line start.
@@ -85,6 +86,7 @@ private:
     std::string fileName_;
     bool keepText_;
     uint32_t charSet_ = 0;
+    uint32_t convertIn_ = 0;  // PieceOptions::charSet
     bool utf16Mark_ = false;  // the file begins with a UTF-16 byte-order mark
     save_area::InstanceBytes instance_;
     Area lineStart_;
@@ -113,6 +115,7 @@ void Reader::probe(uint64_t limit) {
     Document doc(library_, window.io(), fileId_, fileName_, discard);
     Document other(library_, twin.io(), fileId_, fileName_, discardTwin);
     instance_ = save_area::InstanceBytes(doc.saveArea(), other.saveArea());
+    doc.convertIn(convertIn_);
     charSet_ = doc.charSet();
     discard.start(charSet_);
     std::string head(static_cast<size_t>(std::min<uint64_t>(limit, source_->size())), '\0');
@@ -274,7 +277,7 @@ uint64_t NextLineStart(const ByteSource &source, uint64_t from, uint64_t limit) 
 PieceResult WriteTextInPieces(const FilterLibrary &library, std::shared_ptr<const ByteSource> source, int fileId,
                               const std::string &fileName, TextSink *sink, const PieceOptions &options) {
     PieceResult result;
-    Reader reader(library, source, fileId, fileName, sink != nullptr);
+    Reader reader(library, source, fileId, fileName, sink != nullptr, options.charSet);
     unsigned jobs = options.jobs != 0 ? options.jobs : UsableCores();
     reader.probe(std::min(kProbeLimit, options.pieceSize));
     result.charSet = reader.charSet();

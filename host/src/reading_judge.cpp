@@ -9,6 +9,7 @@
 #include <unicode/ucnv.h>
 #include <unicode/ucnv_cb.h>
 #include <unicode/uchar.h>
+#include <unicode/unorm2.h>
 #include <unicode/uscript.h>
 #include <unicode/utf16.h>
 
@@ -69,9 +70,10 @@ Alphabet AlphabetOf(UChar32 c) {
     }
 }
 
-// U+0085 (NEL) is the line end of EBCDIC, so it is no oddity.
+// U+0085 (NEL) is the line end of EBCDIC, where it is no oddity (see
+// JudgeReading); in other sets it is a control like the rest.
 bool IsControl(UChar32 c) {
-    if (c == 0xFFFD || (c >= 0x80 && c <= 0x9F && c != 0x85) || (c >= 0xE000 && c <= 0xF8FF)) return true;
+    if (c == 0xFFFD || (c >= 0x80 && c <= 0x9F) || (c >= 0xE000 && c <= 0xF8FF)) return true;
     return c < 0x20 && c != '\t' && c != '\n' && c != '\r' && c != '\f';
 }
 
@@ -114,6 +116,20 @@ Gap GapOf(UChar32 c) {
     return Gap::Odd;
 }
 
+// A set that sends accents after their letters (windows-1258) is read as
+// the decoders write it, in NFC: the letter and its accents as one.
+void ComposeAccents(std::u16string &text) {
+    if (std::none_of(text.begin(), text.end(), [](char16_t c) { return c >= 0x0300 && c <= 0x036F; })) return;
+    UErrorCode err = U_ZERO_ERROR;
+    const UNormalizer2 *nfc = unorm2_getNFCInstance(&err);
+    std::u16string composed(text.size(), u'\0');
+    int32_t n = unorm2_normalize(nfc, reinterpret_cast<const UChar *>(text.data()), static_cast<int32_t>(text.size()),
+                                 reinterpret_cast<UChar *>(composed.data()), static_cast<int32_t>(composed.size()), &err);
+    if (U_FAILURE(err)) return;
+    composed.resize(static_cast<size_t>(n));
+    text = std::move(composed);
+}
+
 }  // namespace
 
 Reading DecodeWith(const char *icuName, std::string_view bytes, bool moreFollows) {
@@ -143,6 +159,7 @@ Reading DecodeWith(const char *icuName, std::string_view bytes, bool moreFollows
                    bytes.data() + bytes.size(), nullptr, !moreFollows, &err);
     reading.text.resize(static_cast<size_t>(target - reading.text.data()));
     if (U_FAILURE(err)) reading.errors += 1;
+    ComposeAccents(reading.text);
     return reading;
 }
 
@@ -201,7 +218,7 @@ struct Word {
     size_t accented = 0;  // those beyond ASCII
 };
 
-Verdict JudgeReading(const Reading &reading) {
+Verdict JudgeReading(const Reading &reading, bool nelEndsLines) {
     Verdict v;
     v.controls = reading.errors;
     std::array<size_t, kAlphabets> perAlphabet{};
@@ -223,7 +240,7 @@ Verdict JudgeReading(const Reading &reading) {
         }
         const CharFacts &f = facts->of(c);
         if (!f.wordPart) {
-            if (f.control) ++v.controls;
+            if (f.control && !(c == 0x85 && nelEndsLines)) ++v.controls;
             if (f.symbol) ++v.symbols;
             // A run of joiners and odd characters may stand inside a word;
             // it is odd when any of it is.

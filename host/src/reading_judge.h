@@ -50,7 +50,8 @@ struct Verdict {
     size_t extraCapitals = 0;   // capitals beyond the number of small letters
 };
 
-Verdict JudgeReading(const Reading &reading);
+// nelEndsLines: U+0085 (NEL) ends lines, as in EBCDIC, and is no control.
+Verdict JudgeReading(const Reading &reading, bool nelEndsLines = false);
 
 }  // namespace vs_text::hostkit
 

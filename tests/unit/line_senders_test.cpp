@@ -108,18 +108,18 @@ const Case8 kCases8[] = {
     {"Big5 F9 D5", kBig5, kBig5, "\xF9\xD5", "C(F9D5)"},
     {"Big5 C7 is no lead", kBig5, kBig5, "\xC7\x41", "C(C7) \"A\""},
     {"Big5 FA is no lead", kBig5, kBig5, "\xFA\xFA", "C(FA) C(FA)"},
-    // 29-33: Chinese GB
+    // 29-33: Chinese GB, read as code page 936 (GBK)
     {"GB B0 A1", kGb, kGb, "\xB0\xA1", "C(B0A1)"},
     {"GB A1 A1", kGb, kGb, "\xA1\xA1", "C(A1A1)"},
-    {"GB F7 FE", kGb, kGb, "\xF7\xFE", "C(F7FE)"},
-    {"GB AA is no lead", kGb, kGb, "\xAA\xB0\xA1", "C(AA) C(B0A1)"},
-    {"GB F8 is no lead", kGb, kGb, "\xF8\x81", "C(F8) C(81)"},
-    // 34-38: Korean Hangul
+    {"GB 9C 79, a trail below 0x80", kGb, kGb, "\x9C\x79", "C(9C79)"},
+    {"GB AA 40 and FE FE", kGb, kGb, "\xAA\x40\xFE\xFE", "C(AA40) C(FEFE)"},
+    {"GB 80 and FF are no leads", kGb, kGb, "\x80\xFF\x81", "C(80) C(FF)"},
+    // 34-38: Korean Hangul, read as code page 949
     {"Hangul B0 A1", kHangul, kHangul, "\xB0\xA1", "C(B0A1)"},
-    {"Hangul AC FE", kHangul, kHangul, "\xAC\xFE", "C(ACFE)"},
-    {"Hangul CA A1", kHangul, kHangul, "\xCA\xA1", "C(CAA1)"},
-    {"Hangul FD FE", kHangul, kHangul, "\xFD\xFE", "C(FDFE)"},
-    {"Hangul C9 and AD are no leads", kHangul, kHangul, "\xC9\xAD", "C(C9) C(AD)"},
+    {"Hangul 8B 9A", kHangul, kHangul, "\x8B\x9A", "C(8B9A)"},
+    {"Hangul 81 41", kHangul, kHangul, "\x81\x41", "C(8141)"},
+    {"Hangul C9 A1 and FE FE", kHangul, kHangul, "\xC9\xA1\xFE\xFE", "C(C9A1) C(FEFE)"},
+    {"Hangul 80 and FF are no leads", kHangul, kHangul, "\x80\xFF", "C(80) C(FF)"},
     // 39-45: Japanese EUC, converted to Shift-JIS
     {"EUC B0 A1", kEuc, kEuc, "\xB0\xA1", "C(889F)"},
     {"EUC DF A1", kEuc, kEuc, "\xDF\xA1", "C(E040)"},
@@ -400,8 +400,8 @@ bool Within(int b, int lo, int hi) { return b >= lo && b <= hi; }
 bool ExpectedLead(uint16_t set, int b) {
     switch (set) {
         case kSjis: return Within(b, 0x81, 0x9F) || Within(b, 0xE0, 0xFC);
-        case kGb: return Within(b, 0xA1, 0xA9) || Within(b, 0xB0, 0xF7);
-        case kHangul: return Within(b, 0xA1, 0xAC) || Within(b, 0xB0, 0xC8) || Within(b, 0xCA, 0xFD);
+        case kGb: return Within(b, 0x81, 0xFE);      // code page 936
+        case kHangul: return Within(b, 0x81, 0xFE);  // code page 949
         case kBig5: return Within(b, 0xA1, 0xC6) || Within(b, 0xC9, 0xF9);
         case kEuc: return Within(b, 0xA1, 0xFE);
         case kJis:  // what the 8-bit sender hands to the table
@@ -418,7 +418,7 @@ TEST(IsDbcsLeadByte, EveryByteOfEverySet) {
     const SetCount sets[] = {
         {0, 0},           {kAnsi8, 0},           {kAscii8, 0},
         {VW_TYPE_TEXT_MAIL, 0}, {0xFFFF, 0},     {kSjis, 31 + 29},
-        {kGb, 9 + 72},    {kHangul, 12 + 25 + 52}, {kBig5, 38 + 49},
+        {kGb, 126},       {kHangul, 126},        {kBig5, 38 + 49},
         {kEuc, 94},       {kJis, 256 - 95 - 4},
     };
     for (const SetCount &s : sets) {

@@ -41,7 +41,11 @@ struct ByteRange {
 };
 
 // First bytes of a pair, by double-byte set.  Japanese JIS is not listed: it
-// takes every byte that is not sent before the table is consulted.
+// takes every byte that is not sent before the table is consulted.  Chinese
+// GB and Korean Hangul are read as code pages 936 and 949, whose pairs begin
+// with any byte 0x81 to 0xFE: GB2312 and EUC-KR (0xA1 and up in both bytes)
+// are only part of them, and text in those code pages uses the rest (GBK's
+// 0x9C79, code page 949's 0x8B9A) every day.
 struct DbcsLeadRanges {
     uint16_t fileId;
     uint8_t count;
@@ -50,8 +54,8 @@ struct DbcsLeadRanges {
 
 constexpr DbcsLeadRanges kDbcsLeadRanges[] = {
     {VW_TYPE_SHIFT_JIS, 2, {{0x81, 0x9F}, {0xE0, 0xFC}, {0, 0}}},
-    {VW_TYPE_CHINESE_GB, 2, {{0xA1, 0xA9}, {0xB0, 0xF7}, {0, 0}}},
-    {VW_TYPE_KOREAN_HANGUL, 3, {{0xA1, 0xAC}, {0xB0, 0xC8}, {0xCA, 0xFD}}},
+    {VW_TYPE_CHINESE_GB, 1, {{0x81, 0xFE}, {0, 0}, {0, 0}}},
+    {VW_TYPE_KOREAN_HANGUL, 1, {{0x81, 0xFE}, {0, 0}, {0, 0}}},
     {VW_TYPE_CHINESE_BIG5, 2, {{0xA1, 0xC6}, {0xC9, 0xF9}, {0, 0}}},
     {VW_TYPE_JAPANESE_EUC, 1, {{0xA1, 0xFE}, {0, 0}, {0, 0}}},
 };

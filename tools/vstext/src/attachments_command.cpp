@@ -109,7 +109,7 @@ int RunAttachments(const AttachmentOptions &options) {
     int status = kExitOk;
     try {
         auto library = LoadFilter(options);
-        TypeRequest request = ParseTypeRequest(options.type, *library);
+        TypeRequest request = ParseTypeRequest(options.type, *library, options.charSet);
         Session session = OpenInputSession(options.file, request, *library);
         std::unique_ptr<OutputFolder> folder;  // made on the first attachment
         unsigned index = 0;

@@ -16,6 +16,7 @@ namespace vs_text::cli {
 struct CommonOptions {
     std::string library;  // --library: the filter library or its folder
     std::string type = "auto";
+    std::string charSet;  // --charset: a single-byte set the host kit reads the bytes in
     unsigned chunk = 0;   // --chunk: breaks per read, 0 for one read
 };
 

@@ -13,7 +13,7 @@ namespace vs_text::cli {
 int RunEvents(const EventOptions &options) {
     try {
         auto library = LoadFilter(options);
-        TypeRequest request = ParseTypeRequest(options.type, *library);
+        TypeRequest request = ParseTypeRequest(options.type, *library, options.charSet);
         FdSink sink;
         EventPrinter printer(sink);
         Session session = OpenSession(options.file, request, *library, printer);

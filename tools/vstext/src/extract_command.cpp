@@ -299,7 +299,7 @@ int RunExtract(const ExtractOptions &options) {
     try {
         auto library = LoadFilter(options);
         ExtractSettings settings;
-        settings.type = ParseTypeRequest(options.type, *library);
+        settings.type = ParseTypeRequest(options.type, *library, options.charSet);
         settings.policy = PolicyOf(options);
         settings.maxSize = options.maxSize;
         settings.timeout = std::chrono::milliseconds(static_cast<int64_t>(std::llround(options.timeout * 1000)));

@@ -291,6 +291,7 @@ struct Reader {
                    std::vector<FoundAttachment> &found) {
         auto collector = std::make_unique<Limited<TextCollector>>(deadline, target);
         document = std::make_unique<Document>(library, stream.io, record.type.fileId, stream.filterName, *collector);
+        document->convertIn(record.type.charSetId);
         record.charSet = document->charSet();
         collector->start(document->charSet());
         document->readToEnd(settings.policy);
@@ -309,6 +310,7 @@ struct Reader {
                       std::optional<Clock::time_point> deadline, std::vector<FoundAttachment> &found) {
         vs_text::hostkit::PieceOptions options;
         options.jobs = settings.pieceJobs;
+        options.charSet = record.type.charSetId;
         DeadlineSink limited(*target, deadline);
         vs_text::hostkit::PieceResult result =
             ReadInPieces(library, stream.windows, record.type.fileId, stream.filterName, stream.input->displayName,
@@ -334,6 +336,7 @@ struct Reader {
         options.lineEnd = stream.lineEnd;
         auto view = std::make_unique<Limited<vs_text::hostkit::MailView>>(deadline, target, options);
         document = std::make_unique<Document>(library, stream.io, record.type.fileId, stream.filterName, *view);
+        document->convertIn(record.type.charSetId);
         record.charSet = document->charSet();
         view->start(document->charSet());
         view->readToEnd(*document, settings.policy);

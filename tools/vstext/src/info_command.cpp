@@ -74,6 +74,11 @@ std::string PlainHead(const std::string &file, const TypeChoice &type, uint32_t 
     if (type.runnerUpId != 0)
         out += "runner-up:      " + std::to_string(type.runnerUpId) + " " + type.runnerUpName + " (" +
                type.runnerUpReason + ")\n";
+    // A set named to the host kit has an id of this process only: the
+    // name tells it.
+    if (vs_text::hostkit::IsNamedCharSet(charSet))
+        return out + "character set:  " + vs_text::hostkit::DescribeCharSet(charSet).name +
+               " (read by the host kit from the bytes the filter passes on)\n";
     return out + "character set:  " + vs_text::hostkit::DescribeCharSet(charSet).name + " (" + Hex(charSet) + ")\n";
 }
 
@@ -116,7 +121,8 @@ std::string JsonHead(const std::string &file, const TypeChoice &type, uint32_t c
                                        JsonString(type.runnerUpReason) + "}") +
            "}";
     return out + ",\"charSet\":{\"id\":" + std::to_string(charSet) +
-           ",\"name\":" + JsonString(vs_text::hostkit::DescribeCharSet(charSet).name) + "}";
+           ",\"name\":" + JsonString(vs_text::hostkit::DescribeCharSet(charSet).name) +
+           (vs_text::hostkit::IsNamedCharSet(charSet) ? ",\"readByHostKit\":true}" : "}");
 }
 
 // The report, written as the messages come: a mailbox of any size needs
@@ -201,7 +207,7 @@ void Gather(const InfoOptions &options, const vs_text::hostkit::FilterLibrary &l
 int RunInfo(const InfoOptions &options) {
     try {
         auto library = LoadFilter(options);
-        TypeRequest request = ParseTypeRequest(options.type, *library);
+        TypeRequest request = ParseTypeRequest(options.type, *library, options.charSet);
         Gather(options, *library, request);
     } catch (const CommandError &e) {
         ReportError(e.what());

@@ -22,6 +22,7 @@
 
 #include "commands.h"
 #include "messages.h"
+#include "type_choice.h"
 
 #ifndef VSTEXT_VERSION
 #define VSTEXT_VERSION "0"
@@ -124,6 +125,11 @@ void AddJobsOption(CLI::App &command, unsigned &jobs, const std::string &help) {
 
 void AddCommonOptions(CLI::App &command, CommonOptions &options) {
     command.add_option("-t,--type", options.type, kTypeHelp)->type_name("TYPE")->default_str("auto");
+    command.add_option("--charset", options.charSet,
+                       "read the bytes in this single-byte character set (any ICU name or alias, such as "
+                       "ISO-8859-7 or cp1254), the filter reading them as an 8-bit type (default: ANSI 8 bit)")
+        ->type_name("NAME")
+        ->check(CLI::Validator(CharSetOptionError, "NAME"));
     command.add_option("--chunk", options.chunk,
                        "end each read after N breaks and resume from a saved copy of the save area "
                        "(for testing hosts; default 0: the whole file in one read)")

@@ -50,7 +50,9 @@ IoObject *WholeFileInput(Session &session) {
 std::unique_ptr<Document> OpenDocument(const Session &session, IoObject *io, const FilterLibrary &library,
                                        vs_text::hostkit::OutputHandler &handler) {
     try {
-        return std::make_unique<Document>(library, io, session.type.fileId, session.input.filterName, handler);
+        auto document = std::make_unique<Document>(library, io, session.type.fileId, session.input.filterName, handler);
+        document->convertIn(session.type.charSetId);
+        return document;
     } catch (const DocumentError &e) {
         throw CommandError("cannot read " + Quote(session.input.displayName) + ": " + e.what());
     }

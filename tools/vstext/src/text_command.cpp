@@ -58,7 +58,7 @@ int RunText(const TextOptions &options) {
     int status = kExitOk;
     try {
         auto library = LoadFilter(options);
-        TypeRequest request = ParseTypeRequest(options.type, *library);
+        TypeRequest request = ParseTypeRequest(options.type, *library, options.charSet);
         if (!options.output.empty()) RefuseOutputOverInput(options);
         std::unique_ptr<FdSink> sink = options.output.empty() ? std::make_unique<FdSink>()
                                                               : std::make_unique<FdSink>(options.output);

@@ -27,6 +27,7 @@ std::optional<bool> WriteTextOfLargeFile(const Session &session, const vs_text::
     if (ReadsAsMail(session.type)) return std::nullopt;  // message by message, through the mail view
     PieceOptions pieces;
     pieces.jobs = options.jobs;
+    pieces.charSet = session.type.charSetId;
     if (options.pieceSize != 0) pieces.pieceSize = options.pieceSize;
     return ReadInPieces(library, input.whole, session.type.fileId, input.filterName, input.displayName, &sink, pieces)
         .complete;
@@ -48,6 +49,7 @@ vs_text::hostkit::PieceResult ReadInPieces(const vs_text::hostkit::FilterLibrary
 PlainFile ReadPlainFileInPieces(const Session &session, const vs_text::hostkit::FilterLibrary &library) {
     PieceOptions pieces;
     pieces.jobs = 0;
+    pieces.charSet = session.type.charSetId;
     auto result = ReadInPieces(library, WindowSource(session), session.type.fileId, session.input.filterName,
                                session.input.displayName, nullptr, pieces);
     return {result.charSet, result.mail, std::move(result.markers)};

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "vs_text/hostkit/charset.h"
 #include "vs_text/hostkit/detect.h"
 #include "messages.h"
 
@@ -26,11 +27,43 @@ bool AllDigits(const std::string &text) {
 
 }  // namespace
 
-TypeRequest ParseTypeRequest(const std::string &text, const vs_text::hostkit::FilterLibrary &library) {
-    if (Lower(text) == "auto") return {};
+std::string CharSetOptionError(const std::string &name) {
+    std::string why;
+    if (vs_text::hostkit::NamedCharSetId(name, &why) != 0) return "";
+    return "--charset " + Quote(name) + ": " + why + " (any single-byte set ICU knows, such as ISO-8859-7)";
+}
+
+// The types whose bytes the filter passes on as they are, one a character.
+bool IsEightBitType(int fileId) {
+    switch (fileId) {
+    case VW_TYPE_ASCII_8BIT: case VW_TYPE_ANSI_8BIT: case VW_TYPE_MAC_7BIT: case VW_TYPE_MAC_8BIT:
+    case VW_TYPE_LATIN2: case VW_TYPE_HEBREW: case VW_TYPE_ARABIC: case VW_TYPE_CENTRAL_EUROPEAN:
+    case VW_TYPE_CYRILLIC_1251: case VW_TYPE_CYRILLIC_KOI8R: case VW_TYPE_TEXT_MAIL: case VW_TYPE_GENERIC_TEXT:
+        return true;
+    default: return false;
+    }
+}
+
+TypeRequest ParseTypeRequest(const std::string &text, const vs_text::hostkit::FilterLibrary &library,
+                             const std::string &charSet) {
+    TypeRequest request;
+    if (!charSet.empty()) {
+        std::string error = CharSetOptionError(charSet);
+        if (!error.empty()) throw CommandError(error);
+        request.charSetId = vs_text::hostkit::NamedCharSetId(charSet);
+        request.automatic = false;
+        request.fileId = VW_TYPE_ANSI_8BIT;  // the plain 8-bit type, unless --type names another
+    }
+    if (Lower(text) == "auto") return request;
     for (const FileTypeRecord &type : library.fileTypes()) {
         bool byId = AllDigits(text) && std::stoi(text) == type.fileId;
-        if (byId || Lower(text) == Lower(library.typeName(type.fileId))) return {false, type.fileId};
+        if (!byId && Lower(text) != Lower(library.typeName(type.fileId))) continue;
+        if (request.charSetId != 0 && !IsEightBitType(type.fileId))
+            throw CommandError("--charset " + Quote(charSet) + " needs an 8-bit type, not " +
+                               Quote(library.typeName(type.fileId)));
+        request.automatic = false;
+        request.fileId = type.fileId;
+        return request;
     }
     throw CommandError("unknown file type " + Quote(text) + " (see 'vstext types')");
 }
@@ -41,7 +74,8 @@ TypeChoice ChooseType(const TypeRequest &request, const vs_text::hostkit::FileIo
     if (!request.automatic) {
         choice.fileId = request.fileId;
         choice.name = library.typeName(request.fileId);
-        choice.reason = "given with --type";
+        choice.reason = request.charSetId != 0 ? "given with --charset" : "given with --type";
+        choice.charSetId = request.charSetId;
         return choice;
     }
     vs_text::hostkit::Detection found = vs_text::hostkit::DetectType(file);
@@ -49,9 +83,11 @@ TypeChoice ChooseType(const TypeRequest &request, const vs_text::hostkit::FileIo
     choice.name = library.typeName(found.fileId);
     choice.reason = "auto: " + found.reason;
     choice.littleEndianWithoutMark = found.littleEndianWithoutMark;
+    if (!found.charSetName.empty()) choice.charSetId = vs_text::hostkit::NamedCharSetId(found.charSetName);
     if (found.runnerUpId != 0) {
         choice.runnerUpId = found.runnerUpId;
-        choice.runnerUpName = library.typeName(found.runnerUpId);
+        choice.runnerUpName = library.typeName(found.runnerUpId) +
+                              (found.runnerUpCharSetName.empty() ? "" : ", read as " + found.runnerUpCharSetName);
         choice.runnerUpReason = found.runnerUpReason;
     }
     return choice;

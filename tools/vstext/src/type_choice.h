@@ -17,6 +17,7 @@ namespace vs_text::cli {
 struct TypeRequest {
     bool automatic = true;
     int fileId = 0;
+    uint32_t charSetId = 0;  // --charset: the set the host kit reads the bytes in; 0 for none
 };
 
 struct TypeChoice {
@@ -26,13 +27,23 @@ struct TypeChoice {
     // UTF-16 found little-endian without a byte-order mark: the stream reads
     // the file through an object that presents FF FE first.
     bool littleEndianWithoutMark = false;
+    // A single-byte set no type names that the host kit reads the bytes in
+    // (an id of NamedCharSetId; the stream is converted in it), or 0 for
+    // the set the filter reports for the type.
+    uint32_t charSetId = 0;
     int runnerUpId = 0;           // the reading detection weighed second; 0 when none
     std::string runnerUpName{};
     std::string runnerUpReason{};
 };
 
-// Throws CommandError for a type the filter does not list.
-TypeRequest ParseTypeRequest(const std::string &text, const vs_text::hostkit::FilterLibrary &library);
+// Throws CommandError for a type the filter does not list, and for a set
+// named with --charset and a type that is no 8-bit type.
+TypeRequest ParseTypeRequest(const std::string &text, const vs_text::hostkit::FilterLibrary &library,
+                             const std::string &charSet = "");
+
+// An error for --charset NAME, or "" for a name it takes: a single-byte set
+// ICU knows whose ASCII bytes are ASCII's.
+std::string CharSetOptionError(const std::string &name);
 
 TypeChoice ChooseType(const TypeRequest &request, const vs_text::hostkit::FileIo &file,
                       const vs_text::hostkit::FilterLibrary &library);

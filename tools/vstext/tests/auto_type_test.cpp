@@ -44,9 +44,11 @@ const AutoCase kCases[] = {
      "type:           1132 Text Mail (auto: mail header block (a From line))\n",
      "From ann@example.org Mon Jan  1 10:00:00 2024\nSubject: Hi\n\nBody\n"},
     {"windows_1251", kRussian1251,
-     "type:           1118 Cyrillic (Ansi 1251) (auto: the most plausible of 5 readings: windows-1251, penalty "
-     "0.0000; uchardet says WINDOWS-1251)\n",
-     "Привет, мир! Это простой текст на русском языке.\n", "runner-up:      4005 ANSI 8 bit (windows-1252, penalty 0.2857 (7 words mostly of accented letters))\n"},
+     "type:           1118 Cyrillic (Ansi 1251) (auto: the most plausible of 24 readings: windows-1251, penalty "
+     "0.0000, language ru; uchardet says WINDOWS-1251)\n",
+     "Привет, мир! Это простой текст на русском языке.\n",
+     "runner-up:      4005 ANSI 8 bit, read as windows-1258 (windows-1258, penalty 0.2041 (5 words mostly of accented "
+     "letters), language fi (4.5 bits beyond the best))\n"},
     {"koi8_r",
      "\xF0\xD2\xC9\xD7\xC5\xD4, \xCD\xC9\xD2! \xFC\xD4\xCF \xD0\xD2\xCF\xD3\xD4\xCF\xCA \xD4\xC5\xCB\xD3\xD4 "
      "\xCE\xC1 \xD2\xD5\xD3\xD3\xCB\xCF\xCD \xD1\xDA\xD9\xCB\xC5.\n",
@@ -69,13 +71,15 @@ const AutoCase kCases[] = {
      "type:           4027 Austrian/German (EBCDIC 273) (auto: the most plausible of ",
      "Grüße aus Köln ist die deutsche Stadt.\n", "runner-up:      "},
     {"not_a_mail", "From the start, this is prose.\nIt has no headers.\n",
-     "type:           4005 ANSI 8 bit (auto: the most plausible of 5 readings: windows-1252, penalty 0.0000; "
-     "7-bit text without escapes: the detectors were not asked)\n",
+     "type:           4005 ANSI 8 bit (auto: the most plausible of 3 readings: windows-1252, penalty 0.0000, "
+     "language en; 7-bit text without escapes: the detectors were not asked)\n",
      "From the start, this is prose.\nIt has no headers.\n", "runner-up:      4015 Hebrew (7-bit)"},
     {"tiny", "caf\xE9\n",
-     "type:           4005 ANSI 8 bit (auto: the most plausible of 5 readings: windows-1252, penalty 0.0000; "
-     "uchardet says ISO-8859-2)\n",
-     "café\n", "runner-up:      4008 Mac 8 bit (Mac Roman, penalty 0.2000 (1 capitals inside words))\n"},
+     "type:           4005 ANSI 8 bit (auto: the most plausible of 24 readings: windows-1252, penalty 0.0000, "
+     "language fr; uchardet says ISO-8859-2)\n",
+     "café\n",
+     "runner-up:      4005 ANSI 8 bit, read as windows-874 (TIS-620 (windows-874), penalty 0.0000, language ga (16.0 "
+     "bits beyond the best))\n"},
 };
 
 class AutoType : public testing::TestWithParam<AutoCase> {};

@@ -10,12 +10,16 @@
  * sentences themselves.  The same samples are read as the type that ICU's
  * detector alone and uchardet alone would give, for comparison.
  *
- * The test prints the table and fails when detection reads less than 95 %
- * of the samples of 2 KB and more right, or less than 85 % of any family's.
+ * The test prints the table and fails when detection reads less than 98 %
+ * of the samples of 2 KB and more right, or less than 85 % of any family's
+ * (80 % of a family read in a set named to the host kit).  With
+ * VSTEXT_DETECT_CORPUS naming another folder of sentences (the held-out
+ * corpus of bench/make_detect_corpus.py) it measures that one instead.
  */
 #include <gtest/gtest.h>
 #include <unicode/ucnv.h>
 #include <unicode/ucsdet.h>
+#include <unicode/unorm2.h>
 #include <unicode/ustring.h>
 #include <uchardet/uchardet.h>
 
@@ -56,24 +60,39 @@ struct Encoding {
 };
 
 const Encoding kEncodings[] = {
-    {"Western", "windows-1252", "windows-1252", {"de", "fr", "es", "it", "pt", "nl", "sv", "da"}},
+    {"Western", "windows-1252", "windows-1252", {"de", "fr", "es", "it", "pt", "nl", "sv", "da", "ca"}},
     {"Western", "ISO-8859-1", "ISO-8859-1", {"de", "fr", "es", "pt"}},
+    {"Western", "ISO-8859-15", "ISO-8859-15", {"fr", "fi", "et"}},
     {"Western", "Mac Roman", "macintosh", {"de", "fr", "es", "it", "sv"}},
     {"Western", "IBM437", "ibm-437", {"de", "fr", "es", "sv", "fi"}},
-    {"Central European", "windows-1250", "windows-1250", {"cs", "pl", "hu", "sk", "sl", "hr"}},
-    {"Central European", "ISO-8859-2", "ISO-8859-2", {"cs", "pl", "hu", "sk", "sl", "hr"}},
-    {"Cyrillic", "windows-1251", "windows-1251", {"ru", "uk", "bg", "sr"}},
+    {"Western", "IBM850", "ibm-850", {"pt", "da", "nb", "fr", "de"}},
+    {"Central European", "windows-1250", "windows-1250", {"cs", "pl", "hu", "sk", "sl", "hr", "ro"}},
+    {"Central European", "ISO-8859-2", "ISO-8859-2", {"cs", "pl", "hu", "sk", "sl", "hr", "ro"}},
+    {"Cyrillic", "windows-1251", "windows-1251", {"ru", "uk", "bg", "sr", "mk"}},
     {"Cyrillic", "KOI8-R", "KOI8-R", {"ru", "bg"}},
+    {"Cyrillic", "KOI8-U", "KOI8-U", {"uk", "ru"}},
+    {"Cyrillic", "ISO-8859-5", "ISO-8859-5", {"ru", "bg", "sr", "mk"}},
+    {"Cyrillic", "IBM866", "ibm-866", {"ru", "bg"}},
+    {"Greek", "windows-1253", "windows-1253", {"el"}},
+    {"Greek", "ISO-8859-7", "ISO-8859-7", {"el"}},
+    {"Turkish", "windows-1254", "windows-1254", {"tr"}},
+    {"Turkish", "ISO-8859-9", "ISO-8859-9", {"tr"}},
+    {"Baltic", "windows-1257", "windows-1257", {"lt", "lv", "et"}},
+    {"Baltic", "ISO-8859-13", "ISO-8859-13", {"lt", "lv", "et"}},
+    {"Esperanto", "ISO-8859-3", "ISO-8859-3", {"eo"}},
+    {"Vietnamese", "windows-1258", "windows-1258", {"vi"}},
+    {"Thai", "TIS-620", "TIS-620", {"th"}},
     {"Hebrew", "windows-1255", "windows-1255", {"he"}},
     {"Hebrew", "SI 960", "", {"he"}},
     {"Arabic", "windows-1256", "windows-1256", {"ar"}},
+    {"Arabic", "ISO-8859-6", "ISO-8859-6", {"ar"}},
     {"Japanese", "Shift-JIS", "Shift_JIS", {"ja"}},
     {"Japanese", "EUC-JP", "EUC-JP", {"ja"}},
     {"Japanese", "ISO-2022-JP", "ISO-2022-JP", {"ja"}},
     {"Chinese", "GBK", "GBK", {"zh_CN"}},
     {"Chinese", "Big 5", "Big5", {"zh_TW"}},
     {"Korean", "EUC-KR", "EUC-KR", {"ko"}},
-    {"Unicode", "UTF-8", "UTF-8", {"de", "ru", "ja", "ar", "el", "zh_CN", "ro", "fa"}},
+    {"Unicode", "UTF-8", "UTF-8", {"de", "ru", "ja", "ar", "el", "zh_CN", "ro", "fa", "th", "vi"}},
     {"Unicode", "UTF-16LE", "UTF-16LE", {"de", "ru", "ja", "ko", "el", "ar"}},
     {"Unicode", "UTF-16BE", "UTF-16BE", {"de", "ru", "ja", "ko", "el", "ar"}},
     {"EBCDIC", "EBCDIC 37", "ibm-37", {"en", "pt"}},
@@ -91,8 +110,16 @@ const Encoding kEncodings[] = {
     {"ASCII", "US-ASCII", "US-ASCII", {"en"}},
 };
 
+// The folder of sentences: the table's own, or another one (such as the
+// held-out corpus bench/make_detect_corpus.py writes) named by
+// VSTEXT_DETECT_CORPUS, whose languages may be missing or short.
+std::string CorpusFolder() {
+    const char *other = std::getenv("VSTEXT_DETECT_CORPUS");
+    return other ? other : VSTEXT_DETECT_CORPUS;
+}
+
 std::vector<std::string> CorpusLines(const std::string &language) {
-    std::ifstream in(std::string(VSTEXT_DETECT_CORPUS) + "/" + language + ".txt", std::ios::binary);
+    std::ifstream in(CorpusFolder() + "/" + language + ".txt", std::ios::binary);
     std::vector<std::string> lines;
     for (std::string line; std::getline(in, line);)
         if (!line.empty()) lines.push_back(line);
@@ -117,10 +144,65 @@ bool EncodeSi960(const std::string &utf8, std::string &out) {
     return true;
 }
 
+std::u16string Utf16Of(const std::string &utf8) {
+    UErrorCode err = U_ZERO_ERROR;
+    std::u16string units(utf8.size() + 1, u'\0');
+    int32_t length = 0;
+    u_strFromUTF8(units.data(), static_cast<int32_t>(units.size()), &length, utf8.data(),
+                  static_cast<int32_t>(utf8.size()), &err);
+    units.resize(U_SUCCESS(err) ? static_cast<size_t>(length) : 0);
+    return units;
+}
+
+std::string Utf8Of(std::u16string_view units) {
+    std::string out(units.size() * 3 + 1, '\0');
+    int32_t length = 0;
+    UErrorCode err = U_ZERO_ERROR;
+    u_strToUTF8(out.data(), static_cast<int32_t>(out.size()), &length, units.data(), static_cast<int32_t>(units.size()),
+                &err);
+    out.resize(static_cast<size_t>(length));
+    return out;
+}
+
+bool EncodeLine(const Encoding &e, const std::string &utf8, std::string &out);
+
+// windows-1258 holds the vowels with their shapes (ă, ê, ơ) and sends the
+// tone marks after them, as glibc's iconv writes it: a character the set
+// lacks is decomposed, and its letter with the first mark tried as one.
+bool EncodeWindows1258(const Encoding &e, const std::string &utf8, std::string &out) {
+    Encoding plain = e;
+    plain.name = "windows-1258 as it stands";
+    UErrorCode err = U_ZERO_ERROR;
+    const UNormalizer2 *nfd = unorm2_getNFDInstance(&err);
+    const UNormalizer2 *nfc = unorm2_getNFCInstance(&err);
+    for (char16_t c : Utf16Of(utf8)) {
+        std::u16string one(1, c);
+        if (EncodeLine(plain, Utf8Of(one), out)) continue;
+        UChar parts[8];
+        int32_t n = unorm2_getDecomposition(nfd, c, parts, 8, &err);
+        if (U_FAILURE(err) || n < 2) return false;
+        // The letter with one of its marks, where the set has that shape.
+        std::u16string base(1, parts[0]), marks(parts + 1, parts + n);
+        for (int32_t k = 1; k < n; ++k) {
+            UChar32 shaped = unorm2_composePair(nfc, parts[0], parts[k]);
+            std::string bytes;
+            if (shaped < 0 || shaped > 0xFFFF || !EncodeLine(plain, Utf8Of(std::u16string(1, static_cast<char16_t>(shaped))), bytes))
+                continue;
+            base.assign(1, static_cast<char16_t>(shaped));
+            marks.erase(static_cast<size_t>(k - 1), 1);
+            break;
+        }
+        if (!EncodeLine(plain, Utf8Of(base), out) || (!marks.empty() && !EncodeLine(plain, Utf8Of(marks), out)))
+            return false;
+    }
+    return true;
+}
+
 // One line in the set, without its line end; false when the set lacks a
 // character of it.
 bool EncodeLine(const Encoding &e, const std::string &utf8, std::string &out) {
     if (!*e.icuName) return EncodeSi960(utf8, out);
+    if (std::string_view(e.name) == "windows-1258") return EncodeWindows1258(e, utf8, out);
     UErrorCode err = U_ZERO_ERROR;
     std::unique_ptr<UConverter, void (*)(UConverter *)> to(ucnv_open(e.icuName, &err), ucnv_close);
     if (U_FAILURE(err)) return false;
@@ -174,7 +256,10 @@ std::vector<Sample> MakeSamples() {
                 if (EncodeLine(e, line, encoded)) lines.emplace_back(encoded + LineEnd(e), line + "\n");
             }
             if (lines.size() < 10) {
-                ADD_FAILURE() << language << " in " << e.name << ": only " << lines.size() << " lines encode";
+                if (std::getenv("VSTEXT_DETECT_CORPUS"))
+                    std::printf("left out: %s in %s, only %zu lines encode\n", language, e.name, lines.size());
+                else
+                    ADD_FAILURE() << language << " in " << e.name << ": only " << lines.size() << " lines encode";
                 continue;
             }
             for (size_t size : kSizes)
@@ -196,6 +281,7 @@ std::vector<Sample> MakeSamples() {
 struct Choice {
     int fileId = VW_TYPE_ANSI_8BIT;
     bool littleEndian = false;
+    std::string charSetName = "";  // a set the host kit reads the bytes in
 };
 
 Choice FromName(const char *name) {
@@ -204,8 +290,8 @@ Choice FromName(const char *name) {
     if (n == "UTF-8") return {VW_TYPE_UTF8, false};
     if (n == "UTF-16LE") return {VW_TYPE_UNICODE, true};
     if (n == "UTF-16BE" || n == "UTF-16") return {VW_TYPE_UNICODE, false};
-    int type = vs_text::hostkit::TypeForDetectorName(name);
-    return {type ? type : VW_TYPE_ANSI_8BIT, false};
+    vs_text::hostkit::DetectorReading reading = vs_text::hostkit::ReadingForDetectorName(name);
+    return {reading.fileId ? reading.fileId : VW_TYPE_ANSI_8BIT, false, reading.charSetName};
 }
 
 Choice IcuAlone(const std::string &bytes) {
@@ -235,7 +321,7 @@ std::string ReadAs(const FilterLibrary &library, const std::string &path, Choice
     StringSink sink;
     TextCollector text(&sink);
     Document doc(library, io, choice.fileId, "sample", text);
-    text.start(doc.charSet());
+    text.start(choice.charSetName.empty() ? doc.charSet() : NamedCharSetId(choice.charSetName));
     doc.readToEnd();
     text.finish();
     return sink.text;
@@ -276,7 +362,7 @@ TEST(DetectionTable, ReadsGenuineTextRight) {
         vs_text::hostkit::Detection found = vs_text::hostkit::DetectType(*file);
         millis[s.size].push_back(
             std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count());
-        bool ours = ReadAs(*library, path, {found.fileId, found.littleEndianWithoutMark}) == s.text;
+        bool ours = ReadAs(*library, path, {found.fileId, found.littleEndianWithoutMark, found.charSetName}) == s.text;
         bool icu = ReadAs(*library, path, IcuAlone(s.bytes)) == s.text;
         bool uchardet = ReadAs(*library, path, UchardetAlone(s.bytes)) == s.text;
         if (!ours && std::getenv("VSTEXT_DETECT_DUMP"))  // a folder to keep the missed samples in
@@ -314,10 +400,127 @@ TEST(DetectionTable, ReadsGenuineTextRight) {
                     list.back());
     }
     for (const std::string &m : misses) std::printf("miss: %s\n", m.c_str());
-    EXPECT_GE(large.ours * 100, large.total * 95) << "overall at 2 KB and up";
+    EXPECT_GE(large.ours * 100, large.total * 98) << "overall at 2 KB and up";
+    // The families the types read keep 85 %; those read in sets named to the
+    // host kit 80 % (Estonian in ISO-8859-13 reads as ISO-8859-15 where its
+    // quotes are the only bytes that differ).
+    const std::vector<std::string> named = {"Baltic", "Esperanto", "Greek", "Thai", "Turkish", "Vietnamese"};
     for (const auto &[key, t] : byFamily) {
         if (key.find("2 KB and up") == std::string::npos) continue;
-        EXPECT_GE(t.ours * 100, t.total * 85) << key;
+        bool isNamed = std::any_of(named.begin(), named.end(), [&key](const std::string &f) { return key.rfind(f, 0) == 0; });
+        EXPECT_GE(t.ours * 100, t.total * (isNamed ? 80 : 85)) << key;
+    }
+}
+
+// ---- Held-out samples, one table row per family ----
+
+// Sentences of other kinds and sources than the table's (manual pages,
+// fortunes, the catalogs the language models were not made from), as
+// bench/make_detect_corpus.py gathers them, a few of each language.
+std::vector<std::string> HeldOutLines(const std::string &language) {
+    std::ifstream in(std::string(VSTEXT_DETECT_HELD_OUT) + "/" + language + ".txt", std::ios::binary);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);)
+        if (!line.empty()) lines.push_back(line);
+    return lines;
+}
+
+// About size bytes of a language's held-out lines that the encoding holds,
+// taken again from the first when they run out, and the text that reading
+// them right gives.
+Sample HeldOutSample(const Encoding &e, const std::string &language, size_t size) {
+    Sample s{&e, language, size, "", ""};
+    std::vector<std::pair<std::string, std::string>> lines;  // encoded, UTF-8
+    for (const std::string &line : HeldOutLines(language)) {
+        std::string encoded;
+        if (EncodeLine(e, line, encoded)) lines.emplace_back(encoded + LineEnd(e), line + "\n");
+    }
+    for (size_t i = 0; !lines.empty() && s.bytes.size() < size; ++i) {
+        s.bytes += lines[i % lines.size()].first;
+        s.text += lines[i % lines.size()].second;
+    }
+    return s;
+}
+
+TEST(DetectionTable, HeldOutSamplesOfEachFamily) {
+    struct Row {
+        const char *family;
+        Encoding encoding;
+        const char *language;
+        size_t size;
+    };
+    const Row rows[] = {
+        {"Western", {"", "windows-1252", "windows-1252", {}}, "nl", 2000},
+        {"Western", {"", "ISO-8859-15", "ISO-8859-15", {}}, "fr", 2000},
+        {"Western", {"", "IBM850", "ibm-850", {}}, "pt", 2000},
+        {"Western", {"", "Mac Roman", "macintosh", {}}, "it", 2000},
+        {"Western", {"", "IBM437", "ibm-437", {}}, "it", 2000},
+        {"Western", {"", "ISO-8859-15", "ISO-8859-15", {}}, "nl", 2000},
+        {"Central European", {"", "windows-1250", "windows-1250", {}}, "ro", 2000},
+        {"Central European", {"", "ISO-8859-2", "ISO-8859-2", {}}, "cs", 2000},
+        {"Cyrillic", {"", "ISO-8859-5", "ISO-8859-5", {}}, "bg", 2000},
+        {"Cyrillic", {"", "KOI8-U", "KOI8-U", {}}, "uk", 2000},
+        {"Cyrillic", {"", "IBM866", "ibm-866", {}}, "ru", 200},
+        {"Greek", {"", "ISO-8859-7", "ISO-8859-7", {}}, "el", 2000},
+        {"Greek", {"", "windows-1253", "windows-1253", {}}, "el", 200},
+        {"Turkish", {"", "windows-1254", "windows-1254", {}}, "tr", 2000},
+        {"Turkish", {"", "ISO-8859-9", "ISO-8859-9", {}}, "tr", 200},
+        {"Baltic", {"", "windows-1257", "windows-1257", {}}, "lt", 2000},
+        {"Baltic", {"", "ISO-8859-13", "ISO-8859-13", {}}, "lv", 2000},
+        {"Esperanto", {"", "ISO-8859-3", "ISO-8859-3", {}}, "eo", 2000},
+        {"Vietnamese", {"", "windows-1258", "windows-1258", {}}, "vi", 2000},
+        {"Thai", {"", "TIS-620", "TIS-620", {}}, "th", 2000},
+        {"Arabic", {"", "ISO-8859-6", "ISO-8859-6", {}}, "ar", 2000},
+        {"EBCDIC", {"", "EBCDIC 1026", "ibm-1026", {}}, "tr", 2000},
+        {"EBCDIC", {"", "EBCDIC 500", "ibm-500", {}}, "de", 200},
+    };
+    auto library = FilterLibrary::Load(LibraryOptions{FilterLibraryPath(), false});
+    TempDir dir;
+    for (const Row &row : rows) {
+        Sample s = HeldOutSample(row.encoding, row.language, row.size);
+        ASSERT_GE(s.bytes.size(), row.size) << row.encoding.name << " " << row.language;
+        std::string path = dir / "sample";
+        WriteFile(path, s.bytes);
+        auto file = FileIo::Open(path);
+        vs_text::hostkit::Detection found = vs_text::hostkit::DetectType(*file);
+        EXPECT_EQ(ReadAs(*library, path, {found.fileId, found.littleEndianWithoutMark, found.charSetName}), s.text)
+            << row.family << ": " << row.encoding.name << " " << row.language << " " << row.size << " read as "
+            << found.fileId << " (" << found.reason << ")";
+    }
+}
+
+// ---- Text whose first 8-bit byte is far into the file ----
+
+TEST(DetectionTable, FindsTheFirstEightBitTextWhereverItIs) {
+    struct Case {
+        size_t englishBytes;  // of ASCII before the first 8-bit byte
+        Encoding encoding;
+        const char *language;
+    };
+    const Case cases[] = {
+        {5 * 1000, {"", "ISO-8859-7", "ISO-8859-7", {}}, "el"},
+        {100 * 1000, {"", "windows-1250", "windows-1250", {}}, "ro"},
+        {100 * 1000, {"", "UTF-8", "UTF-8", {}}, "th"},
+        {10 * 1000 * 1000, {"", "KOI8-U", "KOI8-U", {}}, "uk"},
+    };
+    auto library = FilterLibrary::Load(LibraryOptions{FilterLibraryPath(), false});
+    TempDir dir;
+    const std::string english = "The quick brown fox jumps over the lazy dog, and the dog does not mind at all.\n";
+    for (const Case &c : cases) {
+        Sample foreign = HeldOutSample(c.encoding, c.language, 2000);
+        std::string bytes, text;
+        while (bytes.size() + english.size() <= c.englishBytes) bytes += english;
+        bytes.append(c.englishBytes - bytes.size(), ' ');  // the first 8-bit byte at exactly englishBytes
+        text = bytes;
+        bytes += foreign.bytes;
+        text += foreign.text;
+        std::string path = dir / "long";
+        WriteFile(path, bytes);
+        auto file = FileIo::Open(path);
+        vs_text::hostkit::Detection found = vs_text::hostkit::DetectType(*file);
+        std::string read = ReadAs(*library, path, {found.fileId, found.littleEndianWithoutMark, found.charSetName});
+        EXPECT_TRUE(read == text) << c.englishBytes << " " << c.encoding.name << ": read as " << found.fileId << " ("
+                                  << found.reason << "), ends " << read.substr(read.size() - std::min<size_t>(read.size(), 200));
     }
 }
 

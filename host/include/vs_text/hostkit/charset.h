@@ -21,6 +21,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <string_view>
 
 namespace vs_text::hostkit {
 
@@ -29,6 +30,8 @@ enum class CharSetKind {
     DoubleByte,  // a code above 0xFF is a lead and a trail byte
     Utf16,       // UTF-16 code units
     Iso2022Jp,   // bytes with escape sequences that switch sets
+    Composing,   // one byte, one character, some of them accents that follow their letter
+                 // (windows-1258): the pair becomes one character, as text in NFC has it
     Unknown      // an id we have no table for: ASCII, everything else U+FFFD
 };
 
@@ -41,6 +44,23 @@ struct CharSetDescription {
 };
 
 CharSetDescription DescribeCharSet(uint32_t charSetId);
+
+// Character-set ids of the host kit's own, for text that the filter passes
+// on as byte values (any 8-bit type) in a single-byte set that no type
+// names: Greek, Turkish, Baltic, Thai, ISO-8859-5 ...  A decoder of such an
+// id reads the bytes in the set ICU has of that name.  The ids have all of
+// bits 28-31 set and count the sets named so far in this process: they are
+// valid in this process only, and the same name always gives the same id.
+constexpr uint32_t kNamedCharSetFamily = 0xF0000000u;
+
+// The id of the set ICU knows by this name or alias (in any case:
+// "ISO-8859-7", "cp1253", "koi8-u"), or 0 with why set when ICU has no such
+// set or it is not one that an 8-bit type can carry: a set of more than one
+// byte a character, or one whose ASCII letters, digits, space and line ends
+// are not ASCII's (EBCDIC, the 7-bit national sets).
+uint32_t NamedCharSetId(std::string_view name, std::string *why = nullptr);
+// True for an id NamedCharSetId gave.
+constexpr bool IsNamedCharSet(uint32_t id) { return (id & kNamedCharSetFamily) == kNamedCharSetFamily; }
 
 // A byte of SI 960, the 7-bit Hebrew set (ASCII with the Hebrew letters in
 // place of the small letters), as a character; U+FFFD above 0x7F.
@@ -134,7 +154,8 @@ public:
     // meet, which ICU rightly rejects.
     char *endLine(char *out) {
         // Inline for the common case, nothing pending: it is asked at every line.
-        return pendingHigh_ == 0 && kind_ != CharSetKind::Iso2022Jp ? out : endLineSlowly(out);
+        return pendingHigh_ == 0 && composingLength_ == 0 && kind_ != CharSetKind::Iso2022Jp ? out
+                                                                                              : endLineSlowly(out);
     }
     // A tab or page break between codes: a half-finished UTF-16 pair becomes
     // U+FFFD; the ISO-2022-JP state goes on.
@@ -185,12 +206,20 @@ private:
     std::atomic<uint64_t> *pairs_ = nullptr; // the set's 65536 codes as packed Glyphs: 0 to
                                             // 0xFF the single bytes, filled when built;
                                             // the pairs 0 until converted; shared
+    const char16_t *byteUnits_ = nullptr;   // Composing: the set's 256 byte values as UTF-16, shared
     const uint32_t *units_ = nullptr;       // Utf16: the 65536 units' UTF-8 bytes, packed
                                             // as tryPutUnit copies them, 0 for 0 and the
                                             // surrogates; all 0 while pendingHigh_ is set
     uint32_t pendingHigh_ = 0;              // a UTF-16 high surrogate waiting for its pair;
                                             // set only through setPendingHigh
     void setPendingHigh(uint32_t high);
+    // Composing: the letter and the accents after it not written yet, as UTF-16
+    // (at most kComposingUnits; a longer run is written as it stands).
+    static constexpr size_t kComposingUnits = 4;
+    char16_t composing_[kComposingUnits] = {};
+    uint8_t composingLength_ = 0;
+    char *putComposing(uint32_t code, char *out);
+    char *flushComposing(char *out);
 };
 
 }  // namespace vs_text::hostkit

@@ -133,8 +133,16 @@ public:
     Document &operator=(const Document &) = delete;
 
     int fileId() const { return fileId_; }
+    // The character set the text is in: the one the open reported, or the
+    // one convertIn named.
+    uint32_t charSet() const { return convertIn_ != 0 ? convertIn_ : info_.charSet; }
     // The character set the open reported.
-    uint32_t charSet() const { return info_.charSet; }
+    uint32_t filterCharSet() const { return info_.charSet; }
+    // Has the text read in another single-byte set than the open reported
+    // (an id NamedCharSetId gave, for a file of an 8-bit type whose bytes
+    // the filter passes on as they are); 0 goes back to the reported one.
+    // Before the handler starts, as charSet() tells it what to convert with.
+    void convertIn(uint32_t charSetId) { convertIn_ = charSetId; }
     bool atEnd() const { return ended_; }
     unsigned readCount() const { return reads_; }
 
@@ -189,6 +197,7 @@ private:
     TextProc *proc_ = nullptr;
     int fileId_;
     FilterInfo info_{};
+    uint32_t convertIn_ = 0;  // see convertIn
     std::vector<unsigned char> saved_;  // the save area after the last read
     bool open_ = false;
     bool ended_ = false;

@@ -42,6 +42,7 @@ struct PieceOptions {
     unsigned jobs = 1;                    // threads reading pieces at once; 0: one per core
     uint64_t pieceSize = 4u << 20;        // bytes per piece before it moves to a line start
     uint64_t windowStep = 1ull << 30;     // bytes per window of the sequential chain
+    uint32_t charSet = 0;                 // the set to read the text in (Document::convertIn); 0: the filter's
 };
 
 struct PieceStats {

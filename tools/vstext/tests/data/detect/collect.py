@@ -19,7 +19,8 @@ DOMAINS = ["glib20", "gtk20", "PackageKit", "appstream", "gdk-pixbuf", "avahi",
            "Linux-PAM", "at-spi2-core", "coreutils"]
 LANGUAGES = ["en", "de", "fr", "es", "it", "pt", "nl", "sv", "da", "nb", "fi", "is",
              "cs", "pl", "hu", "sk", "sl", "hr", "ro", "ru", "uk", "bg", "sr",
-             "he", "ar", "fa", "el", "tr", "ja", "zh_CN", "zh_TW", "ko"]
+             "he", "ar", "fa", "el", "tr", "ja", "zh_CN", "zh_TW", "ko",
+             "lt", "lv", "et", "th", "vi", "eo", "ca", "mk"]
 TARGET = 10 * 1024  # bytes of UTF-8 per language
 
 

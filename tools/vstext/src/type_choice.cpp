@@ -30,7 +30,7 @@ bool AllDigits(const std::string &text) {
 std::string CharSetOptionError(const std::string &name) {
     std::string why;
     if (vs_text::hostkit::NamedCharSetId(name, &why) != 0) return "";
-    return "--charset " + Quote(name) + ": " + why + " (any single-byte set ICU knows, such as ISO-8859-7)";
+    return Quote(name) + ": " + why + " (any single-byte set ICU knows, such as ISO-8859-7)";
 }
 
 // The types whose bytes the filter passes on as they are, one a character.
@@ -49,7 +49,7 @@ TypeRequest ParseTypeRequest(const std::string &text, const vs_text::hostkit::Fi
     TypeRequest request;
     if (!charSet.empty()) {
         std::string error = CharSetOptionError(charSet);
-        if (!error.empty()) throw CommandError(error);
+        if (!error.empty()) throw CommandError("--charset " + error);
         request.charSetId = vs_text::hostkit::NamedCharSetId(charSet);
         request.automatic = false;
         request.fileId = VW_TYPE_ANSI_8BIT;  // the plain 8-bit type, unless --type names another

@@ -68,12 +68,12 @@ TEST(CharSetOption, RefusesSetsAnEightBitTypeCannotCarry) {
     const Case cases[] = {
         {{"text", "--charset", "Shift_JIS", dir / "greek.txt"},
          2,
-         "--charset: --charset 'Shift_JIS': not a single-byte character set (any single-byte set ICU knows, such "
-         "as ISO-8859-7)\nRun with --help for more information.\n"},
+         "vstext: --charset: 'Shift_JIS': not a single-byte character set (any single-byte set ICU knows, such "
+         "as ISO-8859-7)\n"},
         {{"text", "--charset", "no-such-set", dir / "greek.txt"},
          2,
-         "--charset: --charset 'no-such-set': no character set of that name (any single-byte set ICU knows, such "
-         "as ISO-8859-7)\nRun with --help for more information.\n"},
+         "vstext: --charset: 'no-such-set': no character set of that name (any single-byte set ICU knows, such "
+         "as ISO-8859-7)\n"},
         {{"text", "--charset", "koi8-u", "--type", "4009", dir / "greek.txt"},
          1,
          "vstext: --charset 'koi8-u' needs an 8-bit type, not 'ShiftJIS'\n"},

@@ -21,7 +21,7 @@ CASES = [
     (["vstext", "help", "text", ""], []),
     (["vstext", "bogus", "-"], []),
     (["vstext", "extract", "--ma"], {"--manifest", "--max-size"}),
-    (["vstext", "info", "-"], {"-h", "--help", "-t", "--type", "--chunk", "--library", "--json"}),
+    (["vstext", "info", "-"], {"-h", "--help", "-t", "--type", "--charset", "--chunk", "--library", "--json"}),
     (["vstext", "types", "-"], {"-h", "--help", "--library"}),
     (["vstext", "text", "--type", "a"],
      ["auto", "ASCII\\ 7\\ bit", "ASCII\\ 8\\ bit", "ANSI\\ 7\\ bit", "ANSI\\ 8\\ bit", "Arabic",

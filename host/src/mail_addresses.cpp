@@ -11,6 +11,7 @@
  */
 #include "mail_addresses.h"
 
+#include "header_syntax.h"
 #include "mail_headers.h"
 #include "part_charset.h"
 
@@ -26,8 +27,6 @@ struct Token {
     char special = 0;          // Kind::Special: one of < > @ , ; : .
     bool spaceBefore = false;  // white space or a comment stood before it
 };
-
-bool IsWhite(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
 bool IsSpecial(char c) {
     switch (c) {
@@ -48,11 +47,11 @@ public:
         bool space = false;
         while (!rest_.empty()) {
             char c = rest_.front();
-            if (IsWhite(c)) {
+            if (IsFieldSpace(c)) {
                 rest_.remove_prefix(1);
                 space = true;
             } else if (c == '(') {
-                skipComment();
+                rest_.remove_prefix(CommentLength(rest_));
                 space = true;
             } else {
                 out.push_back(next());
@@ -64,23 +63,6 @@ public:
     }
 
 private:
-    // Comments nest; a backslash escapes the next character; an unclosed
-    // comment runs to the end.
-    void skipComment() {
-        int depth = 0;
-        while (!rest_.empty()) {
-            char c = rest_.front();
-            rest_.remove_prefix(1);
-            if (c == '\\' && !rest_.empty()) {
-                rest_.remove_prefix(1);
-            } else if (c == '(') {
-                ++depth;
-            } else if (c == ')' && --depth == 0) {
-                return;
-            }
-        }
-    }
-
     Token next() {
         char c = rest_.front();
         if (c == '"') return quoted();
@@ -92,13 +74,13 @@ private:
         size_t length = EncodedWordLength(rest_);
         if (length > 0 && !HasWhite(rest_.substr(0, length))) return take(length);
         length = 0;
-        while (length < rest_.size() && !IsWhite(rest_[length]) && !IsSpecial(rest_[length])) ++length;
+        while (length < rest_.size() && !IsFieldSpace(rest_[length]) && !IsSpecial(rest_[length])) ++length;
         return take(length);
     }
 
     static bool HasWhite(std::string_view text) {
         for (char c : text)
-            if (IsWhite(c)) return true;
+            if (IsFieldSpace(c)) return true;
         return false;
     }
 
@@ -132,7 +114,7 @@ private:
         while (!rest_.empty()) {
             char c = rest_.front();
             rest_.remove_prefix(1);
-            if (!IsWhite(c)) token.text.push_back(c);
+            if (!IsFieldSpace(c)) token.text.push_back(c);
             if (c == ']') break;
         }
         return token;
@@ -146,7 +128,7 @@ private:
 std::string QuotedLocalPart(const std::string &local) {
     bool needs = false;
     for (char c : local)
-        if ((IsSpecial(c) && c != '.') || c == '\\' || IsWhite(c)) needs = true;
+        if ((IsSpecial(c) && c != '.') || c == '\\' || IsFieldSpace(c)) needs = true;
     if (!needs) return local;
     std::string quoted = "\"";
     for (char c : local) {

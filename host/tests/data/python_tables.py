@@ -23,11 +23,17 @@ email.policy.default) is the independent reference:
   header_fields.tsv   name, the unfolded raw value, then the decoded value of
                       an unstructured header (the fields of message_from_bytes
                       in order)
+  encoding_labels.tsv each label of python3-webencodings' copy of the
+                      Encoding Standard's label table, and its encoding
+  single_byte_sets.tsv each single-byte encoding of that table, then the
+                      characters of the bytes 0x80 to 0xFF through its Python
+                      codec (\\N where the codec has none)
 
 Fields are separated by tabs; a backslash escapes a backslash, tab, line
 feed, carriage return, other control characters as \\xNN, and \\N stands for
 none.  A byte Python could not decode (a lone surrogate) is written U+FFFD.  Each table's cases are below; add a case here and run `write`.
 """
+import codecs
 import datetime
 import email
 import email.headerregistry
@@ -36,6 +42,9 @@ import email.utils
 import os
 import sys
 from email import _header_value_parser as parser
+
+import webencodings
+import webencodings.labels
 
 DATES = [
     # RFC 5322
@@ -333,11 +342,36 @@ def header_rows():
             yield row(name, unfolded, str(decoded))
 
 
+def label_rows():
+    for label, name in sorted(webencodings.labels.LABELS.items()):
+        yield row(label, name)
+
+
+NOT_SINGLE_BYTE = {"big5", "euc-jp", "euc-kr", "gb18030", "gbk", "hz-gb-2312", "iso-2022-jp", "iso-2022-kr",
+                   "shift_jis", "utf-8", "utf-16be", "utf-16le", "x-user-defined"}
+
+
+def single_byte_rows():
+    for name in sorted(set(webencodings.labels.LABELS.values())):
+        if name in NOT_SINGLE_BYTE:
+            continue
+        decoder = webencodings.lookup(name).codec_info
+        chars = []
+        for byte in range(0x80, 0x100):
+            try:
+                chars.append(decoder.decode(bytes([byte]), "strict")[0])
+            except UnicodeDecodeError:
+                chars.append(None)
+        yield row(name, *chars)
+
+
 TABLES = {
     "mail_dates.tsv": date_rows,
     "mail_addresses.tsv": address_rows,
     "message_ids.tsv": message_id_rows,
     "header_fields.tsv": header_rows,
+    "encoding_labels.tsv": label_rows,
+    "single_byte_sets.tsv": single_byte_rows,
 }
 
 

@@ -54,15 +54,53 @@ std::string TagName(std::string_view html, size_t at, size_t &end) {
     return AsciiLower(html.substr(at, end - at));
 }
 
-// The HTML with the start tags that would nest deeper than maxDepth left
-// out (their text stays), or "" when nothing needs to go.  The depth is
-// counted as a tokenizer sees it, roughly: comments and the content of
-// raw-text elements are skipped, elements with implied end tags and void
-// elements are not counted.
-std::string FlattenDeepNesting(std::string_view html, size_t maxDepth) {
+// Where the tag whose name ends at html[at] ends (after its '>', quotes
+// respected), and the place after its first maxAttributes attributes.
+struct TagExtent {
+    size_t end;
+    size_t cut = std::string_view::npos;  // npos: it has no more attributes than that
+};
+
+TagExtent ExtentOf(std::string_view html, size_t at, size_t maxAttributes) {
+    TagExtent extent{html.size()};
+    size_t attributes = 0;
+    char quote = 0;
+    bool inWord = false;
+    for (size_t i = at; i < html.size(); ++i) {
+        char c = html[i];
+        if (quote) {
+            if (c == quote) quote = 0;
+            continue;
+        }
+        if (c == '>') {
+            extent.end = i + 1;
+            return extent;
+        }
+        bool white = c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '/';
+        if (!white && !inWord && ++attributes > maxAttributes && extent.cut == std::string_view::npos) extent.cut = i;
+        if ((c == '"' || c == '\'') && i > at && html[i - 1] == '=') quote = c;
+        inWord = !white;
+    }
+    return extent;
+}
+
+// The HTML made cheap to parse, or "" when it is already: start tags that
+// would nest deeper than kHtmlMaxDepth are left out (their text stays), and
+// attributes beyond the first kMaxAttributes of a tag (gumbo compares each
+// attribute with all before it).  The depth is counted as a tokenizer sees
+// it, roughly: comments and the content of raw-text elements are skipped,
+// elements with implied end tags and void elements are not counted.
+std::string BoundForParsing(std::string_view html) {
+    constexpr size_t kMaxAttributes = 256;
     std::string out;
-    bool dropping = false;  // out holds html up to copied
+    bool changed = false;  // out holds html up to copied, changed
     size_t copied = 0, depth = 0, at = 0;
+    auto leaveOut = [&](size_t from, size_t to, std::string_view instead) {
+        out.append(html.substr(copied, from - copied));
+        out.append(instead);
+        copied = to;
+        changed = true;
+    };
     while ((at = html.find('<', at)) != std::string_view::npos) {
         if (html.substr(at, 4) == "<!--") {
             size_t close = html.find("-->", at + 4);
@@ -77,31 +115,33 @@ std::string FlattenDeepNesting(std::string_view html, size_t maxDepth) {
         }
         size_t nameEnd = 0;
         std::string name = TagName(html, nameAt, nameEnd);
-        size_t tagEnd = html.find('>', nameEnd);
-        tagEnd = tagEnd == std::string_view::npos ? html.size() : tagEnd + 1;
+        TagExtent tag = ExtentOf(html, nameEnd, kMaxAttributes);
         if (endTag) {
             if (!IsOneOf(name, kUncounted) && !IsOneOf(name, kRawText) && depth > 0) --depth;
-        } else if (IsOneOf(name, kRawText)) {
-            // Skips to the element's end tag, which the next round reads.
-            size_t close = tagEnd;
+            at = tag.end;
+            continue;
+        }
+        if (!IsOneOf(name, kUncounted) && !IsOneOf(name, kRawText) && name != "plaintext" && ++depth > kHtmlMaxDepth) {
+            --depth;
+            leaveOut(at, tag.end, {});
+            at = tag.end;
+            continue;
+        }
+        if (tag.cut != std::string_view::npos) leaveOut(tag.cut, tag.end, ">");
+        at = tag.end;
+        if (name == "plaintext") break;  // the rest is text
+        if (IsOneOf(name, kRawText)) {
+            // On to the element's end tag, which the next round reads.
+            size_t close = at;
             while ((close = html.find("</", close)) != std::string_view::npos) {
                 size_t closeEnd = 0;
                 if (TagName(html, close + 2, closeEnd) == name) break;
                 close += 2;
             }
             at = close == std::string_view::npos ? html.size() : close;
-            continue;
-        } else if (name == "plaintext") {
-            break;  // the rest is text
-        } else if (!IsOneOf(name, kUncounted) && ++depth > maxDepth) {
-            --depth;
-            dropping = true;
-            out.append(html.substr(copied, at - copied));
-            copied = tagEnd;
         }
-        at = tagEnd;
     }
-    if (!dropping) return {};
+    if (!changed) return {};
     out.append(html.substr(copied));
     return out;
 }
@@ -308,8 +348,8 @@ struct OutputDeleter {
 }  // namespace
 
 std::string HtmlToText(std::string_view html) {
-    std::string flattened = FlattenDeepNesting(html, kHtmlMaxDepth);
-    if (!flattened.empty()) html = flattened;
+    std::string bounded = BoundForParsing(html);
+    if (!bounded.empty()) html = bounded;
     GumboOptions options = kGumboDefaultOptions;
     options.max_errors = 0;  // the errors are not read: not kept either
     std::unique_ptr<GumboOutput, OutputDeleter> output(gumbo_parse_with_options(&options, html.data(), html.size()));

@@ -15,8 +15,10 @@
  *   - link text is text like any other, and an image's alt text stands in
  *     for the image, as text browsers show it.
  * Entities are decoded.  Nesting deeper than browsers build is flattened
- * before parsing (gumbo takes time and memory that grow with the square of
- * the depth), so no input costs more than a few times its size.
+ * before parsing, and a tag's attributes past the first few hundred are
+ * dropped (gumbo takes time and memory that grow with the square of the
+ * depth, and time with the square of a tag's attributes), so that no input
+ * costs more than a few times its size.
  */
 #ifndef VS_TEXT_HOSTKIT_HTML_TEXT_H
 #define VS_TEXT_HOSTKIT_HTML_TEXT_H

@@ -11,6 +11,8 @@
  */
 #include "mail_addresses.h"
 
+#include <algorithm>
+
 #include "header_syntax.h"
 #include "mail_headers.h"
 #include "part_charset.h"
@@ -37,6 +39,10 @@ bool IsSpecial(char c) {
         return false;
     }
 }
+
+// Longer than any encoded word mail programs write (RFC 2047 allows 75
+// characters; some write a few hundred).
+constexpr size_t kLongestWord = 4096;
 
 class Tokenizer {
 public:
@@ -71,17 +77,16 @@ private:
             rest_.remove_prefix(1);
             return {Kind::Special, std::string(1, c), c};
         }
-        size_t length = EncodedWordLength(rest_);
-        if (length > 0 && !HasWhite(rest_.substr(0, length))) return take(length);
-        length = 0;
+        // An encoded word holds no white space and is not long: looking no
+        // further keeps the reading of a long value linear.
+        if (rest_.starts_with("=?")) {
+            size_t untilSpace = 0;
+            while (untilSpace < std::min(rest_.size(), kLongestWord) && !IsFieldSpace(rest_[untilSpace])) ++untilSpace;
+            if (size_t length = EncodedWordLength(rest_.substr(0, untilSpace))) return take(length);
+        }
+        size_t length = 0;
         while (length < rest_.size() && !IsFieldSpace(rest_[length]) && !IsSpecial(rest_[length])) ++length;
         return take(length);
-    }
-
-    static bool HasWhite(std::string_view text) {
-        for (char c : text)
-            if (IsFieldSpace(c)) return true;
-        return false;
     }
 
     Token take(size_t length) {

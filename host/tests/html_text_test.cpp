@@ -110,8 +110,8 @@ TEST(HtmlText, InvalidUtf8BecomesReplacementCharacters) {
     EXPECT_EQ(HtmlToText("a\xFF" "b"), "a\xEF\xBF\xBD" "b\n");
 }
 
-// Nesting that gumbo would take minutes and gigabytes for is flattened; its
-// text stays.
+// Nesting and attributes that gumbo would take minutes and gigabytes for
+// are cut; the text stays.
 TEST(HtmlText, DeepNestingCostsLittle) {
     struct Deep {
         const char *open, *close;
@@ -129,6 +129,14 @@ TEST(HtmlText, DeepNestingCostsLittle) {
         EXPECT_EQ(text, "bottom\n") << d.open;
         EXPECT_LT(seconds, 10.0) << d.open;  // unbounded, tens of minutes
     }
+    // A tag with a hundred thousand attributes: those past the first few
+    // hundred go (gumbo checks each against all before it).
+    std::string attributes = "<img alt=\"kept\"";
+    for (int i = 0; i < 100000; ++i) attributes += " a" + std::to_string(i) + "='>'";
+    attributes += ">after";
+    auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(HtmlToText(attributes), "kept after\n");
+    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 10.0);
     // Below the limit nothing is flattened: nested lists keep their lines.
     std::string html;
     for (size_t i = 0; i + 2 < kHtmlMaxDepth / 2; ++i) html += "<ul><li>x";

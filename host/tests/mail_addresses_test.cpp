@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <map>
 
 #include "python_table.h"
@@ -102,6 +103,18 @@ TEST(MailAddresses, RawEightBitNamesAreReadLikeOtherHeaderText) {
     // UTF-8 as it stands; windows-1252 when it is not UTF-8.
     EXPECT_EQ(Show(ParseAddressList("J\xC3\xB6rg <j@x.example>, J\xF6rg <k@x.example>")),
               "J\xC3\xB6rg|j@x.example; J\xC3\xB6rg|k@x.example");
+}
+
+// Long values read in time proportional to their length: a list with no
+// white space, and one of word starts that never end.
+TEST(MailAddresses, LongValuesReadInLinearTime) {
+    std::string list, starts;
+    for (int i = 0; i < 200000; ++i) list += "a@b.example,";
+    for (int i = 0; i < 200000; ++i) starts += "=?x,";
+    auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(ParseAddressList(list).size(), 200000u);
+    EXPECT_EQ(ParseAddressList(starts).size(), 200000u);
+    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 5.0);
 }
 
 }  // namespace

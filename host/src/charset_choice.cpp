@@ -77,6 +77,7 @@ PartCharset ChoosePartCharset(std::string_view label, std::string_view bytes, co
     while (!label.empty() && (IsFieldSpace(label.front()) || label.front() == '"')) label.remove_prefix(1);
     while (!label.empty() && (IsFieldSpace(label.back()) || label.back() == '"')) label.remove_suffix(1);
     const std::string lower = AsciiLower(label);
+    const std::string shown = ValidUtf8(std::string_view(lower));  // the label in a reason
     const WebEncoding *web = LookUpEncodingLabel(lower);
     for (const Mark &m : kMarks) {
         if (bytes.substr(0, m.bytes.size()) != m.bytes) continue;
@@ -88,14 +89,14 @@ PartCharset ChoosePartCharset(std::string_view label, std::string_view bytes, co
         std::string icu(web->icuName);
         // The standard's reading, said where the label names another set.
         if (lower == AsciiLower(web->name) || SameConverter(ResolveCharsetLabel(lower), icu)) return {icu, ""};
-        return {icu, "the Encoding Standard reads " + lower + " as " + std::string(web->name)};
+        return {icu, "the Encoding Standard reads " + shown + " as " + std::string(web->name)};
     }
     std::string resolved = ascii ? std::string() : ResolveCharsetLabel(lower);
     if (Opens(resolved)) return {resolved, ""};
     if (!HasEightBitBytes(bytes)) return {kAnyAscii, ""};
     if (lower.empty()) return ByTheBytes(bytes, detect, "no charset label");
-    if (ascii) return ByTheBytes(bytes, detect, "labelled " + lower + ", but the bytes are 8-bit");
-    return ByTheBytes(bytes, detect, "labelled " + lower + ", which names no set the kit reads");
+    if (ascii) return ByTheBytes(bytes, detect, "labelled " + shown + ", but the bytes are 8-bit");
+    return ByTheBytes(bytes, detect, "labelled " + shown + ", which names no set the kit reads");
 }
 
 std::string DetectedCharset(const FilterLibrary &library, std::string_view bytes) {

@@ -44,8 +44,12 @@ std::vector<std::string> ParseMessageIds(std::string_view value) {
         } else {
             size_t end = i;
             while (end < value.size() && !IsFieldSpace(value[end]) && value[end] != '(' && value[end] != '<' &&
-                   value[end] != '"')
+                   value[end] != '>' && value[end] != '"')
                 ++end;
+            if (end == i) {  // a stray '>'
+                ++i;
+                continue;
+            }
             std::string_view word = value.substr(i, end - i);
             while (!word.empty() && (word.back() == ',' || word.back() == ';')) word.remove_suffix(1);
             if (word.find('@') != std::string_view::npos) bare.push_back(ValidUtf8(word));

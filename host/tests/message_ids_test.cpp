@@ -66,6 +66,7 @@ TEST(MessageIds, ListsEveryIdInOrder) {
         {"<a@x.example> <b@x.\r\n example>", {"a@x.example", "b@x.example"}},
         // No brackets: the words with an "@".
         {"a@x.example, b@x.example; c", {"a@x.example", "b@x.example"}},
+        {"a@x.example> b@x.example>>", {"a@x.example", "b@x.example"}},  // stray brackets
         {"no ids here", {}},
         {"<>", {}},
         {"", {}},

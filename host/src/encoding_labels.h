@@ -1,7 +1,7 @@
 /*
  * encoding_labels.h - charset labels as browsers and mail readers read
  * them: the label table of the WHATWG Encoding Standard (its section
- * "Names and labels", as of 2024), which maps every label
+ * "Names and labels"), which maps every label
  * in use to one of about forty encodings: iso-8859-1, us-ascii and latin1
  * are windows-1252, gb2312 is GBK, ks_c_5601-1987 and euc-kr are
  * windows-949, utf-16 is UTF-16LE, and so on.  Private to the host kit.

@@ -34,6 +34,8 @@ TEST(CharsetChoice, ChoosesAsMailReadersDo) {
         {"x-no-such-set", latin1, "(detected)",
          "labelled x-no-such-set, which names no set the kit reads; the 8-bit bytes are not UTF-8, and read as (detected)"},
         {"x-no-such-set", "plain ASCII", "windows-1252", ""},
+        {"x\xFFy", utf8, "UTF-8",  // a label's own bytes are shown as valid UTF-8
+         "labelled x\xEF\xBF\xBDy, which names no set the kit reads, and the 8-bit bytes are valid UTF-8"},
         // A 7-bit label over 8-bit bytes, under several of its names.
         {"us-ascii", utf8, "UTF-8", "labelled us-ascii, but the bytes are 8-bit, and the 8-bit bytes are valid UTF-8"},
         {"US-ASCII", latin1, "(detected)",

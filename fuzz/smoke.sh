@@ -19,7 +19,7 @@ CC=clang CXX=clang++ cmake -S "$root" -B "$build" -DVS_TEXT_FUZZ=ON -DVS_TEXT_BU
 cmake --build "$build" --target fuzz_targets -j "$jobs"
 export ASAN_OPTIONS=abort_on_error=1:detect_leaks=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-for entry in main_stream:12000 substream:8000 routines:400000 mail_view:3000 mail:6000; do
+for entry in main_stream:12000 substream:8000 routines:400000 mail_view:3000 mail:6000 document:100000; do
   target=${entry%%:*}
   runs=${2:-${entry#*:}}
   found=$(mktemp -d)

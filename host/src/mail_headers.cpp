@@ -69,13 +69,14 @@ std::vector<Word> FindWords(std::string_view raw) {
     std::vector<Word> words;
     size_t at = 0;
     while ((at = raw.find("=?", at)) != std::string_view::npos) {
-        size_t q1 = raw.find('?', at + 2);
-        if (q1 == std::string_view::npos || q1 + 2 >= raw.size() || raw[q1 + 2] != '?') {
+        size_t length = EncodedWordLength(raw.substr(at));
+        if (length == 0) {
+            if (raw.find("?=", at + 2) == std::string_view::npos) break;  // no word can end
             at += 2;
             continue;
         }
-        size_t close = raw.find("?=", q1 + 3);
-        if (close == std::string_view::npos) break;
+        size_t q1 = raw.find('?', at + 2);
+        size_t close = at + length - 2;
         std::string_view charset = raw.substr(at + 2, q1 - at - 2);
         char encoding = static_cast<char>(std::toupper(static_cast<unsigned char>(raw[q1 + 1])));
         std::string_view text = raw.substr(q1 + 3, close - q1 - 3);
@@ -156,6 +157,14 @@ std::string RawText(std::string_view text) {
 std::string Value(const char *text) { return text ? std::string(text) : std::string(); }
 
 }  // namespace
+
+size_t EncodedWordLength(std::string_view text) {
+    if (text.substr(0, 2) != "=?") return 0;
+    size_t q1 = text.find('?', 2);
+    if (q1 == std::string_view::npos || q1 + 2 >= text.size() || text[q1 + 2] != '?') return 0;
+    size_t close = text.find("?=", q1 + 3);
+    return close == std::string_view::npos ? 0 : close + 2;
+}
 
 std::string DecodeHeaderText(std::string_view raw) {
     if (raw.find("=?") == std::string_view::npos) return RawText(raw);

@@ -20,6 +20,11 @@ namespace vs_text::hostkit::detail {
 // as UTF-8 when they are valid UTF-8, else as windows-1252.
 std::string DecodeHeaderText(std::string_view raw);
 
+// The length of the encoded word "=?charset?X?text?=" that text starts
+// with, or 0 when it starts with none.  Only the word's extent is read:
+// whether it decodes is DecodeHeaderText's business.
+size_t EncodedWordLength(std::string_view text);
+
 struct ContentType {
     std::string type;      // "text/plain", lower case; "" when the value has none
     std::string charset;   // the charset parameter as written, "" for none

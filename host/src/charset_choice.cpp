@@ -1,0 +1,110 @@
+/*
+ * charset_choice.cpp - choosing a part's set from its label and its bytes.
+ * Two converter names are compared by the converters ICU opens for them
+ * (its aliases differ: "Shift_JIS", "windows-31j"), so that a reason is
+ * given only when the text really reads otherwise.  No state.
+ */
+#include "charset_choice.h"
+
+#include <unicode/ucnv.h>
+
+#include "ascii_case.h"
+#include "encoding_labels.h"
+#include "header_syntax.h"
+#include "part_charset.h"
+#include "vs_text/hostkit/charset.h"
+#include "vs_text/hostkit/detect.h"
+#include "vs_text/vs_text_api.h"
+
+namespace vs_text::hostkit::detail {
+
+namespace {
+
+constexpr const char *kAnyAscii = "windows-1252";
+
+// ICU's converter for a name, "" when it has none.
+std::string ConverterOf(const std::string &name) {
+    if (name.empty()) return {};
+    UErrorCode err = U_ZERO_ERROR;
+    const char *converter = ucnv_getAlias(name.c_str(), 0, &err);
+    return U_SUCCESS(err) && converter ? converter : std::string();
+}
+
+bool SameConverter(const std::string &a, const std::string &b) {
+    std::string ca = ConverterOf(a);
+    return !ca.empty() && ca == ConverterOf(b);
+}
+
+// ICU may know a name whose tables its data lacks (ISO-8859-16 in Debian's).
+bool Opens(const std::string &name) {
+    if (name.empty()) return false;
+    UErrorCode err = U_ZERO_ERROR;
+    UConverter *converter = ucnv_open(name.c_str(), &err);
+    if (converter) ucnv_close(converter);
+    return U_SUCCESS(err);
+}
+
+bool HasEightBitBytes(std::string_view bytes) {
+    for (char c : bytes)
+        if (static_cast<unsigned char>(c) >= 0x80) return true;
+    return false;
+}
+
+// US-ASCII under any of its names.
+bool IsAsciiLabel(const std::string &lower) { return SameConverter(lower, "US-ASCII"); }
+
+// A part whose label leaves its 8-bit bytes open: UTF-8 when they are.
+PartCharset ByTheBytes(std::string_view bytes, const CharsetDetector &detect, std::string said) {
+    if (IsValidUtf8(bytes)) return {"UTF-8", said + ", and the 8-bit bytes are valid UTF-8"};
+    std::string detected = detect(bytes);
+    return {detected, said + "; the 8-bit bytes are not UTF-8, and read as " + detected};
+}
+
+struct Mark {
+    std::string_view bytes;
+    const char *icuName;
+    const char *shown;
+};
+constexpr Mark kMarks[] = {
+    {"\xEF\xBB\xBF", "UTF-8", "EF BB BF"},
+    {"\xFF\xFE", "UTF-16LE", "FF FE"},
+    {"\xFE\xFF", "UTF-16BE", "FE FF"},
+};
+
+}  // namespace
+
+PartCharset ChoosePartCharset(std::string_view label, std::string_view bytes, const CharsetDetector &detect) {
+    while (!label.empty() && (IsFieldSpace(label.front()) || label.front() == '"')) label.remove_prefix(1);
+    while (!label.empty() && (IsFieldSpace(label.back()) || label.back() == '"')) label.remove_suffix(1);
+    const std::string lower = AsciiLower(label);
+    const std::string shown = ValidUtf8(std::string_view(lower));  // the label in a reason
+    const WebEncoding *web = LookUpEncodingLabel(lower);
+    for (const Mark &m : kMarks) {
+        if (bytes.substr(0, m.bytes.size()) != m.bytes) continue;
+        bool labelled = web && SameConverter(std::string(web->icuName), m.icuName);
+        return {m.icuName, labelled ? "" : std::string("a byte-order mark (") + m.shown + ") before the text"};
+    }
+    const bool ascii = IsAsciiLabel(lower);
+    if (web && !web->icuName.empty() && !ascii) {
+        std::string icu(web->icuName);
+        // The standard's reading, said where the label names another set.
+        if (lower == AsciiLower(web->name) || SameConverter(ResolveCharsetLabel(lower), icu)) return {icu, ""};
+        return {icu, "the Encoding Standard reads " + shown + " as " + std::string(web->name)};
+    }
+    std::string resolved = ascii ? std::string() : ResolveCharsetLabel(lower);
+    if (Opens(resolved)) return {resolved, ""};
+    if (!HasEightBitBytes(bytes)) return {kAnyAscii, ""};
+    if (lower.empty()) return ByTheBytes(bytes, detect, "no charset label");
+    if (ascii) return ByTheBytes(bytes, detect, "labelled " + shown + ", but the bytes are 8-bit");
+    return ByTheBytes(bytes, detect, "labelled " + shown + ", which names no set the kit reads");
+}
+
+std::string DetectedCharset(const FilterLibrary &library, std::string_view bytes) {
+    Detection detection = DetectHead(bytes, true);
+    if (detection.fileId == VW_TYPE_UNICODE) return detection.littleEndianWithoutMark ? "UTF-16LE" : "UTF-16BE";
+    std::optional<uint32_t> set = library.charSetOf(detection.fileId);
+    std::string icuName = set ? DescribeCharSet(*set).icuName : std::string();
+    return icuName.empty() ? kAnyAscii : icuName;
+}
+
+}  // namespace vs_text::hostkit::detail

@@ -155,7 +155,9 @@ struct ScanState {
     vs_text::MimeText boundary;  // "--" and the boundary
     vs_text::MimeText closeBoundary;  // boundary and "--"; at most 80 characters
     uint8_t decodeTable[vs_text::kDecodeTableSize];  // char -> 6-bit value, 255 outside
-    uint16_t contentTypeCont;   // 1 while the line after Content-Type is searched
+    // Non-zero while a Content-Type field may go on in the next line: 1 for
+    // the line right after it, 2 for its further folded lines.
+    uint16_t contentTypeCont;
     /* nested multiparts */
     uint16_t boundaryDepth;     // open levels, 0 to kMaxMimeDepth; 1 or more with MIME_BOUNDARY
     uint16_t nestFlags;         // NEST_* bits

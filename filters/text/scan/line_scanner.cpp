@@ -329,14 +329,54 @@ void ClassifyPlainLine(LineRecord *line, ScanState *scan, TableLookahead tables)
     if (TextBeginsWith(line, "begin ", 6)) LookAheadForBegin(line, scan);
 }
 
+// The longest text a delimiter line must begin with: a closing delimiter.
+constexpr uint32_t kLongestDelimiter = kMimeTextMax;
+
+bool IsLineEnd(int c) { return c == kLineFeed || c == kCarriageReturn; }
+
+// The next byte taken, zero bytes passed over as a line passes them over (at
+// most a line's worth); *taken counts every byte taken.
+int TakeNonZero(CharStream *in, uint32_t *taken) {
+    int c;
+    uint32_t zeros = 0;
+    do {
+        c = VwCharGet(in);
+        ++*taken;
+    } while (c == 0 && ++zeros < kMaxLineBytes);
+    return c;
+}
+
+// The next line with text (within the line ends PartEndsAhead looks past)
+// begins with a delimiter of an open level, or the input ends first.
+// Everything looked at is given back.
+bool DelimiterAhead(const ScanState *scan) {
+    CharStream *const in = scan->input;
+    uint32_t taken = 0;
+    int c = TakeNonZero(in, &taken);
+    for (uint32_t ends = 1; IsLineEnd(c) && ends < kBlankBytesLookedPast; ++ends)
+        c = TakeNonZero(in, &taken);
+    LineRecord ahead;
+    uint16_t len = 0;
+    while (c > 0 && !IsLineEnd(c) && len < kLongestDelimiter) {
+        ahead.text[len++] = static_cast<uint8_t>(c);
+        if (len < kLongestDelimiter) c = TakeNonZero(in, &taken);
+    }
+    const bool ended = len == 0 && c < 0;
+    GiveBack(in, taken);
+    ahead.text[len] = 0;
+    ahead.text[len + 1] = 0;
+    ahead.len = len;
+    return ended || MatchDelimiter(&ahead, scan).level != kNoLevel;
+}
+
 // A quoted-printable line that ends in a lone '=' (a soft line break) goes
-// on in the next line: true when the line was such a line and was decoded.
-// Before a delimiter line the text ends instead: the delimiter is no text.
+// on in the next line, whatever that holds: true when the line was such a
+// line and was decoded.  Only before a delimiter of the enclosing levels
+// does the text end instead: the delimiter is no text.
 bool ShowQuotedLine(LineRecord *line, ScanState *scan) {
     const bool soft = line->len > 0 && line->text[line->len - 1] == '=';
     vs_text::CheckQuotedData(line, scan);
-    return soft && (line->lineFlags & LINE_DECODED) != 0 &&
-           !PartEndsAhead(scan->input);
+    return soft && (line->lineFlags & LINE_DECODED) != 0 && !DelimiterAhead(scan);
 }
 
 // Classifies the line; true when the text goes on in the next line although

@@ -270,11 +270,24 @@ bool LookForBoundaries(const LineRecord *line, LowerLine &lower, ScanState *scan
     return found;
 }
 
+// A Content-Type of message/*: the body is a message, with a header block
+// of its own.
+bool DeclaresMessage(LowerLine &lower) {
+    const char *text = lower.Whole();
+    const uint16_t end = lower.Length();
+    uint16_t i = geninit::KeywordLength(geninit::kContentType);
+    while (i < end && IsBlank(text[i])) ++i;
+    return end - i >= 8 && std::memcmp(text + i, "message/", 8) == 0;
+}
+
 // A Content-Type line, or a line that continues one: its boundary or name.
 void ReadContentTypeParameters(const LineRecord *line, LowerLine &lower, ScanState *scan,
                                bool typeLine) {
     if (typeLine) {
         scan->contentTypeCont = kTypeNextLine;
+        scan->scanFlags = static_cast<uint16_t>(DeclaresMessage(lower)
+                                                    ? scan->scanFlags | SCAN_INNER_MESSAGE
+                                                    : scan->scanFlags & ~SCAN_INNER_MESSAGE);
     } else {
         scan->contentTypeCont = IsFoldedLine(line) ? kTypeFolded : kTypeNotContinued;
     }
@@ -298,15 +311,29 @@ uint16_t TransferEncodingOf(LowerLine &lower) {
     return ENC_MIME_UNKNOWN;
 }
 
+// In a mail file, the headers of a message that gave no boundary (and whose
+// body is no message of its own) are over: only a multipart has parts
+// (RFC 2046), so the body's lines are text, quoted-printable or base64
+// as the headers said, and no line of it is a MIME header.
+void EnterMailBody(ScanState *scan) {
+    scan->scanFlags |= SCAN_MAIL_BODY;
+    if (scan->encoding != ENC_QUOTED && scan->encoding != ENC_BASE64)
+        scan->mimeState = static_cast<uint16_t>(scan->mimeState & ~MIME_PART);
+}
+
 // The blank line that ends a header block.
 void EndHeaderBlock(LineRecord *line, ScanState *scan) {
     EndLevelHeaderBlock(scan);
+    const bool innerMessage = (scan->scanFlags & SCAN_INNER_MESSAGE) != 0;
+    scan->scanFlags = static_cast<uint16_t>(scan->scanFlags & ~SCAN_INNER_MESSAGE);
     if (scan->encoding == ENC_QUOTED) scan->scanFlags |= SCAN_QUOTED;
     if (scan->encoding == ENC_BASE64) line->lineFlags |= LINE_DATA_BEGIN;
     const uint16_t seen = MIME_IN_PARTS | MIME_PREAMBLE;
     if ((scan->mimeState & MIME_BOUNDARY) != 0 && (scan->mimeState & seen) == 0) {
         scan->mimeState |= MIME_PREAMBLE;
     }
+    if ((scan->scanFlags & SCAN_MAIL_FILE) && (scan->mimeState & MIME_BOUNDARY) == 0 && !innerMessage)
+        EnterMailBody(scan);
 }
 
 bool HasBoundary(const ScanState *scan) { return (scan->mimeState & MIME_BOUNDARY) != 0; }

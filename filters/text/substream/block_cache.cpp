@@ -221,7 +221,7 @@ void ReadNextUueLine(UueStream *uue) {
             uue->fileEnded = (flags & LINE_LAST) != 0;
             // A base64 line all of whose values wait for the next line's
             // gives no byte yet; the data goes on.
-            if (uue->line.len != 0 || !(uue->scan.mimeState & MIME_PART)) return;
+            if (uue->line.len != 0 || !InMimeData(&uue->scan)) return;
             if (!uue->fileEnded) continue;
             uue->fileEnded = 0;
         }

@@ -187,6 +187,12 @@ void DoSpecial(uint32_t start, IoObject **ioOut, uint32_t flags, TextProc *proc)
 
     ScanState &scan = uue->scan;
     scan.mimeState = static_cast<uint16_t>(flags >> 16);
+    if (scan.mimeState & MIME_QUOTED_BODY) {
+        // A block in a quoted-printable body: its lines are read as that
+        // body's are.
+        scan.mimeState = static_cast<uint16_t>(scan.mimeState & ~MIME_QUOTED_BODY);
+        if (scan.mimeState & MIME_PART) scan.scanFlags |= SCAN_QUOTED;
+    }
     const uint16_t markedEncoding = static_cast<uint16_t>(flags);
     if (scan.mimeState != 0) scan.encoding = markedEncoding;
     if (scan.mimeState & MIME_BOUNDARY) EndDataAtAnyDelimiter(&scan);

@@ -1,0 +1,271 @@
+/*
+ * mail_wild_test.cpp - mail as it comes from old archives, end to end: a
+ * boundary on any line of a folded Content-Type, lines that only look like
+ * MIME headers in the body of a mail without parts, uuencoded blocks inside
+ * MIME text parts, and the decoding rules of RFC 2045 for quoted-printable
+ * and base64.  Each case gives a mail, the exact text `vstext text` shows
+ * and the exact files `vstext attachments` writes; beside each fault stand
+ * the cases that must read as they always did.
+ */
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "support/encoders.h"
+#include "support/vstext_run.h"
+
+namespace vs_text::cli_test {
+namespace {
+
+using Files = std::vector<std::pair<std::string, std::string>>;  // name, bytes
+
+struct WildCase {
+    const char *name;
+    std::string mail;
+    std::string text;  // what `vstext text` shows
+    Files files;       // what `vstext attachments` writes, by name
+};
+void PrintTo(const WildCase &c, std::ostream *os) { *os << c.name; }
+
+// 42 bytes, as the two GIF images of the folded-boundary fixture.
+const std::string kGifA = "GIF89a" + SampleBytes(36, 3);
+const std::string kGifB = "GIF89a" + SampleBytes(36, 4);
+
+// A message of two base64 GIF parts under the given Content-Type lines.
+std::string TwoGifs(const std::string &contentType) {
+    return "From: ann@example.org\n"
+           "Subject: pictures\n"
+           "MIME-Version: 1.0\n" +
+           contentType +
+           "\n"
+           "--BB\n"
+           "Content-Type: image/gif; name=\"a.gif\"\n"
+           "Content-Transfer-Encoding: base64\n"
+           "\n" +
+           Base64Lines(kGifA) +
+           "--BB\n"
+           "Content-Type: image/gif; name=\"b.gif\"\n"
+           "Content-Transfer-Encoding: base64\n"
+           "\n" +
+           Base64Lines(kGifB) +
+           "--BB--\n"
+           "epilogue\n";
+}
+
+// What `text` shows of TwoGifs: each base64 part is its marker, and the
+// delimiter after a block's data goes with the data.
+std::string TwoGifsText(const std::string &contentTypeShown) {
+    return "From: ann@example.org\n"
+           "Subject: pictures\n"
+           "MIME-Version: 1.0\n" +
+           contentTypeShown +
+           "\n"
+           "--BB\n"
+           "Content-Type: image/gif; name=\"a.gif\"\n"
+           "Content-Transfer-Encoding: base64\n"
+           "[attachment: a.gif]\n"
+           "Content-Type: image/gif; name=\"b.gif\"\n"
+           "Content-Transfer-Encoding: base64\n"
+           "[attachment: b.gif]\n"
+           "epilogue\n";
+}
+
+WildCase Gifs(const char *name, const std::string &contentType, const std::string &shown) {
+    return {name, TwoGifs(contentType), TwoGifsText(shown), {{"a.gif", kGifA}, {"b.gif", kGifB}}};
+}
+
+std::vector<WildCase> FoldedBoundaries() {
+    return {
+        Gifs("boundary on line 1", "Content-Type: multipart/mixed; boundary=\"BB\"\n",
+             "Content-Type: multipart/mixed; boundary=\"BB\"\n"),
+        Gifs("boundary on line 2", "Content-Type: multipart/mixed;\n\tboundary=\"BB\"\n",
+             "Content-Type: multipart/mixed;\tboundary=\"BB\"\n"),
+        Gifs("boundary on line 3", "Content-Type: multipart/mixed;\n\tfoo=\"bar\";\n\tboundary=\"BB\"\n",
+             "Content-Type: multipart/mixed;\tfoo=\"bar\";\tboundary=\"BB\"\n"),
+        Gifs("boundary on line 5, in capitals, unquoted",
+             "Content-Type: multipart/mixed;\n a=1;\n b=2;\n c=3;\n BOUNDARY=BB\n",
+             "Content-Type: multipart/mixed; a=1; b=2; c=3; BOUNDARY=BB\n"),
+        Gifs("boundary before the type's other parameters",
+             "Content-Type: multipart/mixed;\n boundary=BB;\n type=\"text/plain\";\n x=y\n",
+             "Content-Type: multipart/mixed; boundary=BB; type=\"text/plain\"; x=y\n"),
+        Gifs("boundary in RFC 2231 sections", "Content-Type: multipart/mixed;\n boundary*0=\"B\";\n boundary*1=\"B\"\n",
+             "Content-Type: multipart/mixed; boundary*0=\"B\"; boundary*1=\"B\"\n"),
+    };
+}
+
+// A person quoting a message and a pasted message: the quoted header lines
+// are text of a body without parts.
+std::vector<WildCase> BodiesWithoutParts() {
+    const std::string quoted =
+        "------=_NextPart_000\n"
+        "Content-Type: text/plain; charset=\"iso-8859-1\"\n"
+        "Content-Transfer-Encoding: base64\n"
+        "\n"
+        "Should this not go above?\n"
+        "Ian\n";
+    const std::string pasted =
+        "Content-Type: text/plain\n"
+        "Content-Transfer-Encoding: quoted-printable\n"
+        "\n"
+        "Version 4=2E0 is out.\n";
+    const std::string head = "From: ian@example.org\nSubject: Re: layout\n";
+    return {
+        {"quoted headers in a text/plain mail",
+         head + "MIME-Version: 1.0\nContent-Type: text/plain\n\nYou wrote:\n" + quoted,
+         head + "MIME-Version: 1.0\nContent-Type: text/plain\n\nYou wrote:\n" + quoted,
+         {}},
+        {"quoted headers in a mail without Content-Type", head + "\nYou wrote:\n" + quoted,
+         head + "\nYou wrote:\n" + quoted, {}},
+        {"a pasted message is not decoded", head + "\n" + pasted, head + "\n" + pasted, {}},
+        {"a pasted message in a quoted-printable mail",
+         head + "MIME-Version: 1.0\nContent-Transfer-Encoding: quoted-printable\n\n" + pasted,
+         head + "MIME-Version: 1.0\nContent-Transfer-Encoding: quoted-printable\n\n" +
+             "Content-Type: text/plain\n"
+             "Content-Transfer-Encoding: quoted-printable\n"
+             "\n"
+             "Version 4.0 is out.\n",
+         {}},
+        // A message that is a multipart keeps its parts, and a forwarded
+        // message its own.
+        {"a multipart's parts are parts",
+         head + "MIME-Version: 1.0\nContent-Type: multipart/mixed; boundary=BB\n\n--BB\n" +
+             "Content-Type: application/octet-stream; name=\"x.bin\"\n"
+             "Content-Transfer-Encoding: base64\n\nQUJD\n--BB--\n",
+         head + "MIME-Version: 1.0\nContent-Type: multipart/mixed; boundary=BB\n\n--BB\n" +
+             "Content-Type: application/octet-stream; name=\"x.bin\"\n"
+             "Content-Transfer-Encoding: base64\n[attachment: x.bin]\n",
+         {{"x.bin", "ABC"}}},
+        {"a message/rfc822 mail holds a message with parts",
+         head + "MIME-Version: 1.0\nContent-Type: message/rfc822\n\n" +
+             "Subject: inner\nContent-Type: multipart/mixed; boundary=CC\n\n--CC\n"
+             "Content-Type: application/octet-stream; name=\"in.bin\"\n"
+             "Content-Transfer-Encoding: base64\n\nQUJD\n--CC--\n",
+         head + "MIME-Version: 1.0\nContent-Type: message/rfc822\n\n" +
+             "Subject: inner\nContent-Type: multipart/mixed; boundary=CC\n\n--CC\n"
+             "Content-Type: application/octet-stream; name=\"in.bin\"\n"
+             "Content-Transfer-Encoding: base64\n[attachment: in.bin]\n",
+         {{"in.bin", "ABC"}}},
+    };
+}
+
+std::vector<WildCase> UuencodedInParts() {
+    const std::string data = SampleBytes(100, 5);
+    const std::string block = UuencodeBlock(data, "x.dat");
+    const std::string head = "From: ann@example.org\nMIME-Version: 1.0\n";
+    // Quoted-printable as a mail program writes it: the uuencoded lines'
+    // '=' become "=3D".
+    std::string quotedBlock;
+    for (char c : block) quotedBlock += c == '=' ? std::string("=3D") : std::string(1, c);
+    return {
+        {"in a text/plain mail", head + "Content-Type: text/plain\n\nHere:\n" + block + "bye\n",
+         head + "Content-Type: text/plain\n\nHere:\n[attachment: x.dat]\nbye\n", {{"x.dat", data}}},
+        {"in a text part of a multipart",
+         head + "Content-Type: multipart/mixed; boundary=BB\n\n--BB\nContent-Type: text/plain\n\nHere:\n" +
+             block + "bye\n--BB--\n",
+         head + "Content-Type: multipart/mixed; boundary=BB\n\n--BB\nContent-Type: text/plain\n\nHere:\n"
+                "[attachment: x.dat]\nbye\n--BB--\n",
+         {{"x.dat", data}}},
+        {"in a quoted-printable text part",
+         head + "Content-Type: multipart/mixed; boundary=BB\n\n--BB\nContent-Type: text/plain\n"
+                "Content-Transfer-Encoding: quoted-printable\n\nCaf=E9:\n" +
+             quotedBlock + "bye\n--BB--\n",
+         head + "Content-Type: multipart/mixed; boundary=BB\n\n--BB\nContent-Type: text/plain\n"
+                "Content-Transfer-Encoding: quoted-printable\n\nCafé:\n[attachment: x.dat]\nbye\n--BB--\n",
+         {{"x.dat", data}}},
+        {"in a mail without MIME headers", "From: ann@example.org\n\nHere:\n" + block,
+         "From: ann@example.org\n\nHere:\n[attachment: x.dat]\n", {{"x.dat", data}}},
+    };
+}
+
+std::vector<WildCase> QuotedPrintable() {
+    const std::string head =
+        "From: ann@example.org\nMIME-Version: 1.0\nContent-Type: multipart/mixed; boundary=BB\n\n--BB\n"
+        "Content-Type: text/plain; charset=windows-1252\nContent-Transfer-Encoding: quoted-printable\n\n";
+    const std::string shownHead =
+        "From: ann@example.org\nMIME-Version: 1.0\nContent-Type: multipart/mixed; boundary=BB\n\n--BB\n"
+        "Content-Type: text/plain; charset=windows-1252\nContent-Transfer-Encoding: quoted-printable\n\n";
+    return {
+        {"a soft break before a line of hyphens joins it", head + "This is desirable=\n--Fast results\n--BB--\n",
+         shownHead + "This is desirable--Fast results\n--BB--\n", {}},
+        {"a soft break before the delimiter ends the text", head + "The end=\n--BB--\n",
+         shownHead + "The end\n--BB--\n", {}},
+        {"a malformed '=' stays", head + "codcategoria=8\na=G1 b==c =3D=E9=80\n--BB--\n",
+         shownHead + "codcategoria=8\na=G1 b==c =é€\n--BB--\n", {}},
+    };
+}
+
+std::vector<WildCase> Base64() {
+    const std::string head = "From: ann@example.org\nMIME-Version: 1.0\n";
+    auto attachment = [&](const std::string &name, const std::string &lines) {
+        return head + "Content-Type: application/octet-stream; name=\"" + name +
+               "\"\nContent-Transfer-Encoding: base64\n\n" + lines;
+    };
+    auto shown = [&](const std::string &name) {
+        return head + "Content-Type: application/octet-stream; name=\"" + name +
+               "\"\nContent-Transfer-Encoding: base64\n[attachment: " + name + "]\n";
+    };
+    return {
+        {"a line of hyphens after the data", attachment("a.bin", "QUJD\n--------\nQUJD\n"), shown("a.bin"),
+         {{"a.bin", "ABCABC"}}},
+        {"a stray character inside a group", attachment("p.html", "PGh0*bWw+Cg==\n"), shown("p.html"),
+         {{"p.html", "<html>\n"}}},
+        {"a list footer of hyphens and underscores",
+         attachment("f.bin", "QUJD\n___________\n-- \n"), shown("f.bin"), {{"f.bin", "ABC"}}},
+        // 4n+1 characters: the last one alone carries no byte.
+        {"4n+1 characters", attachment("o.bin", "QUJDQ\n"), shown("o.bin"), {{"o.bin", "ABC"}}},
+    };
+}
+
+class MailFromTheWild : public testing::TestWithParam<WildCase> {};
+
+TEST_P(MailFromTheWild, TextAndAttachments) {
+    const WildCase &c = GetParam();
+    TempDir dir;
+    WriteFile(dir / "message.eml", c.mail);
+    RunResult text = RunVstext({"text", dir / "message.eml"});
+    EXPECT_EQ(text.exitCode, 0) << text.err;
+    EXPECT_EQ(text.out, c.text);
+
+    RunResult written = RunVstext({"attachments", "-o", dir / "out", dir / "message.eml"});
+    EXPECT_EQ(written.exitCode, 0) << written.err;
+    std::vector<std::string> names;
+    for (const auto &file : c.files) names.push_back(file.first);
+    ASSERT_EQ(Exists(dir / "out") ? ListFolder(dir / "out") : std::vector<std::string>{}, names);
+    for (const auto &[name, bytes] : c.files) EXPECT_EQ(ReadFile(dir / ("out/" + name)), bytes) << name;
+}
+
+std::string CaseName(const testing::TestParamInfo<WildCase> &info) {
+    std::string name;
+    for (const char *p = info.param.name; *p; ++p)
+        name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+    return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(FoldedBoundary, MailFromTheWild, testing::ValuesIn(FoldedBoundaries()), CaseName);
+INSTANTIATE_TEST_SUITE_P(BodyWithoutParts, MailFromTheWild, testing::ValuesIn(BodiesWithoutParts()), CaseName);
+INSTANTIATE_TEST_SUITE_P(UuencodedInPart, MailFromTheWild, testing::ValuesIn(UuencodedInParts()), CaseName);
+INSTANTIATE_TEST_SUITE_P(QuotedPrintable, MailFromTheWild, testing::ValuesIn(QuotedPrintable()), CaseName);
+INSTANTIATE_TEST_SUITE_P(Base64, MailFromTheWild, testing::ValuesIn(Base64()), CaseName);
+
+// A plain text file keeps finding the MIME block in it: only mail has
+// bodies without parts.
+TEST(MailFromTheWild, PlainTextFileFindsItsMimeBlock) {
+    TempDir dir;
+    WriteFile(dir / "notes.txt",
+              "Notes\n\nMIME-Version: 1.0\nContent-Type: application/octet-stream; name=\"n.bin\"\n"
+              "Content-Transfer-Encoding: base64\n\nQUJD\n");
+    RunResult text = RunVstext({"text", "--type", "4005", dir / "notes.txt"});
+    EXPECT_EQ(text.out,
+              "Notes\n\nMIME-Version: 1.0\nContent-Type: application/octet-stream; name=\"n.bin\"\n"
+              "Content-Transfer-Encoding: base64\n[attachment: n.bin]\n");
+    RunResult written = RunVstext({"attachments", "--type", "4005", "-o", dir / "out", dir / "notes.txt"});
+    EXPECT_EQ(written.exitCode, 0) << written.err;
+    EXPECT_EQ(ListFolder(dir / "out"), std::vector<std::string>{"n.bin"});
+    EXPECT_EQ(ReadFile(dir / "out/n.bin"), "ABC");
+}
+
+}  // namespace
+}  // namespace vs_text::cli_test

@@ -5,8 +5,9 @@
  * malformed word and loses the rest of a value when a character is cut
  * between two base64 words (a common way of folding long subjects), which
  * both must survive.  A value is cut into its encoded words and the text
- * between them; the bytes of adjacent words in one charset are joined and
- * converted at once.  The parameters of Content-Type and Content-Disposition
+ * between them; adjacent words in one charset are converted one after the
+ * other by one converter, which carries a character cut between two words
+ * over to the next and starts afresh after each word that ends whole.  The parameters of Content-Type and Content-Disposition
  * (RFC 2231 with charset, language and continuations; RFC 2047 words inside
  * quotes) are GMime's, initialised once per process on first use.
  */
@@ -160,16 +161,22 @@ std::string Value(const char *text) { return text ? std::string(text) : std::str
 std::string DecodeHeaderText(std::string_view raw) {
     if (raw.find("=?") == std::string_view::npos) return RawText(raw);
     std::string out;
-    std::string pending;  // the bytes of adjacent words in one charset, not yet converted
+    // Adjacent words in one charset: each is decoded on its own (a word of
+    // a stateful set such as ISO-2022-JP begins and ends in its initial
+    // state), unless a character is cut at its end, which the next word's
+    // bytes then complete.
+    std::unique_ptr<PartDecoder> decoder;
     const Word *run = nullptr;
     auto flush = [&] {
-        if (!run) return;
-        if (auto decoder = PartDecoder::Open(run->icuName)) {
-            decoder->put(pending, out);
-            decoder->finish(out);
-        }
-        pending.clear();
+        if (decoder) decoder->finish(out);
+        decoder.reset();
         run = nullptr;
+    };
+    auto take = [&](const Word &w) {
+        if (!decoder) decoder = PartDecoder::Open(w.icuName);
+        if (!decoder) return;
+        decoder->put(WordBytes(w.encoding, w.text), out);
+        if (!decoder->pending()) decoder->finish(out);
     };
     size_t at = 0;
     std::vector<Word> words = FindWords(raw);
@@ -182,16 +189,14 @@ std::string DecodeHeaderText(std::string_view raw) {
             out += RawText(raw.substr(w.begin, w.end - w.begin));
             continue;
         }
-        // White space between two words is not text; the bytes of words in
-        // one charset are joined before they are converted, so a character
-        // cut between two words comes out whole.
+        // White space between two words is not text.
         if (!(run && IsWhiteSpace(between))) {
             flush();
             out += RawText(between);
         } else if (run->icuName != w.icuName) {
             flush();
         }
-        pending += WordBytes(w.encoding, w.text);
+        take(w);
         run = &w;
     }
     flush();

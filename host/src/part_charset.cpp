@@ -328,6 +328,19 @@ void PartDecoder::put(std::string_view bytes, std::string &out) {
     }
 }
 
+bool PartDecoder::pending() const {
+    switch (mode_) {
+    case Mode::Utf8: return !pending_.empty();
+    case Mode::Table: return false;
+    case Mode::Icu: {
+        UErrorCode err = U_ZERO_ERROR;
+        const int32_t bytes = ucnv_toUCountPending(converter_->cnv, &err);
+        return U_SUCCESS(err) && bytes > 0;
+    }
+    }
+    return false;
+}
+
 void PartDecoder::finish(std::string &out) {
     switch (mode_) {
     case Mode::Utf8:

@@ -50,6 +50,9 @@ public:
     void put(std::string_view bytes, std::string &out);
     // Appends what is pending (a cut sequence becomes U+FFFD) and resets.
     void finish(std::string &out);
+    // True when the bytes put since the last finish() end inside a
+    // character, which the next piece is to complete.
+    bool pending() const;
     const std::string &name() const { return name_; }
 
     // True when a line end needs no passing through put() (the set keeps

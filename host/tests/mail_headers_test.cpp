@@ -42,6 +42,10 @@ TEST(DecodeHeaderText, DecodesEncodedWords) {
         {"=?iso-8859-1?q?=E9?= =?koi8-r?b?8NLJ18XU?=", "éПривет"},  // two charsets
         {"=?ks_c_5601-1987?B?x9GxuQ==?=", "한국"},
         {"=?iso-2022-jp?B?GyRCJEYkOSRIGyhC?=", "てすと"},
+        // Each ISO-2022-JP word ends in its initial state: decoded on its own.
+        {"=?iso-2022-jp?B?GyRCRnxLXBsoQg==?=\n =?iso-2022-jp?B?GyRCOGwbKEI=?=", "日本語"},
+        // but a pair cut between two words is joined.
+        {"=?iso-2022-jp?B?GyRCRg==?= =?iso-2022-jp?B?fEtcGyhC?=", "日本"},
         {"=?utf-8*de?q?Gr=C3=BC=C3=9Fe?=", "Grüße"},             // RFC 2231 language
         {"a =?utf-8?q?b?= c", "a b c"},
     };

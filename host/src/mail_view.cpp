@@ -367,10 +367,25 @@ void MailView::takeHeader(std::string_view header) {
 
 std::string MailView::typeOf() const { return part_.contentType.empty() ? part_.defaultType : part_.contentType; }
 
+namespace {
+
+// Text that people read: text/*, and the reports that are lines of fields
+// (RFC 3464 delivery status, RFC 8098 disposition notifications, and their
+// RFC 6533 forms).
+bool IsTextType(const std::string &type) {
+    static constexpr std::string_view kReports[] = {
+        "message/delivery-status", "message/disposition-notification", "message/global-delivery-status",
+        "message/global-disposition-notification", "message/global-headers"};
+    if (type.compare(0, 5, "text/") == 0) return true;
+    return std::find(std::begin(kReports), std::end(kReports), type) != std::end(kReports);
+}
+
+}  // namespace
+
 bool MailView::isAttachment() const {
     std::string type = typeOf();
     if (part_.disposition == "attachment" || !partName().empty()) return true;
-    return type.compare(0, 5, "text/") != 0;
+    return !IsTextType(type);
 }
 
 std::string MailView::partName() const { return part_.filename.empty() ? part_.typeName : part_.filename; }

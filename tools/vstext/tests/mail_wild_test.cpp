@@ -219,6 +219,30 @@ std::vector<WildCase> Base64() {
     };
 }
 
+// A delivery report: its status and the returned headers are text, not
+// attachments; so is a disposition notification.
+std::vector<WildCase> Reports() {
+    const std::string report =
+        "From: MAILER-DAEMON@example.org\nSubject: Undelivered Mail\nMIME-Version: 1.0\n"
+        "Content-Type: multipart/report; report-type=delivery-status; boundary=RR\n\n"
+        "--RR\nContent-Type: text/plain\n\nYour message could not be delivered.\n"
+        "--RR\nContent-Type: message/delivery-status\n\n"
+        "Reporting-MTA: dns; mx.example.org\n\nFinal-Recipient: rfc822; bob@example.net\nAction: failed\n"
+        "Status: 5.1.1\n"
+        "--RR\nContent-Type: text/rfc822-headers\n\nFrom: ann@example.org\nSubject: hello\n"
+        "--RR--\n";
+    const std::string notification =
+        "From: bob@example.net\nSubject: Read: hello\nMIME-Version: 1.0\n"
+        "Content-Type: multipart/report; report-type=disposition-notification; boundary=RR\n\n"
+        "--RR\nContent-Type: message/disposition-notification\n\n"
+        "Final-Recipient: rfc822; bob@example.net\nDisposition: manual-action/MDN-sent-manually; displayed\n"
+        "--RR--\n";
+    return {
+        {"a delivery report", report, report, {}},
+        {"a disposition notification", notification, notification, {}},
+    };
+}
+
 class MailFromTheWild : public testing::TestWithParam<WildCase> {};
 
 TEST_P(MailFromTheWild, TextAndAttachments) {
@@ -249,6 +273,7 @@ INSTANTIATE_TEST_SUITE_P(BodyWithoutParts, MailFromTheWild, testing::ValuesIn(Bo
 INSTANTIATE_TEST_SUITE_P(UuencodedInPart, MailFromTheWild, testing::ValuesIn(UuencodedInParts()), CaseName);
 INSTANTIATE_TEST_SUITE_P(QuotedPrintable, MailFromTheWild, testing::ValuesIn(QuotedPrintable()), CaseName);
 INSTANTIATE_TEST_SUITE_P(Base64, MailFromTheWild, testing::ValuesIn(Base64()), CaseName);
+INSTANTIATE_TEST_SUITE_P(Report, MailFromTheWild, testing::ValuesIn(Reports()), CaseName);
 
 // A plain text file keeps finding the MIME block in it: only mail has
 // bodies without parts.

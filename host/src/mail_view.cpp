@@ -69,6 +69,7 @@ struct MailView::PendingBody {
     uint32_t position, flags;
     std::unique_ptr<PartDecoder> decoder;  // null: the stream's set
     std::string name;                      // for the marker shown when it cannot be read
+    std::optional<size_t> detectPart;      // a charset no one knows: the text part read by detection
 };
 
 namespace {
@@ -257,7 +258,7 @@ bool MailView::utf8Line(std::string_view line) {
 // by the document as they come (the decoder of direct_ is looked up for
 // every character), not copied as bytes and converted again.
 void MailView::chooseLineMode() {
-    lineUtf8_ = zone_ == Zone::Body && body_ == BodyKind::Text && !decoder_ && !pendingBody_ &&
+    lineUtf8_ = zone_ == Zone::Body && body_ == BodyKind::Text && !decoder_ && !pendingBody_ && !detectPart_ &&
                 stream_->kind() == CharSetKind::SingleByte;
     direct_.use(lineUtf8_ ? stream_ : &ByteCopier());
 }
@@ -428,11 +429,41 @@ void MailView::endHeaders() {
     decoder_ = decoderFor(part_.charset);
     textParts_.push_back({static_cast<unsigned>(textParts_.size() + 1), type, part_.charset, readWith(decoder_.get()),
                           part_.encoding.empty() ? "7bit" : part_.encoding});
+    // A charset no one knows: the part's first lines are kept as bytes until
+    // detection has read them.
+    if (detail::IsUnknownLabel(part_.charset)) detectPart_ = textParts_.size() - 1;
+}
+
+// The set detection reads bytes of a text part in; its text part says so.
+std::unique_ptr<PartDecoder> MailView::detectedDecoder(std::string_view bytes, size_t part) {
+    std::string icuName = detail::DetectedCharset(bytes);
+    std::unique_ptr<PartDecoder> decoder = icuName == streamCharset_ ? nullptr : PartDecoder::Open(icuName);
+    textParts_[part].readWith = readWith(decoder.get());
+    return decoder;
+}
+
+void MailView::endDetection() {
+    size_t part = *detectPart_;
+    detectPart_.reset();
+    decoder_ = detectedDecoder(detectBytes_, part);
+    std::string bytes = std::move(detectBytes_);
+    detectBytes_.clear();
+    for (size_t from = 0; from < bytes.size();) {
+        size_t end = bytes.find('\n', from);
+        bodyLine(std::string_view(bytes).substr(from, end - from));
+        from = end + 1;
+    }
 }
 
 void MailView::bodyLine(std::string_view line) {
     switch (body_) {
     case BodyKind::Text:
+        if (detectPart_) {
+            detectBytes_.append(line);
+            detectBytes_.push_back('\n');
+            if (detectBytes_.size() >= kDetectedBytes) endDetection();
+            return;
+        }
         if (decoder_) {
             decoder_->put(line, out_);
             if (decoder_->stateless())
@@ -491,6 +522,7 @@ void MailView::beginPart() {
 }
 
 void MailView::endBody(bool atDelimiter) {
+    if (detectPart_) endDetection();
     if (decoder_) {
         std::string rest;
         decoder_->finish(rest);
@@ -521,6 +553,7 @@ void MailView::onMarker() {
             pending->name = markerName_;
             textParts_.push_back({static_cast<unsigned>(textParts_.size() + 1), typeOf(), part_.charset,
                                   readWith(pending->decoder.get()), "base64"});
+            if (detail::IsUnknownLabel(part_.charset)) pending->detectPart = textParts_.size() - 1;
             pendingBody_ = std::move(pending);
             return;
         }
@@ -582,6 +615,10 @@ void MailView::decodePendingBody(Document &document) {
         for (;;) {
             size_t n = file->read(piece.data(), piece.size());
             if (n == 0) break;
+            if (body->detectPart) {
+                body->decoder = detectedDecoder(std::string_view(piece.data(), n), *body->detectPart);
+                body->detectPart.reset();
+            }
             std::string utf8;
             if (body->decoder) {
                 body->decoder->put(std::string_view(piece.data(), n), utf8);

@@ -172,8 +172,25 @@ TEST(CharsetLabels, MapToTheSetMailMeans) {
         {"gb2312", "GBK"},          {"big5", "Big5"},           {"iso-2022-jp", "ISO-2022-JP"},
         {"unknown-8bit", ""},       {"us-ascii", ""},           {"x-no-such-set", ""},
         {"", ""},
+        // Labels no registry has, as mail programs wrote them.
+        {"CHINESEBIG5", "Big5"},    {"GB2312_CHARSET", "GBK"},  {"x-euc-tw", "EUC-TW"},
+        {"ISO-8859-8-I", "ISO-8859-8"}, {"_iso-2022-jp$ESC", "ISO-2022-JP"},
+        {"windows-874", "windows-874-2000"}, {"x-mac-ce", "x-mac-centraleurroman"},
+        {"x-mac-ukrainian", "x-mac-cyrillic"}, {"cp-850", "IBM850"},
+        {"x-cp1250", "windows-1250"}, {"\"windows-1251\"", "windows-1251"},
+        {"iso-8859-1; format=flowed", "ISO-8859-1"}, {"utf-8 (Unicode)", "UTF-8"},
+        {"'koi8-r'", "KOI8-R"},     {"us-ascii_charset", ""},
     };
     for (const Case &c : cases) EXPECT_EQ(ResolveCharsetLabel(c.label), c.name) << c.label;
+}
+
+// A label that names a set no one knows is read by detection; one that
+// says nothing, or none, in the stream's set.
+TEST(CharsetLabels, UnknownLabelsAreTold) {
+    using vs_text::hostkit::detail::IsUnknownLabel;
+    for (const char *label : {"x-no-such-set", "iso-8859-99", "$ESC"}) EXPECT_TRUE(IsUnknownLabel(label)) << label;
+    for (const char *label : {"", " ", "us-ascii", "unknown-8bit", "US-ASCII_CHARSET", "utf-8", "CHINESEBIG5"})
+        EXPECT_FALSE(IsUnknownLabel(label)) << label;
 }
 
 TEST(PartDecoder, ConvertsPiecesCutInsideACharacter) {

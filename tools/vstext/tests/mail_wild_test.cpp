@@ -243,6 +243,33 @@ std::vector<WildCase> Reports() {
     };
 }
 
+// A part whose charset no one knows is read in the set detection finds;
+// a label mail programs write beside the registered ones is known.
+std::vector<WildCase> Charsets() {
+    const std::string korean =
+        "\xc7\xd1\xb1\xb9\xbe\xee \xc0\xfc\xc0\xda \xbf\xec\xc6\xed \xba\xbb\xb9\xae\xc0\xd4\xb4\xcf"
+        "\xb4\xd9. \xbe\xc8\xb3\xe7\xc7\xcf\xbc\xbc\xbf\xe4, \xb9\xdd\xb0\xa9\xbd\xc0\xb4\xcf\xb4\xd9.\n";
+    const std::string koreanText = "한국어 전자 우편 본문입니다. 안녕하세요, 반갑습니다.\n";
+    auto mail = [](const std::string &charset, const std::string &encoding, const std::string &body) {
+        return "From: ann@example.org\nMIME-Version: 1.0\nContent-Type: text/plain; charset=\"" + charset +
+               "\"\nContent-Transfer-Encoding: " + encoding + "\n\n" + body;
+    };
+    auto shown = [&](const std::string &charset, const std::string &encoding, const std::string &text) {
+        return mail(charset, encoding, "") + text;
+    };
+    return {
+        {"an unknown label is read by detection", mail("x-windows-korean", "8bit", korean),
+         shown("x-windows-korean", "8bit", koreanText), {}},
+        {"so is an unknown label's base64 body",
+         mail("x-sjis-win", "base64", "k/qWe4zqgsyDgYFbg4uCxYK3gUKC5oLrgrWCrYKoiuiCooK1gtyCt4FCCg==\n"),
+         "From: ann@example.org\nMIME-Version: 1.0\nContent-Type: text/plain; charset=\"x-sjis-win\"\n"
+         "Content-Transfer-Encoding: base64\n\n日本語のメールです。よろしくお願いします。\n",
+         {}},
+        {"a label with garbage around it", mail("_euc-kr$ESC", "8bit", korean), shown("_euc-kr$ESC", "8bit", koreanText),
+         {}},
+    };
+}
+
 class MailFromTheWild : public testing::TestWithParam<WildCase> {};
 
 TEST_P(MailFromTheWild, TextAndAttachments) {
@@ -274,6 +301,7 @@ INSTANTIATE_TEST_SUITE_P(UuencodedInPart, MailFromTheWild, testing::ValuesIn(Uue
 INSTANTIATE_TEST_SUITE_P(QuotedPrintable, MailFromTheWild, testing::ValuesIn(QuotedPrintable()), CaseName);
 INSTANTIATE_TEST_SUITE_P(Base64, MailFromTheWild, testing::ValuesIn(Base64()), CaseName);
 INSTANTIATE_TEST_SUITE_P(Report, MailFromTheWild, testing::ValuesIn(Reports()), CaseName);
+INSTANTIATE_TEST_SUITE_P(Charset, MailFromTheWild, testing::ValuesIn(Charsets()), CaseName);
 
 // A plain text file keeps finding the MIME block in it: only mail has
 // bodies without parts.

@@ -12,8 +12,9 @@
  * of the body, which part it belongs to and how to read it:
  *   - a text part's lines (7bit, 8bit, or quoted-printable, which the filter
  *     has decoded) are read in the part's charset; a part with no charset, or
- *     one that says nothing (us-ascii, unknown-8bit) or that ICU does not
- *     know, is read in the stream's set;
+ *     one that says nothing (us-ascii, unknown-8bit), is read in the stream's
+ *     set, and one that names a set no one knows in the set detection
+ *     (detect.h) finds in its first 16 KiB;
  *   - a text part in base64, not an attachment, is the filter's encoded-block
  *     marker: its decoded bytes are read through the sub-stream, between two
  *     reads of the stream, and shown as text in its charset;
@@ -171,6 +172,8 @@ private:
     void endBody(bool atDelimiter);
     void beginPart();
     void decodePendingBody(Document &document);
+    std::unique_ptr<detail::PartDecoder> detectedDecoder(std::string_view bytes, size_t part);
+    void endDetection();
     bool isAttachment() const;
     std::string partName() const;
     std::string typeOf() const;
@@ -226,6 +229,11 @@ private:
     bool collectedLine_ = false;
     bool bodyStartWanted_ = false;  // the collected attachment's body starts at the stream's position
     std::unique_ptr<PendingBody> pendingBody_;
+    // A text part whose charset no one knows: its lines, kept as bytes until
+    // detection has read kDetectedBytes of them or the part ends.
+    static constexpr size_t kDetectedBytes = 16 * 1024;
+    std::optional<size_t> detectPart_;  // its index in textParts_
+    std::string detectBytes_;
 
     MailFields fields_;
     std::vector<MailTextPart> textParts_;

@@ -141,16 +141,20 @@ bool IsWhiteSpace(std::string_view text) {
     return true;
 }
 
-// Text outside encoded words: UTF-8 when it is valid UTF-8, else read as
-// windows-1252, as mail programs that write raw 8-bit headers mostly mean.
-std::string RawText(std::string_view text) {
+// Text outside encoded words: UTF-8 when it is valid UTF-8, else read in
+// rawCharset (RFC 6532; then the set the caller knows the message by).
+std::string RawText(std::string_view text, const std::string &rawCharset) {
     if (IsValidUtf8(text)) return std::string(text);
     std::string out;
-    // One decoder per thread (finish() leaves it as new): raw 8-bit headers
-    // are common in old mail, and opening one costs more than reading them.
+    // One decoder per thread for windows-1252 (finish() leaves it as new):
+    // raw 8-bit headers are common in old mail, and opening one costs more
+    // than reading them.
     thread_local const std::unique_ptr<PartDecoder> ansi = PartDecoder::Open("windows-1252");
-    ansi->put(text, out);
-    ansi->finish(out);
+    std::unique_ptr<PartDecoder> own;
+    PartDecoder *decoder = ansi.get();
+    if (rawCharset != "windows-1252" && (own = PartDecoder::Open(rawCharset))) decoder = own.get();
+    decoder->put(text, out);
+    decoder->finish(out);
     return out;
 }
 
@@ -158,8 +162,8 @@ std::string Value(const char *text) { return text ? std::string(text) : std::str
 
 }  // namespace
 
-std::string DecodeHeaderText(std::string_view raw) {
-    if (raw.find("=?") == std::string_view::npos) return RawText(raw);
+std::string DecodeHeaderText(std::string_view raw, const std::string &rawCharset) {
+    if (raw.find("=?") == std::string_view::npos) return RawText(raw, rawCharset);
     std::string out;
     // Adjacent words in one charset: each is decoded on its own (a word of
     // a stateful set such as ISO-2022-JP begins and ends in its initial
@@ -185,14 +189,14 @@ std::string DecodeHeaderText(std::string_view raw) {
         at = w.end;
         if (!w.wellFormed) {
             flush();
-            out += RawText(between);
-            out += RawText(raw.substr(w.begin, w.end - w.begin));
+            out += RawText(between, rawCharset);
+            out += RawText(raw.substr(w.begin, w.end - w.begin), rawCharset);
             continue;
         }
         // White space between two words is not text.
         if (!(run && IsWhiteSpace(between))) {
             flush();
-            out += RawText(between);
+            out += RawText(between, rawCharset);
         } else if (run->icuName != w.icuName) {
             flush();
         }
@@ -200,7 +204,7 @@ std::string DecodeHeaderText(std::string_view raw) {
         run = &w;
     }
     flush();
-    out += RawText(raw.substr(at));
+    out += RawText(raw.substr(at), rawCharset);
     return out;
 }
 

@@ -250,7 +250,7 @@ bool MailView::utf8Line(std::string_view line) {
     if (mayBeDelimiter(line) && delimiter(line)) return true;
     out_.append(line);
     out_.push_back('\n');
-    if (out_.size() >= kFlushSize) finish();
+    if (out_.size() >= kFlushSize) flushFull();
     return false;
 }
 
@@ -338,8 +338,48 @@ void MailView::headerLine(std::string_view line) {
 void MailView::flushHeader() {
     if (header_.empty()) return;
     takeHeader(header_);
-    if (!options_.rawHeaders) emitLine(detail::ValidUtf8(detail::DecodeHeaderText(header_)));
+    if (!options_.rawHeaders) {
+        if (holdsHeader(header_)) {
+            held_.push_back({out_.size(), header_, nullptr});
+        } else {
+            emitLine(detail::ValidUtf8(detail::DecodeHeaderText(header_, headerCharset_)));
+        }
+    }
     header_.clear();  // keeps its room for the next field
+}
+
+// 8-bit bytes that are no UTF-8 are read in the message's own charset; a
+// header that has them is held until that is known.
+bool MailView::holdsHeader(std::string_view raw) const {
+    return !headerCharsetKnown_ && !detail::IsValidUtf8(raw);
+}
+
+// The charset of the message's raw header bytes: label's set, or when it
+// names none, the one detection finds in the held headers' values.
+void MailView::decideHeaderCharset(const std::string &label) {
+    if (headerCharsetKnown_) return;
+    headerCharsetKnown_ = true;
+    std::string icuName = detail::ResolveCharsetLabel(label);
+    if (icuName.empty() && !held_.empty()) {
+        std::string values;
+        for (const HeldHeader &h : held_) {
+            std::string_view raw = h.raw;
+            values.append(h.field ? raw : raw.substr(std::min(raw.size(), FieldNameLength(raw) + 1)));
+            values.push_back('\n');
+        }
+        icuName = detail::DetectedCharset(values);
+    }
+    if (!icuName.empty()) headerCharset_ = icuName;
+    // Back to front, so that the places of the earlier ones stay.
+    for (auto h = held_.rbegin(); h != held_.rend(); ++h) {
+        std::string text = detail::ValidUtf8(detail::DecodeHeaderText(h->raw, headerCharset_));
+        if (h->field) {
+            *h->field = std::move(text);
+        } else {
+            out_.insert(h->at, text + "\n");
+        }
+    }
+    held_.clear();
 }
 
 void MailView::takeHeader(std::string_view header) {
@@ -349,6 +389,7 @@ void MailView::takeHeader(std::string_view header) {
         detail::ContentType type = detail::ParseContentType(value);
         part_.contentType = type.type;
         part_.charset = type.charset;
+        if (messageHeaders_ && !detail::ResolveCharsetLabel(type.charset).empty()) decideHeaderCharset(type.charset);
         part_.boundary = type.boundary;
         part_.typeName = detail::ValidUtf8(std::move(type.name));
     } else if (NameIs(header, length, "content-transfer-encoding")) {
@@ -362,7 +403,14 @@ void MailView::takeHeader(std::string_view header) {
                                            : NameIs(header, length, "subject") ? &fields_.subject
                                            : NameIs(header, length, "date")    ? &fields_.date
                                                                                : nullptr;
-        if (slot && !*slot) *slot = detail::ValidUtf8(detail::DecodeHeaderText(value));
+        if (slot && !*slot) {
+            if (holdsHeader(value)) {
+                *slot = std::string();  // the first of each, filled in once the charset is known
+                held_.push_back({0, std::string(value), slot});
+            } else {
+                *slot = detail::ValidUtf8(detail::DecodeHeaderText(value, headerCharset_));
+            }
+        }
     }
 }
 
@@ -392,8 +440,11 @@ bool MailView::isAttachment() const {
 std::string MailView::partName() const { return part_.filename.empty() ? part_.typeName : part_.filename; }
 
 void MailView::endHeaders() {
+    const bool ownHeaders = messageHeaders_;
     messageHeaders_ = false;
     std::string type = typeOf();
+    // A message whose body has no parts has said its charset, or none.
+    if (ownHeaders && type.compare(0, 10, "multipart/") != 0) decideHeaderCharset(part_.charset);
     bool encoded = part_.encoding == "base64" || part_.encoding == "quoted-printable";
     if (type.compare(0, 10, "multipart/") == 0 && !part_.boundary.empty()) {
         multiparts_.push_back({part_.boundary, type == "multipart/digest"});
@@ -426,6 +477,7 @@ void MailView::endHeaders() {
         return;
     }
     body_ = BodyKind::Text;
+    decideHeaderCharset(part_.charset);  // the first text part's, when the message said none
     decoder_ = decoderFor(part_.charset);
     textParts_.push_back({static_cast<unsigned>(textParts_.size() + 1), type, part_.charset, readWith(decoder_.get()),
                           part_.encoding.empty() ? "7bit" : part_.encoding});
@@ -470,7 +522,7 @@ void MailView::bodyLine(std::string_view line) {
                 out_.push_back('\n');
             else
                 decoder_->put("\n", out_);
-            if (out_.size() >= kFlushSize) finish();
+            if (out_.size() >= kFlushSize) flushFull();
             return;
         }
         break;
@@ -549,6 +601,7 @@ void MailView::onMarker() {
             auto pending = std::make_unique<PendingBody>();
             pending->position = blockPosition_;
             pending->flags = blockFlags_;
+            decideHeaderCharset(part_.charset);
             pending->decoder = decoderFor(part_.charset);
             pending->name = markerName_;
             textParts_.push_back({static_cast<unsigned>(textParts_.size() + 1), typeOf(), part_.charset,
@@ -688,17 +741,25 @@ void MailView::emitStream(std::string_view bytes) {
     for (char c : bytes) p = stream_->put(static_cast<unsigned char>(c), p);
     p = stream_->endLine(p);
     out_.resize(static_cast<size_t>(p - out_.data()));
-    if (out_.size() >= kFlushSize) finish();
+    if (out_.size() >= kFlushSize) flushFull();
 }
 
 void MailView::emitUtf8(std::string_view utf8) {
     out_.append(utf8);
-    if (out_.size() >= kFlushSize) finish();
+    if (out_.size() >= kFlushSize) flushFull();
+}
+
+// The output has reached kFlushSize: given to the sink, unless headers wait
+// for the message's charset and it is not too much to keep.
+void MailView::flushFull() {
+    if (!held_.empty() && out_.size() < kHoldSize) return;
+    finish();
 }
 
 void MailView::emitMarker(const std::string &name) { emitLine(MarkerText(name)); }
 
 bool MailView::finish() {
+    if (!held_.empty()) decideHeaderCharset("");  // the end, or too much kept: detection decides
     if (failed_) {
         out_.clear();
         return false;

@@ -303,6 +303,50 @@ INSTANTIATE_TEST_SUITE_P(Base64, MailFromTheWild, testing::ValuesIn(Base64()), C
 INSTANTIATE_TEST_SUITE_P(Report, MailFromTheWild, testing::ValuesIn(Reports()), CaseName);
 INSTANTIATE_TEST_SUITE_P(Charset, MailFromTheWild, testing::ValuesIn(Charsets()), CaseName);
 
+// 8-bit bytes in header fields: UTF-8 when they are valid UTF-8, else the
+// message's own charset (its Content-Type's, else its first text part's),
+// else the set detection finds; the text and info's From agree.
+TEST(MailFromTheWild, EightBitHeaderBytes) {
+    const std::string name = "\xb1\xb3\xc0\xb0\xc6\xc0";  // 교육팀 in EUC-KR
+    const std::string subject = "\xbe\xc8\xb3\xe7\xc7\xcf\xbc\xbc\xbf\xe4 \xb9\xdd\xb0\xa9\xbd\xc0\xb4\xcf\xb4\xd9";
+    const std::string body = "\xba\xbb\xb9\xae\xc0\xd4\xb4\xcf\xb4\xd9. \xc7\xd1\xb1\xb9\xbe\xee.\n";
+    const std::string head = "From: " + name + " <a@example.kr>\nSubject: " + subject + "\n";
+    const std::string shownHead = "From: 교육팀 <a@example.kr>\nSubject: 안녕하세요 반갑습니다\n";
+    const struct {
+        const char *name;
+        std::string mail, from, text;
+    } cases[] = {
+        {"the message's charset, given after the fields",
+         head + "MIME-Version: 1.0\nContent-Type: text/plain; charset=ks_c_5601-1987\n\n" + body,
+         "교육팀 <a@example.kr>",
+         shownHead + "MIME-Version: 1.0\nContent-Type: text/plain; charset=ks_c_5601-1987\n\n본문입니다. 한국어.\n"},
+        {"the first text part's charset",
+         head + "MIME-Version: 1.0\nContent-Type: multipart/alternative; boundary=BB\n\n--BB\n"
+                "Content-Type: text/plain; charset=euc-kr\n\n" + body + "--BB--\n",
+         "교육팀 <a@example.kr>",
+         shownHead + "MIME-Version: 1.0\nContent-Type: multipart/alternative; boundary=BB\n\n--BB\n"
+                     "Content-Type: text/plain; charset=euc-kr\n\n본문입니다. 한국어.\n--BB--\n"},
+        {"no charset: detection", head + "\n" + body, "교육팀 <a@example.kr>",
+         shownHead + "\n" + "\xc2\xba\xc2\xbb\xc2\xb9\xc2\xae\xc3\x80\xc3\x94\xc2\xb4\xc3\x8f\xc2\xb4\xc3\x99. "
+                             "\xc3\x87\xc3\x91\xc2\xb1\xc2\xb9\xc2\xbe\xc3\xae.\n"},
+        {"Western bytes", "From: Ren\xe9 <r@example.fr>\n\nhello\n", "René <r@example.fr>",
+         "From: René <r@example.fr>\n\nhello\n"},
+        {"UTF-8 whatever the charset says",
+         "From: Ren\xc3\xa9 <r@example.fr>\nMIME-Version: 1.0\nContent-Type: text/plain; charset=iso-8859-1\n\nhi\n",
+         "René <r@example.fr>",
+         "From: René <r@example.fr>\nMIME-Version: 1.0\nContent-Type: text/plain; charset=iso-8859-1\n\nhi\n"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        WriteFile(dir / "m.eml", c.mail);
+        RunResult text = RunVstext({"text", dir / "m.eml"});
+        EXPECT_EQ(text.out, c.text);
+        RunResult info = RunVstext({"info", "--json", dir / "m.eml"});
+        EXPECT_NE(info.out.find("\"from\":\"" + c.from + "\""), std::string::npos) << info.out;
+    }
+}
+
 // A plain text file keeps finding the MIME block in it: only mail has
 // bodies without parts.
 TEST(MailFromTheWild, PlainTextFileFindsItsMimeBlock) {

@@ -31,7 +31,10 @@
  *     own; a multipart/digest's parts are messages by default;
  *   - preambles, epilogues and delimiters are text in the stream's set.
  * From, Subject and Date come from the message's own header block (the
- * first of each, any case of the name), decoded and unfolded.
+ * first of each, any case of the name), decoded and unfolded.  Raw 8-bit
+ * bytes in a header are UTF-8 when they are valid UTF-8, else in the
+ * message's own charset: its Content-Type's, else its first text part's,
+ * else the set detection (detect.h) finds in them.
  *
  * The stream's set must be a single-byte set (the mail types); codes above
  * 0xFF are shown as '?'.  A delimiter the filter hides after a base64 part
@@ -187,6 +190,9 @@ private:
         emitUtf8("\n");
     }
     void emitMarker(const std::string &name);
+    void flushFull();
+    bool holdsHeader(std::string_view raw) const;
+    void decideHeaderCharset(const std::string &label);
 
     TextSink *sink_;
     MailViewOptions options_;
@@ -234,6 +240,20 @@ private:
     static constexpr size_t kDetectedBytes = 16 * 1024;
     std::optional<size_t> detectPart_;  // its index in textParts_
     std::string detectBytes_;
+
+    // Header bytes that are no UTF-8 are read in the message's own charset
+    // (its Content-Type's, else its first text part's, else what detection
+    // finds): until that is known, such headers are held, and the output
+    // after them (up to kHoldSize) with them.
+    struct HeldHeader {
+        size_t at;                         // where in out_ its line goes
+        std::string raw;                   // the field, or a field's value
+        std::optional<std::string> *field; // the value's place in fields_; null for a line
+    };
+    static constexpr size_t kHoldSize = 1024 * 1024;
+    std::vector<HeldHeader> held_;
+    bool headerCharsetKnown_ = false;
+    std::string headerCharset_ = "windows-1252";  // an ICU name
 
     MailFields fields_;
     std::vector<MailTextPart> textParts_;

@@ -188,7 +188,10 @@ void MailView::onBreak(uint32_t type, uint32_t, int32_t) {
     case VW_BREAK_END_OF_INPUT:
         if (!line_.empty() || markerPending_) endLine();
         flushHeader();
+        // A header block that the input ends: its part is there, with no body.
+        if (zone_ == Zone::Headers) endHeaders();
         endBody(false);
+        if (!multiparts_.empty()) endMultipartWithoutParts(false);
         finish();
         break;
     default: break;  // a line cut at the size limit goes on
@@ -307,6 +310,12 @@ void MailView::headerLine(std::string_view line) {
         }
         return;
     }
+    if (IsFolded(line) && !IsBlank(line) && !fieldsInBlock_) {
+        // The continuation of no field: shown as it stands, and the block goes on.
+        emitStream(line);
+        emitUtf8("\n");
+        return;
+    }
     flushHeader();
     if (IsBlank(line)) {
         emitStream(line);
@@ -319,6 +328,9 @@ void MailView::headerLine(std::string_view line) {
         return;
     }
     if (FieldNameLength(line) == 0) {
+        // A delimiter right after a delimiter: no part between them, as no
+        // header block began.
+        if (!fieldsInBlock_ && delimiter(line)) return;
         // Not a field: the header block has ended without its empty line.
         endHeaders();
         if (zone_ == Zone::Headers) {  // an inner message begins here
@@ -329,6 +341,7 @@ void MailView::headerLine(std::string_view line) {
         return;
     }
     header_.assign(line);
+    fieldsInBlock_ = true;
     if (options_.rawHeaders) {
         emitStream(line);
         emitUtf8("\n");
@@ -447,13 +460,15 @@ void MailView::endHeaders() {
     if (ownHeaders && type.compare(0, 10, "multipart/") != 0) decideHeaderCharset(part_.charset);
     bool encoded = part_.encoding == "base64" || part_.encoding == "quoted-printable";
     if (type.compare(0, 10, "multipart/") == 0 && !part_.boundary.empty()) {
-        multiparts_.push_back({part_.boundary, type == "multipart/digest"});
+        multiparts_.push_back({part_.boundary, type == "multipart/digest", type, part_.encoding});
         zone_ = Zone::Body;
         body_ = BodyKind::Container;  // the preamble
         return;
     }
-    if (type == "message/rfc822" && !encoded) {
+    // A message, or the headers of an external body (RFC 2046 5.2.3).
+    if ((type == "message/rfc822" || type == "message/external-body") && !encoded) {
         part_ = Part{};  // an inner message: its own header block follows
+        fieldsInBlock_ = false;
         zone_ = Zone::Headers;
         return;
     }
@@ -533,10 +548,37 @@ void MailView::bodyLine(std::string_view line) {
         collectedLine_ = true;
         return;
     }
-    default: break;
+    default:
+        if (!multiparts_.empty() && !multiparts_.back().parts) {
+            // The preamble, or all there is of a multipart with no part.
+            Multipart &m = multiparts_.back();
+            if (m.bodyLines) m.body += options_.lineEnd;
+            m.body.append(line);
+            m.bodyLines = true;
+        }
+        break;
     }
     emitStream(line);
     emitUtf8("\n");
+}
+
+// A multipart whose boundary delimits no part of its own (none comes, or
+// the first is the closing one) has no structure to show: it is one leaf,
+// an attachment of its body, as Python's email package reads it.
+void MailView::endMultipartWithoutParts(bool atDelimiter) {
+    Multipart &m = multiparts_.back();
+    if (m.parts) return;
+    m.parts = true;
+    if (m.bodyLines && !atDelimiter) m.body += options_.lineEnd;  // a delimiter owns the line end before it
+    MailAttachment attachment;
+    attachment.index = static_cast<unsigned>(attachments_.size() + 1);
+    attachment.encoding = m.encoding.empty() ? "7bit" : m.encoding;
+    attachment.contentType = m.type;
+    attachment.bytes = std::move(m.body);
+    attachment.size = attachment.bytes.size();
+    if (multiparts_.size() > 1) attachment.boundary = multiparts_[multiparts_.size() - 2].boundary;
+    attachments_.push_back(std::move(attachment));
+    emitMarker("");
 }
 
 bool MailView::delimiter(std::string_view line) {
@@ -551,9 +593,12 @@ bool MailView::delimiter(std::string_view line) {
         if (!IsBlank(after)) continue;
         flushHeader();
         endBody(true);
+        if (level + 1 < multiparts_.size()) endMultipartWithoutParts(true);  // an inner level closed by it
         multiparts_.resize(level + 1);
         emitStream(line);
         emitUtf8("\n");
+        if (close) endMultipartWithoutParts(true);
+        multiparts_.back().parts = true;
         if (close) {
             multiparts_.pop_back();
             part_ = Part{};
@@ -569,6 +614,7 @@ bool MailView::delimiter(std::string_view line) {
 
 void MailView::beginPart() {
     part_ = Part{};
+    fieldsInBlock_ = false;
     if (!multiparts_.empty() && multiparts_.back().digest) part_.defaultType = "message/rfc822";
     zone_ = Zone::Headers;
 }

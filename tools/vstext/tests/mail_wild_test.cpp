@@ -270,6 +270,75 @@ std::vector<WildCase> Charsets() {
     };
 }
 
+// Structures that go wrong as Python's email package reads them: a
+// multipart that delimits no part of its own is one leaf, an attachment of
+// its body; an external body's headers are a header block.
+std::vector<WildCase> Structures() {
+    const std::string head = "From: ann@example.org\nMIME-Version: 1.0\n";
+    return {
+        {"a multipart whose boundary never comes",
+         head + "Content-Type: multipart/mixed; boundary=\"BOUNDARY_\"\n\n--BOUNDARY\nHi there,\n\nthe fish.\n",
+         head + "Content-Type: multipart/mixed; boundary=\"BOUNDARY_\"\n\n--BOUNDARY\nHi there,\n\nthe fish.\n"
+                "[attachment]\n",
+         {{"attachment-1", "--BOUNDARY\nHi there,\n\nthe fish.\n"}}},
+        {"a multipart with only its closing delimiter",
+         head + "Content-Type: multipart/mixed; boundary=AAA\n\n--AAA\n\nStuff\n--AAA\n"
+                "Content-Type: message/rfc822\n\nFrom: b@example.org\nContent-Type: multipart/mixed; boundary=BBB\n\n"
+                "--BBB--\n--AAA--\n",
+         head + "Content-Type: multipart/mixed; boundary=AAA\n\n--AAA\n\nStuff\n--AAA\n"
+                "Content-Type: message/rfc822\n\nFrom: b@example.org\nContent-Type: multipart/mixed; boundary=BBB\n\n"
+                "--BBB--\n[attachment]\n--AAA--\n",
+         {{"attachment-1", ""}}},
+        {"a multipart of headers only", head + "Content-Type: multipart/mixed; boundary=CCC\n",
+         head + "Content-Type: multipart/mixed; boundary=CCC\n[attachment]\n", {{"attachment-1", ""}}},
+        {"an external body's headers",
+         head + "Content-Type: multipart/mixed; boundary=XX\n\n--XX\n"
+                "Content-Type: message/external-body; access-type=mail-server; name=\"d.txt\"\n\n"
+                "Content-Type: text/plain\n\nFILE /drafts/d.txt\n--XX--\n",
+         head + "Content-Type: multipart/mixed; boundary=XX\n\n--XX\n"
+                "Content-Type: message/external-body; access-type=mail-server; name=\"d.txt\"\n\n"
+                "Content-Type: text/plain\n\nFILE /drafts/d.txt\n--XX--\n",
+         {}},
+    };
+}
+
+// The text parts info lists for parts that go wrong: no part between two
+// delimiters, a header block whose first line is folded, one the input ends.
+TEST(MailFromTheWild, TextPartsAsPythonCountsThem) {
+    const struct {
+        const char *name;
+        std::string mail;
+        std::string textParts;  // their types in info --json, in order
+    } cases[] = {
+        {"delimiters in a row",
+         "Content-Type: multipart/mixed; boundary=AB\n\n--AB\nContent-Type: text/x-one\n\nBlah\n--AB\n--AB\n"
+         "Content-Type: text/x-two\n\nBlah\n--AB\n--AB\n--AB--\n",
+         "text/x-one text/x-two "},
+        {"a folded first line",
+         " From: ann@example.org\nSubject: s\nContent-Type: multipart/alternative; boundary=E\n\n--E\n"
+         "Content-Type: text/plain\n\nA text section\n--E\nContent-Type: text/html\n\n<p>An HTML section\n--E--\n",
+         "text/plain text/html "},
+        {"a part the input ends after its delimiter",
+         "Content-Type: multipart/mixed; boundary=AB\n\n--AB\n\nfirst\n--AB\n", "text/plain text/plain "},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        WriteFile(dir / "m.eml", c.mail);
+        RunResult info = RunVstext({"info", "--type", "1132", "--json", dir / "m.eml"});
+        ASSERT_EQ(info.exitCode, 0) << info.err;
+        const size_t from = info.out.find("\"textParts\":[");
+        const std::string list = info.out.substr(from, info.out.find("],\"attachments\"") - from);
+        const std::string key = "\"contentType\":\"";
+        std::string types;
+        for (size_t at = 0; (at = list.find(key, at)) != std::string::npos;) {
+            at += key.size();
+            types += list.substr(at, list.find('"', at) - at) + " ";
+        }
+        EXPECT_EQ(types, c.textParts) << info.out;
+    }
+}
+
 class MailFromTheWild : public testing::TestWithParam<WildCase> {};
 
 TEST_P(MailFromTheWild, TextAndAttachments) {
@@ -302,6 +371,7 @@ INSTANTIATE_TEST_SUITE_P(QuotedPrintable, MailFromTheWild, testing::ValuesIn(Quo
 INSTANTIATE_TEST_SUITE_P(Base64, MailFromTheWild, testing::ValuesIn(Base64()), CaseName);
 INSTANTIATE_TEST_SUITE_P(Report, MailFromTheWild, testing::ValuesIn(Reports()), CaseName);
 INSTANTIATE_TEST_SUITE_P(Charset, MailFromTheWild, testing::ValuesIn(Charsets()), CaseName);
+INSTANTIATE_TEST_SUITE_P(Structure, MailFromTheWild, testing::ValuesIn(Structures()), CaseName);
 
 // 8-bit bytes in header fields: UTF-8 when they are valid UTF-8, else the
 // message's own charset (its Content-Type's, else its first text part's),

@@ -28,8 +28,11 @@
  *     words decoded, unless MailViewOptions::rawHeaders keeps the lines as
  *     they stand;
  *   - a message/rfc822 part that is not encoded opens a header block of its
- *     own; a multipart/digest's parts are messages by default;
- *   - preambles, epilogues and delimiters are text in the stream's set.
+ *     own, as does a message/external-body part (the external body's
+ *     headers); a multipart/digest's parts are messages by default;
+ *   - preambles, epilogues and delimiters are text in the stream's set;
+ *     a multipart whose boundary delimits no part of its own is shown so
+ *     and is one attachment of its body (unnamed, of its multipart type).
  * From, Subject and Date come from the message's own header block (the
  * first of each, any case of the name), decoded and unfolded.  Raw 8-bit
  * bytes in a header are UTF-8 when they are valid UTF-8, else in the
@@ -153,6 +156,10 @@ private:
     struct Multipart {
         std::string boundary;
         bool digest;
+        std::string type, encoding;  // its Content-Type and Content-Transfer-Encoding
+        bool parts = false;          // a delimiter of its own has begun a part
+        std::string body;            // until then: its lines, joined by the file's line end
+        bool bodyLines = false;      // body holds a line
     };
     struct PendingBody;
 
@@ -173,6 +180,7 @@ private:
         return !multiparts_.empty() && line.size() >= 2 && line[0] == '-' && line[1] == '-';
     }
     void endBody(bool atDelimiter);
+    void endMultipartWithoutParts(bool atDelimiter);
     void beginPart();
     void decodePendingBody(Document &document);
     std::unique_ptr<detail::PartDecoder> detectedDecoder(std::string_view bytes, size_t part);
@@ -226,6 +234,7 @@ private:
     bool messageHeaders_ = true;       // in the message's own header block
     bool firstLine_ = true;
     std::string header_;               // the field being unfolded
+    bool fieldsInBlock_ = false;       // a field of the part's header block has been seen
     Part part_;
     std::vector<Multipart> multiparts_;  // open multiparts, outermost first
 

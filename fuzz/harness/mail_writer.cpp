@@ -127,6 +127,24 @@ private:
         }
     }
 
+    // Characters outside the base64 alphabet that carry nothing: a reader
+    // passes over them (RFC 2045 6.8).  None is '=', a hyphen (a line that
+    // begins with two is a delimiter) or a line end.
+    char Stray() {
+        static const char kStrays[] = "*!#$%&()<>?@[]^_{}|~ \t.,;:\"'\\\x80\xa0\xe9\xff";
+        return kStrays[filler_.Next() % (sizeof kStrays - 1)];
+    }
+
+    // A line of the data with strays put in at some places.
+    std::string WithStrays(const std::string &line, uint8_t every) {
+        std::string out;
+        for (char c : line) {
+            if (filler_.Next() % every == 0) out += Stray();
+            out += c;
+        }
+        return out;
+    }
+
     void Attachment() {
         const std::string name = "f" + std::to_string(out_.attachments.size()) + ".bin";
         const std::string data = AttachmentBytes();
@@ -139,17 +157,63 @@ private:
         std::string text;
         for (const std::string &l : vstest::Base64Lines(data, 1u << 30)) text += l;
         if (form & 1) text.erase(text.find_last_not_of('=') + 1);  // no padding
-        for (size_t at = 0; at < text.size(); at += chars) Line(text.substr(at, chars));
+        const uint8_t every = static_cast<uint8_t>(2 + form / 16 % 64);
+        for (size_t at = 0; at < text.size(); at += chars) {
+            const std::string line = text.substr(at, chars);
+            Line(form & 4 ? WithStrays(line, every) : line);
+        }
+        if (form & 8) Line(std::string(1 + form / 16 % 40, form & 64 ? '_' : '*'));  // a rule after the data
         if (form & 2) Line("");  // a blank line before the delimiter
         out_.attachments.push_back(data);
+    }
+
+    // The Content-Type field of a multipart, in one of the forms mail has:
+    // the boundary on its first line or on a later folded one, among other
+    // parameters, in any case, quoted or not, or in RFC 2231 sections.
+    void MultipartType(const std::string &kind, const std::string &b, uint8_t form) {
+        const uint8_t fold = in_.Byte();
+        const std::string value = form & 1 ? "\"" + b + "\"" : b;
+        const std::string name = fold & 8 ? "BOUNDARY" : fold & 16 ? "Boundary" : "boundary";
+        const std::string type = "Content-Type: multipart/" + kind + ";";
+        const std::string fold1 = fold & 32 ? "\t" : " ";
+        switch (fold % 6) {
+            case 1:
+                Line(type);
+                Line(fold1 + name + "=" + value);
+                break;
+            case 2:
+                Line(type);
+                Line(fold1 + "foo=\"bar\";");
+                Line("\t" + name + "=" + value);
+                break;
+            case 3:
+                Line(type);
+                for (int k = 0; k < 1 + fold / 64; ++k) Line(fold1 + "p" + std::to_string(k) + "=\"x y\";");
+                Line(fold1 + name + "=" + value + ";");
+                Line(fold1 + "type=\"text/plain\"");
+                break;
+            case 4: {
+                const size_t cut = 1 + fold / 64;  // the boundaries are 8 characters
+                Line(type);
+                Line(fold1 + name + "*0=\"" + b.substr(0, cut) + "\";");
+                Line(fold1 + name + "*1=\"" + b.substr(cut) + "\"");
+                break;
+            }
+            case 5:
+                Line(type + " " + name + "=" + value + ";");
+                Line(fold1 + "type=\"text/plain\"");
+                break;
+            default:
+                Line(type + " " + name + "=" + value);
+                break;
+        }
     }
 
     void Multipart(int levels) {
         static const char *const kinds[] = {"mixed", "alternative", "related"};
         const uint8_t form = in_.Byte();
         const std::string b = Boundary();
-        const std::string value = form & 1 ? "\"" + b + "\"" : b;
-        Line(std::string("Content-Type: multipart/") + kinds[form / 2 % 3] + "; boundary=" + value);
+        MultipartType(kinds[form / 2 % 3], b, form);
         Line("");
         if (form & 8) Line("This is a multi-part message in MIME format.");
         const size_t children = 1 + in_.Byte() % kMaxChildren;

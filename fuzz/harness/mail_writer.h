@@ -4,9 +4,13 @@
  *
  * The description is read from the input as the writer needs it: for each
  * part a kind (text, quoted-printable text, base64 attachment, multipart,
- * forwarded message), and for an attachment its bytes, the length of its
- * lines, whether its last group is padded and whether a blank line follows
- * it.  Boundaries are unique and never begin one another.
+ * forwarded message); for a multipart the form of its Content-Type field
+ * (the boundary on any of several folded lines, among other parameters, in
+ * any case, quoted or not, or in RFC 2231 sections); for an attachment its
+ * bytes, the length of its lines, whether its last group is padded,
+ * characters outside the alphabet among its data and a rule after it, and
+ * whether a blank line follows it.  Boundaries are unique and never begin
+ * one another.
  */
 #ifndef VS_TEXT_FUZZ_MAIL_WRITER_H
 #define VS_TEXT_FUZZ_MAIL_WRITER_H

@@ -32,10 +32,11 @@ void Group(const uint8_t v[4], std::string *out) {
 
 uint8_t At(const std::string &s, size_t i) { return i < s.size() ? static_cast<uint8_t>(s[i]) : 0; }
 
+// An upper-case hex digit's value; -1 for any other byte.
 int QuotedDigit(uint8_t c) {
     if (c >= '0' && c <= '9') return c - '0';
     if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return c;
+    return -1;
 }
 
 }  // namespace
@@ -154,8 +155,11 @@ Decoded DecodeBase64(const LineRecord &line, const ScanState &scan) {
     const std::string text = TrustedText(line);
     std::string values = Pending(scan);
     size_t i = 0;
-    for (; i < text.size() && text[i] != 0 && text[i] != '='; ++i)
-        values += static_cast<char>(Value(scan.decodeTable, static_cast<uint8_t>(text[i])));
+    for (; i < text.size() && text[i] != 0 && text[i] != '='; ++i) {
+        // A character outside the alphabet carries nothing.
+        const uint8_t value = Value(scan.decodeTable, static_cast<uint8_t>(text[i]));
+        if (value < 64) values += static_cast<char>(value);
+    }
     const bool padded = i < text.size() && text[i] == '=';
     Decoded d;
     d.changed = true;
@@ -175,14 +179,17 @@ Decoded DecodeQuoted(const LineRecord &line) {
     const std::string text = TrustedText(line);
     d.changed = true;
     for (size_t i = 0; i < text.size();) {
-        if (text[i] == '=') {
-            const int high = QuotedDigit(At(text, i + 1));
-            const int low = QuotedDigit(At(text, i + 2));
-            if (high < 16 && low < 16) {
-                d.bytes += static_cast<char>(high * 16 + low);
-                i += 3;
-                continue;
-            }
+        if (text[i] == '=' && i + 1 == text.size()) {
+            d.bytes += '\0';  // a soft line break
+            break;
+        }
+        // '=' and two hex digits of the line are a byte; any other '=' stays.
+        const int high = i + 2 < text.size() ? QuotedDigit(At(text, i + 1)) : -1;
+        const int low = i + 2 < text.size() ? QuotedDigit(At(text, i + 2)) : -1;
+        if (text[i] == '=' && high >= 0 && low >= 0) {
+            d.bytes += static_cast<char>(high * 16 + low);
+            i += 3;
+            continue;
         }
         d.bytes += text[i++];
     }

@@ -147,6 +147,9 @@ std::string ReadSequentially(SubStream &stream, Rng &rng, size_t limit) {
     std::string more;
     Require(stream.Read(1 + rng.Below(5000), &more) == 0 && stream.got() == 0,
             "a read after the end delivered bytes");
+    // Files this small are decoded whole: nothing is cut.
+    uint32_t cut = 0xDEAD;
+    Require(stream.Info(VW_UUE_INFO_CUT, &cut) == 0 && cut == 0, "a small stream says it was cut");
     return data;
 }
 
@@ -172,7 +175,7 @@ std::string CheckInfo(SubStream &stream, Rng &rng) {
     uint32_t kind = 0;
     Require(stream.Info(VW_UUE_INFO_KIND, &kind) == 0 && kind == 2, "UueGetInfo id 14 is not 2");
     uint32_t id = static_cast<uint32_t>(rng.Next());
-    if (id == 3 || id == 4 || id == 6 || id == 14) id = 15;
+    if (id == 3 || id == 4 || id == 6 || id == 14 || id == VW_UUE_INFO_CUT) id = 15;
     CheckUntouched(stream, id, 0);
     return name;
 }

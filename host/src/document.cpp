@@ -319,6 +319,12 @@ size_t EmbeddedFile::read(void *buffer, size_t count) {
     uint32_t got = 0;
     if (io_->read(io_, buffer, want, &got) != 0) throw DocumentError("the filter could not decode the embedded file");
     owner_->inputMoved_ = true;
+    if (got == 0 && want != 0) {
+        // The end: the data's own, or where the filter had to stop.
+        uint32_t cut = 0;
+        if (io_->getInfo && io_->getInfo(io_, VW_UUE_INFO_CUT, &cut) == 0 && cut != 0)
+            throw DocumentError("the embedded file goes on past what the filter can decode (4 GiB, or memory ran out)");
+    }
     return std::min<size_t>(got, want);
 }
 

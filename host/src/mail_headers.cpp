@@ -5,8 +5,9 @@
  * malformed word and loses the rest of a value when a character is cut
  * between two base64 words (a common way of folding long subjects), which
  * both must survive.  A value is cut into its encoded words and the text
- * between them; the bytes of adjacent words in one charset are joined and
- * converted at once.  The parameters of Content-Type and Content-Disposition
+ * between them; adjacent words in one charset are converted one after the
+ * other by one converter, which carries a character cut between two words
+ * over to the next and starts afresh after each word that ends whole.  The parameters of Content-Type and Content-Disposition
  * (RFC 2231 with charset, language and continuations; RFC 2047 words inside
  * quotes) are GMime's, initialised once per process on first use.
  */
@@ -141,16 +142,20 @@ bool IsWhiteSpace(std::string_view text) {
     return true;
 }
 
-// Text outside encoded words: UTF-8 when it is valid UTF-8, else read as
-// windows-1252, as mail programs that write raw 8-bit headers mostly mean.
-std::string RawText(std::string_view text) {
+// Text outside encoded words: UTF-8 when it is valid UTF-8, else read in
+// rawCharset (RFC 6532; then the set the caller knows the message by).
+std::string RawText(std::string_view text, const std::string &rawCharset) {
     if (IsValidUtf8(text)) return std::string(text);
     std::string out;
-    // One decoder per thread (finish() leaves it as new): raw 8-bit headers
-    // are common in old mail, and opening one costs more than reading them.
+    // One decoder per thread for windows-1252 (finish() leaves it as new):
+    // raw 8-bit headers are common in old mail, and opening one costs more
+    // than reading them.
     thread_local const std::unique_ptr<PartDecoder> ansi = PartDecoder::Open("windows-1252");
-    ansi->put(text, out);
-    ansi->finish(out);
+    std::unique_ptr<PartDecoder> own;
+    PartDecoder *decoder = ansi.get();
+    if (rawCharset != "windows-1252" && (own = PartDecoder::Open(rawCharset))) decoder = own.get();
+    decoder->put(text, out);
+    decoder->finish(out);
     return out;
 }
 
@@ -166,19 +171,25 @@ size_t EncodedWordLength(std::string_view text) {
     return close == std::string_view::npos ? 0 : close + 2;
 }
 
-std::string DecodeHeaderText(std::string_view raw) {
-    if (raw.find("=?") == std::string_view::npos) return RawText(raw);
+std::string DecodeHeaderText(std::string_view raw, const std::string &rawCharset) {
+    if (raw.find("=?") == std::string_view::npos) return RawText(raw, rawCharset);
     std::string out;
-    std::string pending;  // the bytes of adjacent words in one charset, not yet converted
+    // Adjacent words in one charset: each is decoded on its own (a word of
+    // a stateful set such as ISO-2022-JP begins and ends in its initial
+    // state), unless a character is cut at its end, which the next word's
+    // bytes then complete.
+    std::unique_ptr<PartDecoder> decoder;
     const Word *run = nullptr;
     auto flush = [&] {
-        if (!run) return;
-        if (auto decoder = PartDecoder::Open(run->icuName)) {
-            decoder->put(pending, out);
-            decoder->finish(out);
-        }
-        pending.clear();
+        if (decoder) decoder->finish(out);
+        decoder.reset();
         run = nullptr;
+    };
+    auto take = [&](const Word &w) {
+        if (!decoder) decoder = PartDecoder::Open(w.icuName);
+        if (!decoder) return;
+        decoder->put(WordBytes(w.encoding, w.text), out);
+        if (!decoder->pending()) decoder->finish(out);
     };
     size_t at = 0;
     std::vector<Word> words = FindWords(raw);
@@ -187,24 +198,22 @@ std::string DecodeHeaderText(std::string_view raw) {
         at = w.end;
         if (!w.wellFormed) {
             flush();
-            out += RawText(between);
-            out += RawText(raw.substr(w.begin, w.end - w.begin));
+            out += RawText(between, rawCharset);
+            out += RawText(raw.substr(w.begin, w.end - w.begin), rawCharset);
             continue;
         }
-        // White space between two words is not text; the bytes of words in
-        // one charset are joined before they are converted, so a character
-        // cut between two words comes out whole.
+        // White space between two words is not text.
         if (!(run && IsWhiteSpace(between))) {
             flush();
-            out += RawText(between);
+            out += RawText(between, rawCharset);
         } else if (run->icuName != w.icuName) {
             flush();
         }
-        pending += WordBytes(w.encoding, w.text);
+        take(w);
         run = &w;
     }
     flush();
-    out += RawText(raw.substr(at));
+    out += RawText(raw.substr(at), rawCharset);
     return out;
 }
 

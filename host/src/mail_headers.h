@@ -17,8 +17,9 @@ namespace vs_text::hostkit::detail {
 // without the white space between them (a character cut between two words
 // is joined first).  A malformed word (bad base64 or Q text, an unknown
 // encoding letter or charset) stays as it stands.  Raw 8-bit bytes are read
-// as UTF-8 when they are valid UTF-8, else as windows-1252.
-std::string DecodeHeaderText(std::string_view raw);
+// as UTF-8 when they are valid UTF-8 (RFC 6532), else in rawCharset (an ICU
+// name; windows-1252 when ICU cannot open it).
+std::string DecodeHeaderText(std::string_view raw, const std::string &rawCharset = "windows-1252");
 
 // The length of the encoded word "=?charset?X?text?=" that text starts
 // with, or 0 when it starts with none.  Only the word's extent is read:

@@ -69,6 +69,7 @@ struct MailView::PendingBody {
     uint32_t position, flags;
     std::unique_ptr<PartDecoder> decoder;  // null: the stream's set
     std::string name;                      // for the marker shown when it cannot be read
+    std::optional<size_t> detectPart;      // a charset no one knows: the text part read by detection
 };
 
 namespace {
@@ -187,7 +188,10 @@ void MailView::onBreak(uint32_t type, uint32_t, int32_t) {
     case VW_BREAK_END_OF_INPUT:
         if (!line_.empty() || markerPending_) endLine();
         flushHeader();
+        // A header block that the input ends: its part is there, with no body.
+        if (zone_ == Zone::Headers) endHeaders();
         endBody(false);
+        if (!multiparts_.empty()) endMultipartWithoutParts(false);
         finish();
         break;
     default: break;  // a line cut at the size limit goes on
@@ -249,7 +253,7 @@ bool MailView::utf8Line(std::string_view line) {
     if (mayBeDelimiter(line) && delimiter(line)) return true;
     out_.append(line);
     out_.push_back('\n');
-    if (out_.size() >= kFlushSize) finish();
+    if (out_.size() >= kFlushSize) flushFull();
     return false;
 }
 
@@ -257,7 +261,7 @@ bool MailView::utf8Line(std::string_view line) {
 // by the document as they come (the decoder of direct_ is looked up for
 // every character), not copied as bytes and converted again.
 void MailView::chooseLineMode() {
-    lineUtf8_ = zone_ == Zone::Body && body_ == BodyKind::Text && !decoder_ && !pendingBody_ &&
+    lineUtf8_ = zone_ == Zone::Body && body_ == BodyKind::Text && !decoder_ && !pendingBody_ && !detectPart_ &&
                 stream_->kind() == CharSetKind::SingleByte;
     direct_.use(lineUtf8_ ? stream_ : &ByteCopier());
 }
@@ -306,6 +310,12 @@ void MailView::headerLine(std::string_view line) {
         }
         return;
     }
+    if (IsFolded(line) && !IsBlank(line) && !fieldsInBlock_) {
+        // The continuation of no field: shown as it stands, and the block goes on.
+        emitStream(line);
+        emitUtf8("\n");
+        return;
+    }
     flushHeader();
     if (IsBlank(line)) {
         emitStream(line);
@@ -318,6 +328,9 @@ void MailView::headerLine(std::string_view line) {
         return;
     }
     if (FieldNameLength(line) == 0) {
+        // A delimiter right after a delimiter: no part between them, as no
+        // header block began.
+        if (!fieldsInBlock_ && delimiter(line)) return;
         // Not a field: the header block has ended without its empty line.
         endHeaders();
         if (zone_ == Zone::Headers) {  // an inner message begins here
@@ -328,6 +341,7 @@ void MailView::headerLine(std::string_view line) {
         return;
     }
     header_.assign(line);
+    fieldsInBlock_ = true;
     if (options_.rawHeaders) {
         emitStream(line);
         emitUtf8("\n");
@@ -337,8 +351,48 @@ void MailView::headerLine(std::string_view line) {
 void MailView::flushHeader() {
     if (header_.empty()) return;
     takeHeader(header_);
-    if (!options_.rawHeaders) emitLine(detail::ValidUtf8(detail::DecodeHeaderText(header_)));
+    if (!options_.rawHeaders) {
+        if (holdsHeader(header_)) {
+            held_.push_back({out_.size(), header_, nullptr});
+        } else {
+            emitLine(detail::ValidUtf8(detail::DecodeHeaderText(header_, headerCharset_)));
+        }
+    }
     header_.clear();  // keeps its room for the next field
+}
+
+// 8-bit bytes that are no UTF-8 are read in the message's own charset; a
+// header that has them is held until that is known.
+bool MailView::holdsHeader(std::string_view raw) const {
+    return !headerCharsetKnown_ && !detail::IsValidUtf8(raw);
+}
+
+// The charset of the message's raw header bytes: label's set, or when it
+// names none, the one detection finds in the held headers' values.
+void MailView::decideHeaderCharset(const std::string &label) {
+    if (headerCharsetKnown_) return;
+    headerCharsetKnown_ = true;
+    std::string icuName = detail::ResolveCharsetLabel(label);
+    if (icuName.empty() && !held_.empty()) {
+        std::string values;
+        for (const HeldHeader &h : held_) {
+            std::string_view raw = h.raw;
+            values.append(h.field ? raw : raw.substr(std::min(raw.size(), FieldNameLength(raw) + 1)));
+            values.push_back('\n');
+        }
+        icuName = detail::DetectedCharset(values);
+    }
+    if (!icuName.empty()) headerCharset_ = icuName;
+    // Back to front, so that the places of the earlier ones stay.
+    for (auto h = held_.rbegin(); h != held_.rend(); ++h) {
+        std::string text = detail::ValidUtf8(detail::DecodeHeaderText(h->raw, headerCharset_));
+        if (h->field) {
+            *h->field = std::move(text);
+        } else {
+            out_.insert(h->at, text + "\n");
+        }
+    }
+    held_.clear();
 }
 
 void MailView::takeHeader(std::string_view header) {
@@ -348,6 +402,7 @@ void MailView::takeHeader(std::string_view header) {
         detail::ContentType type = detail::ParseContentType(value);
         part_.contentType = type.type;
         part_.charset = type.charset;
+        if (messageHeaders_ && !detail::ResolveCharsetLabel(type.charset).empty()) decideHeaderCharset(type.charset);
         part_.boundary = type.boundary;
         part_.typeName = detail::ValidUtf8(std::move(type.name));
     } else if (NameIs(header, length, "content-transfer-encoding")) {
@@ -361,32 +416,59 @@ void MailView::takeHeader(std::string_view header) {
                                            : NameIs(header, length, "subject") ? &fields_.subject
                                            : NameIs(header, length, "date")    ? &fields_.date
                                                                                : nullptr;
-        if (slot && !*slot) *slot = detail::ValidUtf8(detail::DecodeHeaderText(value));
+        if (slot && !*slot) {
+            if (holdsHeader(value)) {
+                *slot = std::string();  // the first of each, filled in once the charset is known
+                held_.push_back({0, std::string(value), slot});
+            } else {
+                *slot = detail::ValidUtf8(detail::DecodeHeaderText(value, headerCharset_));
+            }
+        }
     }
 }
 
 std::string MailView::typeOf() const { return part_.contentType.empty() ? part_.defaultType : part_.contentType; }
 
+namespace {
+
+// Text that people read: text/*, and the reports that are lines of fields
+// (RFC 3464 delivery status, RFC 8098 disposition notifications, and their
+// RFC 6533 forms).
+bool IsTextType(const std::string &type) {
+    static constexpr std::string_view kReports[] = {
+        "message/delivery-status", "message/disposition-notification", "message/global-delivery-status",
+        "message/global-disposition-notification", "message/global-headers"};
+    if (type.compare(0, 5, "text/") == 0) return true;
+    return std::find(std::begin(kReports), std::end(kReports), type) != std::end(kReports);
+}
+
+}  // namespace
+
 bool MailView::isAttachment() const {
     std::string type = typeOf();
     if (part_.disposition == "attachment" || !partName().empty()) return true;
-    return type.compare(0, 5, "text/") != 0;
+    return !IsTextType(type);
 }
 
 std::string MailView::partName() const { return part_.filename.empty() ? part_.typeName : part_.filename; }
 
 void MailView::endHeaders() {
+    const bool ownHeaders = messageHeaders_;
     messageHeaders_ = false;
     std::string type = typeOf();
+    // A message whose body has no parts has said its charset, or none.
+    if (ownHeaders && type.compare(0, 10, "multipart/") != 0) decideHeaderCharset(part_.charset);
     bool encoded = part_.encoding == "base64" || part_.encoding == "quoted-printable";
     if (type.compare(0, 10, "multipart/") == 0 && !part_.boundary.empty()) {
-        multiparts_.push_back({part_.boundary, type == "multipart/digest"});
+        multiparts_.push_back({part_.boundary, type == "multipart/digest", type, part_.encoding});
         zone_ = Zone::Body;
         body_ = BodyKind::Container;  // the preamble
         return;
     }
-    if (type == "message/rfc822" && !encoded) {
+    // A message, or the headers of an external body (RFC 2046 5.2.3).
+    if ((type == "message/rfc822" || type == "message/external-body") && !encoded) {
         part_ = Part{};  // an inner message: its own header block follows
+        fieldsInBlock_ = false;
         zone_ = Zone::Headers;
         return;
     }
@@ -410,21 +492,52 @@ void MailView::endHeaders() {
         return;
     }
     body_ = BodyKind::Text;
+    decideHeaderCharset(part_.charset);  // the first text part's, when the message said none
     decoder_ = decoderFor(part_.charset);
     textParts_.push_back({static_cast<unsigned>(textParts_.size() + 1), type, part_.charset, readWith(decoder_.get()),
                           part_.encoding.empty() ? "7bit" : part_.encoding});
+    // A charset no one knows: the part's first lines are kept as bytes until
+    // detection has read them.
+    if (detail::IsUnknownLabel(part_.charset)) detectPart_ = textParts_.size() - 1;
+}
+
+// The set detection reads bytes of a text part in; its text part says so.
+std::unique_ptr<PartDecoder> MailView::detectedDecoder(std::string_view bytes, size_t part) {
+    std::string icuName = detail::DetectedCharset(bytes);
+    std::unique_ptr<PartDecoder> decoder = icuName == streamCharset_ ? nullptr : PartDecoder::Open(icuName);
+    textParts_[part].readWith = readWith(decoder.get());
+    return decoder;
+}
+
+void MailView::endDetection() {
+    size_t part = *detectPart_;
+    detectPart_.reset();
+    decoder_ = detectedDecoder(detectBytes_, part);
+    std::string bytes = std::move(detectBytes_);
+    detectBytes_.clear();
+    for (size_t from = 0; from < bytes.size();) {
+        size_t end = bytes.find('\n', from);
+        bodyLine(std::string_view(bytes).substr(from, end - from));
+        from = end + 1;
+    }
 }
 
 void MailView::bodyLine(std::string_view line) {
     switch (body_) {
     case BodyKind::Text:
+        if (detectPart_) {
+            detectBytes_.append(line);
+            detectBytes_.push_back('\n');
+            if (detectBytes_.size() >= kDetectedBytes) endDetection();
+            return;
+        }
         if (decoder_) {
             decoder_->put(line, out_);
             if (decoder_->stateless())
                 out_.push_back('\n');
             else
                 decoder_->put("\n", out_);
-            if (out_.size() >= kFlushSize) finish();
+            if (out_.size() >= kFlushSize) flushFull();
             return;
         }
         break;
@@ -435,10 +548,37 @@ void MailView::bodyLine(std::string_view line) {
         collectedLine_ = true;
         return;
     }
-    default: break;
+    default:
+        if (!multiparts_.empty() && !multiparts_.back().parts) {
+            // The preamble, or all there is of a multipart with no part.
+            Multipart &m = multiparts_.back();
+            if (m.bodyLines) m.body += options_.lineEnd;
+            m.body.append(line);
+            m.bodyLines = true;
+        }
+        break;
     }
     emitStream(line);
     emitUtf8("\n");
+}
+
+// A multipart whose boundary delimits no part of its own (none comes, or
+// the first is the closing one) has no structure to show: it is one leaf,
+// an attachment of its body, as Python's email package reads it.
+void MailView::endMultipartWithoutParts(bool atDelimiter) {
+    Multipart &m = multiparts_.back();
+    if (m.parts) return;
+    m.parts = true;
+    if (m.bodyLines && !atDelimiter) m.body += options_.lineEnd;  // a delimiter owns the line end before it
+    MailAttachment attachment;
+    attachment.index = static_cast<unsigned>(attachments_.size() + 1);
+    attachment.encoding = m.encoding.empty() ? "7bit" : m.encoding;
+    attachment.contentType = m.type;
+    attachment.bytes = std::move(m.body);
+    attachment.size = attachment.bytes.size();
+    if (multiparts_.size() > 1) attachment.boundary = multiparts_[multiparts_.size() - 2].boundary;
+    attachments_.push_back(std::move(attachment));
+    emitMarker("");
 }
 
 bool MailView::delimiter(std::string_view line) {
@@ -453,9 +593,12 @@ bool MailView::delimiter(std::string_view line) {
         if (!IsBlank(after)) continue;
         flushHeader();
         endBody(true);
+        if (level + 1 < multiparts_.size()) endMultipartWithoutParts(true);  // an inner level closed by it
         multiparts_.resize(level + 1);
         emitStream(line);
         emitUtf8("\n");
+        if (close) endMultipartWithoutParts(true);
+        multiparts_.back().parts = true;
         if (close) {
             multiparts_.pop_back();
             part_ = Part{};
@@ -471,11 +614,13 @@ bool MailView::delimiter(std::string_view line) {
 
 void MailView::beginPart() {
     part_ = Part{};
+    fieldsInBlock_ = false;
     if (!multiparts_.empty() && multiparts_.back().digest) part_.defaultType = "message/rfc822";
     zone_ = Zone::Headers;
 }
 
 void MailView::endBody(bool atDelimiter) {
+    if (detectPart_) endDetection();
     if (decoder_) {
         std::string rest;
         decoder_->finish(rest);
@@ -502,10 +647,12 @@ void MailView::onMarker() {
             auto pending = std::make_unique<PendingBody>();
             pending->position = blockPosition_;
             pending->flags = blockFlags_;
+            decideHeaderCharset(part_.charset);
             pending->decoder = decoderFor(part_.charset);
             pending->name = markerName_;
             textParts_.push_back({static_cast<unsigned>(textParts_.size() + 1), typeOf(), part_.charset,
                                   readWith(pending->decoder.get()), "base64"});
+            if (detail::IsUnknownLabel(part_.charset)) pending->detectPart = textParts_.size() - 1;
             pendingBody_ = std::move(pending);
             return;
         }
@@ -567,6 +714,10 @@ void MailView::decodePendingBody(Document &document) {
         for (;;) {
             size_t n = file->read(piece.data(), piece.size());
             if (n == 0) break;
+            if (body->detectPart) {
+                body->decoder = detectedDecoder(std::string_view(piece.data(), n), *body->detectPart);
+                body->detectPart.reset();
+            }
             std::string utf8;
             if (body->decoder) {
                 body->decoder->put(std::string_view(piece.data(), n), utf8);
@@ -636,17 +787,25 @@ void MailView::emitStream(std::string_view bytes) {
     for (char c : bytes) p = stream_->put(static_cast<unsigned char>(c), p);
     p = stream_->endLine(p);
     out_.resize(static_cast<size_t>(p - out_.data()));
-    if (out_.size() >= kFlushSize) finish();
+    if (out_.size() >= kFlushSize) flushFull();
 }
 
 void MailView::emitUtf8(std::string_view utf8) {
     out_.append(utf8);
-    if (out_.size() >= kFlushSize) finish();
+    if (out_.size() >= kFlushSize) flushFull();
+}
+
+// The output has reached kFlushSize: given to the sink, unless headers wait
+// for the message's charset and it is not too much to keep.
+void MailView::flushFull() {
+    if (!held_.empty() && out_.size() < kHoldSize) return;
+    finish();
 }
 
 void MailView::emitMarker(const std::string &name) { emitLine(MarkerText(name)); }
 
 bool MailView::finish() {
+    if (!held_.empty()) decideHeaderCharset("");  // the end, or too much kept: detection decides
     if (failed_) {
         out_.clear();
         return false;

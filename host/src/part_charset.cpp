@@ -8,6 +8,8 @@
 #include "part_charset.h"
 
 #include "ascii_case.h"
+#include "vs_text/hostkit/detect.h"
+#include "vs_text/vs_text_api.h"
 
 #include <unicode/ucnv.h>
 #include <unicode/ucnv_cb.h>
@@ -40,7 +42,39 @@ constexpr Mislabel kMislabels[] = {
     {"unknown-8bit", ""},              {"x-unknown", ""},            {"unknown", ""},
     {"us-ascii", ""},                  {"ascii", ""},                {"default", ""},
     {"x-user-defined", ""},            {"iso-8859-8-i", "ISO-8859-8"},
+    // Vendors' names for sets ICU knows otherwise.
+    {"chinesebig5", "Big5"},           {"x-euc-tw", "EUC-TW"},       {"x-x-big5", "Big5"},
+    {"x-mac-ukrainian", "x-mac-cyrillic"}, {"x-mac-japanese", "Shift_JIS"},
+    {"x-mac-chinesetrad", "Big5"},     {"x-mac-chinesesimp", "GBK"}, {"x-mac-korean", "windows-949"},
 };
+
+// The set a label names once what mail programs put around it is taken
+// off: leading underscores or hyphens, anything from the first character
+// that no charset name has ("$ESC", "; format=flowed", " (Western)"), and a
+// "_charset" or "-charset" suffix; "x-cpNNNN" and "win-NNNN" are
+// windows-NNNN.  "" when nothing changes.
+std::string CleanLabel(std::string_view lower) {
+    auto isNameChar = [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_' || c == '.' ||
+               c == ':' || c == '+';
+    };
+    size_t from = 0;
+    while (from < lower.size() && (lower[from] == '_' || lower[from] == '-')) ++from;
+    size_t to = from;
+    while (to < lower.size() && isNameChar(lower[to])) ++to;
+    std::string clean(lower.substr(from, to - from));
+    for (std::string_view suffix : {"_charset", "-charset"}) {
+        if (clean.size() > suffix.size() && clean.compare(clean.size() - suffix.size(), suffix.size(), suffix) == 0)
+            clean.resize(clean.size() - suffix.size());
+    }
+    for (std::string_view prefix : {"x-cp", "win-"}) {
+        if (clean.size() > prefix.size() && clean.compare(0, prefix.size(), prefix) == 0 &&
+            std::all_of(clean.begin() + static_cast<std::ptrdiff_t>(prefix.size()), clean.end(),
+                        [](char c) { return c >= '0' && c <= '9'; }))
+            clean = "windows-" + clean.substr(prefix.size());
+    }
+    return clean == lower ? std::string() : clean;
+}
 
 std::string_view Trim(std::string_view text) {
     while (!text.empty() && (text.front() == ' ' || text.front() == '\t' || text.front() == '"')) text.remove_prefix(1);
@@ -71,13 +105,22 @@ std::string StandardName(const char *converter) {
 
 namespace {
 
-// What a lower-case label resolves to, asked of ICU.
-std::string ResolveLowerLabel(const std::string &lower) {
+const Mislabel *FindMislabel(std::string_view lower) {
     for (const Mislabel &m : kMislabels)
-        if (lower == m.label) return m.icuName;
+        if (lower == m.label) return &m;
+    return nullptr;
+}
+
+// What a lower-case label resolves to, asked of ICU; then the same for the
+// label cleaned.
+std::string ResolveLowerLabel(const std::string &lower) {
+    if (const Mislabel *m = FindMislabel(lower)) return m->icuName;
     UErrorCode err = U_ZERO_ERROR;
     const char *converter = ucnv_getAlias(lower.c_str(), 0, &err);
-    if (U_FAILURE(err) || !converter) return {};
+    if (U_FAILURE(err) || !converter) {
+        std::string clean = CleanLabel(lower);
+        return clean.empty() ? std::string() : ResolveLowerLabel(clean);
+    }
     err = U_ZERO_ERROR;
     const char *canonical = ucnv_getCanonicalName(converter, "", &err);
     return StandardName(U_SUCCESS(err) && canonical ? canonical : converter);
@@ -106,13 +149,44 @@ std::string ResolveCharsetLabel(std::string_view label) {
     return name;
 }
 
+bool SaysNothing(std::string_view label) {
+    std::string lower = AsciiLower(Trim(label));
+    if (lower.empty()) return true;
+    const Mislabel *m = FindMislabel(lower);
+    if (!m) {
+        std::string clean = CleanLabel(lower);
+        m = clean.empty() ? nullptr : FindMislabel(clean);
+    }
+    return m && *m->icuName == 0;
+}
+
+bool IsUnknownLabel(std::string_view label) { return ResolveCharsetLabel(label).empty() && !SaysNothing(label); }
+
 std::string ResolveWordCharset(std::string_view label) {
     std::string name = ResolveCharsetLabel(label);
     if (!name.empty()) return name;
-    std::string lower = AsciiLower(Trim(label));
-    for (const Mislabel &m : kMislabels)
-        if (lower == m.label) return "windows-1252";
-    return {};
+    return SaysNothing(label) && !AsciiLower(Trim(label)).empty() ? "windows-1252" : std::string();
+}
+
+std::string DetectedCharset(std::string_view bytes) {
+    // The sets that read the raw bytes of each type detection may choose.
+    static constexpr struct {
+        int fileId;
+        const char *icuName;
+    } kReadings[] = {
+        {VW_TYPE_MAC_8BIT, "macintosh"},          {VW_TYPE_ASCII_8BIT, "ibm-437"},
+        {VW_TYPE_CENTRAL_EUROPEAN, "windows-1250"}, {VW_TYPE_LATIN2, "ISO-8859-2"},
+        {VW_TYPE_CYRILLIC_1251, "windows-1251"},  {VW_TYPE_CYRILLIC_KOI8R, "KOI8-R"},
+        {VW_TYPE_HEBREW, "windows-1255"},         {VW_TYPE_ARABIC, "windows-1256"},
+        {VW_TYPE_SHIFT_JIS, "Shift_JIS"},         {VW_TYPE_JAPANESE_EUC, "EUC-JP"},
+        {VW_TYPE_JAPANESE_JIS, "ISO-2022-JP"},    {VW_TYPE_CHINESE_GB, "GBK"},
+        {VW_TYPE_CHINESE_BIG5, "Big5"},           {VW_TYPE_KOREAN_HANGUL, "windows-949"},
+        {VW_TYPE_UTF8, "UTF-8"},
+    };
+    const int fileId = DetectHead(bytes.substr(0, kDetectionHeadSize), bytes.size() <= kDetectionHeadSize).fileId;
+    for (const auto &r : kReadings)
+        if (r.fileId == fileId) return r.icuName;
+    return "windows-1252";
 }
 
 struct PartDecoder::Converter {
@@ -326,6 +400,19 @@ void PartDecoder::put(std::string_view bytes, std::string &out) {
     }
     case Mode::Icu: convert(bytes, false, out); return;
     }
+}
+
+bool PartDecoder::pending() const {
+    switch (mode_) {
+    case Mode::Utf8: return !pending_.empty();
+    case Mode::Table: return false;
+    case Mode::Icu: {
+        UErrorCode err = U_ZERO_ERROR;
+        const int32_t bytes = ucnv_toUCountPending(converter_->cnv, &err);
+        return U_SUCCESS(err) && bytes > 0;
+    }
+    }
+    return false;
 }
 
 void PartDecoder::finish(std::string &out) {

@@ -3,7 +3,9 @@
  * and a decoder of its bytes to UTF-8.  Private to the host kit.
  *
  * Labels go to ICU's alias table, after a short table of the mislabels mail
- * programs write (ks_c_5601-1987 for code page 949, x-sjis, utf8, ...).
+ * programs write (ks_c_5601-1987 for code page 949, x-sjis, utf8, ...), and
+ * again once what programs put around a name is taken off (GB2312_CHARSET,
+ * _iso-2022-jp$ESC, a quote, trailing garbage).
  * Labels that promise nothing (unknown-8bit, x-unknown, us-ascii, default)
  * resolve to nothing: the part is read in the stream's own set, which is a
  * superset of ASCII and keeps 8-bit bytes readable.
@@ -20,6 +22,15 @@ namespace vs_text::hostkit::detail {
 // The ICU converter name for a charset label, or "" when the label is
 // empty, says nothing, or names a set ICU does not know.
 std::string ResolveCharsetLabel(std::string_view label);
+
+// True when a label names a set, but none that ICU knows even after the
+// usual mislabels and what programs put around a label are taken off: its
+// text is to be read by detection (DetectedCharset), not in another set.
+bool IsUnknownLabel(std::string_view label);
+
+// The set detection (detect.h) reads bytes in, as an ICU name; windows-1252
+// when it chooses no set of its own.
+std::string DetectedCharset(std::string_view bytes);
 
 // The ICU converter name for the charset of an encoded header word: as
 // ResolveCharsetLabel, but a label that says nothing is windows-1252 (a word
@@ -50,6 +61,9 @@ public:
     void put(std::string_view bytes, std::string &out);
     // Appends what is pending (a cut sequence becomes U+FFFD) and resets.
     void finish(std::string &out);
+    // True when the bytes put since the last finish() end inside a
+    // character, which the next piece is to complete.
+    bool pending() const;
     const std::string &name() const { return name_; }
 
     // True when a line end needs no passing through put() (the set keeps

@@ -42,6 +42,10 @@ TEST(DecodeHeaderText, DecodesEncodedWords) {
         {"=?iso-8859-1?q?=E9?= =?koi8-r?b?8NLJ18XU?=", "éПривет"},  // two charsets
         {"=?ks_c_5601-1987?B?x9GxuQ==?=", "한국"},
         {"=?iso-2022-jp?B?GyRCJEYkOSRIGyhC?=", "てすと"},
+        // Each ISO-2022-JP word ends in its initial state: decoded on its own.
+        {"=?iso-2022-jp?B?GyRCRnxLXBsoQg==?=\n =?iso-2022-jp?B?GyRCOGwbKEI=?=", "日本語"},
+        // but a pair cut between two words is joined.
+        {"=?iso-2022-jp?B?GyRCRg==?= =?iso-2022-jp?B?fEtcGyhC?=", "日本"},
         {"=?utf-8*de?q?Gr=C3=BC=C3=9Fe?=", "Grüße"},             // RFC 2231 language
         {"a =?utf-8?q?b?= c", "a b c"},
     };
@@ -168,8 +172,25 @@ TEST(CharsetLabels, MapToTheSetMailMeans) {
         {"gb2312", "GBK"},          {"big5", "Big5"},           {"iso-2022-jp", "ISO-2022-JP"},
         {"unknown-8bit", ""},       {"us-ascii", ""},           {"x-no-such-set", ""},
         {"", ""},
+        // Labels no registry has, as mail programs wrote them.
+        {"CHINESEBIG5", "Big5"},    {"GB2312_CHARSET", "GBK"},  {"x-euc-tw", "EUC-TW"},
+        {"ISO-8859-8-I", "ISO-8859-8"}, {"_iso-2022-jp$ESC", "ISO-2022-JP"},
+        {"windows-874", "windows-874-2000"}, {"x-mac-ce", "x-mac-centraleurroman"},
+        {"x-mac-ukrainian", "x-mac-cyrillic"}, {"cp-850", "IBM850"},
+        {"x-cp1250", "windows-1250"}, {"\"windows-1251\"", "windows-1251"},
+        {"iso-8859-1; format=flowed", "ISO-8859-1"}, {"utf-8 (Unicode)", "UTF-8"},
+        {"'koi8-r'", "KOI8-R"},     {"us-ascii_charset", ""},
     };
     for (const Case &c : cases) EXPECT_EQ(ResolveCharsetLabel(c.label), c.name) << c.label;
+}
+
+// A label that names a set no one knows is read by detection; one that
+// says nothing, or none, in the stream's set.
+TEST(CharsetLabels, UnknownLabelsAreTold) {
+    using vs_text::hostkit::detail::IsUnknownLabel;
+    for (const char *label : {"x-no-such-set", "iso-8859-99", "$ESC"}) EXPECT_TRUE(IsUnknownLabel(label)) << label;
+    for (const char *label : {"", " ", "us-ascii", "unknown-8bit", "US-ASCII_CHARSET", "utf-8", "CHINESEBIG5"})
+        EXPECT_FALSE(IsUnknownLabel(label)) << label;
 }
 
 TEST(PartDecoder, ConvertsPiecesCutInsideACharacter) {

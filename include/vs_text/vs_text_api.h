@@ -392,6 +392,11 @@ typedef int32_t (*VwOutControlFn)(uint32_t kind, uint32_t a, uint32_t b, uint32_
 #define VW_UUE_INFO_NOT_SEEKABLE 4 /* always VW_UUE_NO_INFO */
 #define VW_UUE_INFO_FULL_NAME 6   /* the embedded name as given */
 #define VW_UUE_INFO_KIND 14       /* u32 2 */
+/* u32: 1 when the decoded data goes on past what the stream could decode
+ * (more than 4 GiB - 1 bytes, a failed allocation, a part file that could
+ * not be opened again), so that its end is not the data's; else 0.  Ask it
+ * once a read has delivered nothing. */
+#define VW_UUE_INFO_CUT 16
 #define VW_UUE_NAME_SIZE 256
 
 typedef struct UueStream UueStream;
@@ -417,7 +422,7 @@ VW_EXPORT int32_t UueTell(IoObject *io, uint32_t *posOut);
  * when the stream has no input or posOut is NULL. */
 VW_EXPORT int32_t UueGetInfo(IoObject *io, uint32_t infoId, void *buffer);
 /* Answers a VW_UUE_INFO_* id into buffer (ids 3 and 6: VW_UUE_NAME_SIZE
- * bytes; 14: a u32).  Returns 0, VW_UUE_NO_INFO for id 4, and 0 without
+ * bytes; 14 and 16: a u32).  Returns 0, VW_UUE_NO_INFO for id 4, and 0 without
  * writing for any other id. */
 
 /* ---------------------------------------------------------------------

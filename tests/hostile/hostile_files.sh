@@ -118,7 +118,8 @@ uu_block() {
     printf 'begin 644 %s\n4:&5L;&\\@:&]S=&EL92!W;W)L9 H \n`\nend\n\n' "$1"
 }
 {
-    printf 'Subject: hostile names\n\n'
+    printf 'Subject: hostile names\nMIME-Version: 1.0\nContent-Type: multipart/mixed; boundary="BB"\n\n'
+    printf -- '--BB\nContent-Type: text/plain\n\n'
     uu_block '../escape-up.txt'
     uu_block '../../escape-up-two.txt'
     uu_block "$sandbox/outside/absolute.txt"
@@ -127,8 +128,8 @@ uu_block() {
     uu_block 'planted.txt'
     uu_block 'fifo.txt'
     uu_block '..'
-    printf 'MIME-Version: 1.0\nContent-Type: multipart/mixed; boundary="BB"\n\n--BB\n'
-    printf 'Content-Type: application/octet-stream; name="..\\..\\win.txt"\n'
+    # A quoted-string: the backslashes are escaped, as in a real Windows path.
+    printf -- '--BB\nContent-Type: application/octet-stream; name="..\\\\..\\\\win.txt"\n'
     printf 'Content-Transfer-Encoding: base64\n\naGVsbG8gaG9zdGlsZSB3b3JsZAo=\n--BB--\n'
 } >hostile.eml
 mkdir out

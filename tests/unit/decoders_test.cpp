@@ -210,9 +210,11 @@ INSTANTIATE_TEST_SUITE_P(
                       Base64Case{"OneCharGivesNothing", "T", ""},
                       Base64Case{"LeadingPad", "=TWFu", ""},
                       Base64Case{"AllBytes", "6QD/EA==", Bytes({0xE9, 0x00, 0xFF, 0x10})},
-                      // '!' has no value: 63, not a stop
-                      Base64Case{"OutsideAlphabetIs63", "TW!u", "M\x6F\xEE"},
-                      Base64Case{"HighByteIs63", "TW\xC1u", "M\x6F\xEE"},
+                      // Characters outside the alphabet carry nothing.
+                      Base64Case{"OutsideAlphabetPassedOver", "PGh0*bWw+Cg==", "<html>\n"},
+                      Base64Case{"HighBytePassedOver", "TW\xC1u", "Mk"},
+                      Base64Case{"BlanksInsideGroups", "T W\tF u", "Man"},
+                      Base64Case{"OnlyHyphens", "--------", ""},
                       Base64Case{"Line1000", Base64(Pattern(750)), Pattern(750)},
                       Base64Case{"Line1022", Base64(Pattern(766), false),
                                  Pattern(766)},
@@ -236,6 +238,7 @@ TEST(DecodeBase64, UnfinishedGroupWaitsForTheNextLine) {
         {"padding ends the group", {"TWE=", "TWFu"}, {"Ma", "Man", ""}},
         {"left at the end", {"TWFuTW"}, {"Man", "M"}},
         {"one value left gives nothing", {"TWFuT"}, {"Man", ""}},
+        {"a line outside the alphabet between", {"QUJD", "--------", "QUJD"}, {"ABC", "", "ABC", ""}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -285,7 +288,11 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(QuotedCase{"Equals", "a=3Db", "a=b"},
                       QuotedCase{"HighByte", "caf=E9", "caf\xE9"},
                       QuotedCase{"LowerCaseHexStays", "a=3db", "a=3db"},
-                      QuotedCase{"DigitAtEnd", "x=4", "x\x40"},
+                      // A malformed '=' stays as it stands.
+                      QuotedCase{"OneDigitAtEnd", "codcategoria=8", "codcategoria=8"},
+                      QuotedCase{"OneDigitThenBlank", "=8 x", "=8 x"},
+                      QuotedCase{"ControlBytesAreNoDigits", "=\x01\x02", "=\x01\x02"},
+                      QuotedCase{"DoubleEqualsStays", "a==b", "a==b"},
                       QuotedCase{"SoftBreakIsOneZero", "soft=", Bytes({'s', 'o', 'f', 't', 0})},
                       QuotedCase{"NotHexStays", "=ZZ=G1", "=ZZ=G1"},
                       QuotedCase{"EqualsBeforeEscape", "==41", "=A"},

@@ -258,13 +258,48 @@ TEST(ScannerKeywords, ContentTransferEncodingInMailFileSetsTheEncoding) {
     EXPECT_EQ(s.scan.encoding, ENC_BASE64);
 }
 
-TEST(ScannerKeywords, InMimeHeaderModeNoLookaheadIsOpened) {
-    Scanner s("begin 644 a\nM!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!\n"
-              "#!!!!\n");
+// A part's text may hold a uuencoded block: a begin line in MIME header
+// mode or in a quoted-printable body opens the lookahead, but not in a
+// preamble; the part's encoding stays when the line opens nothing.
+TEST(ScannerKeywords, BeginLinesInMimeParts) {
+    const std::string data = "begin 644 a\nM" + std::string(60, '!') + "\n#!!!!\n";
+    const struct {
+        const char *name;
+        std::string bytes;
+        uint16_t scanFlags, mimeState, encoding;  // before
+        uint16_t lineFlags, encodingAfter;
+    } cases[] = {
+        {"part text", data, 0, MIME_PART, ENC_MIME_UNKNOWN, LINE_DATA_BEGIN, ENC_UUENCODE},
+        {"quoted-printable text", data, SCAN_QUOTED, MIME_PART, ENC_QUOTED, LINE_DATA_BEGIN,
+         ENC_UUENCODE},
+        {"preamble", data, 0, MIME_PART | MIME_BOUNDARY | MIME_PREAMBLE, ENC_MIME_UNKNOWN, 0,
+         ENC_MIME_UNKNOWN},
+        {"no data after it", "begin 644 a\nnot data\n", 0, MIME_PART, ENC_QUOTED, 0, ENC_QUOTED},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        Scanner s(c.bytes);
+        s.scan.scanFlags = c.scanFlags;
+        s.scan.mimeState = c.mimeState;
+        s.scan.encoding = c.encoding;
+        EXPECT_EQ(s.Next(), ScanResult::kLineEnded);
+        EXPECT_EQ(s.line.lineFlags & LINE_DATA_BEGIN, c.lineFlags);
+        EXPECT_EQ(s.scan.encoding, c.encodingAfter);
+        EXPECT_EQ(s.scan.scanFlags & SCAN_IN_DATA, 0);
+        EXPECT_EQ(s.Tell(), 12u);
+    }
+}
+
+// A uuencoded block in a quoted-printable body is encoded twice: its lines
+// are decoded from quoted-printable before they are judged.
+TEST(ScannerKeywords, DataLinesOfAQuotedPrintableBodyAreDecodedFirst) {
+    Scanner s("#!=3D!!\n");
+    s.scan.scanFlags = SCAN_IN_DATA | SCAN_QUOTED;
     s.scan.mimeState = MIME_PART;
-    EXPECT_EQ(s.Next(), ScanResult::kLineEnded);
-    EXPECT_EQ(s.line.lineFlags, 0);
-    EXPECT_EQ(s.scan.encoding, ENC_NONE);
+    s.scan.encoding = ENC_UUENCODE;
+    s.Next();
+    EXPECT_EQ(s.line.lineFlags & LINE_DATA, LINE_DATA);
+    EXPECT_EQ(std::string(reinterpret_cast<const char *>(s.line.text), s.line.len), "#!=!!");
 }
 
 // ------------------------------------------------------------- begin lookahead

@@ -71,7 +71,30 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         BoundaryCase{"Quoted", {"Content-Type: multipart/mixed; boundary=\"XyZ\""}, "--XyZ", 1},
         BoundaryCase{"Unquoted", {"Content-Type: multipart/mixed; boundary=XyZ"}, "--XyZ", 1},
-        BoundaryCase{"OnTheNextLine", {"Content-Type: multipart/mixed;", "\tboundary=abc"}, "--abc", 0},
+        // A folded line may be followed by more of the field.
+        BoundaryCase{"OnTheNextLine", {"Content-Type: multipart/mixed;", "\tboundary=abc"}, "--abc", 2},
+        BoundaryCase{"OnTheThirdLine",
+                     {"Content-Type: multipart/mixed;", "\tfoo=\"bar\";", "\tboundary=\"BB\""}, "--BB", 2},
+        BoundaryCase{"AfterManyFoldedLines",
+                     {"Content-Type: multipart/mixed;", " a=1;", " b=2;", "\tc=3;", " BOUNDARY=late",
+                      " d=4"},
+                     "--late", 2},
+        BoundaryCase{"BlanksAroundTheEqualsSign", {"Content-Type: multipart/mixed;", " boundary = \"xy\""},
+                     "--xy", 2},
+        // A word that only begins with "boundary" is another parameter.
+        BoundaryCase{"AfterALongerWord",
+                     {"Content-Type: multipart/mixed; boundary-count=3;", " boundary=\"BB\""}, "--BB", 2},
+        // RFC 2231: a value in sections, and percent-encoded values.
+        BoundaryCase{"Sections",
+                     {"Content-Type: multipart/mixed;", " boundary*0=\"ab\";", " boundary*1=\"cd\""},
+                     "--abcd", 2},
+        BoundaryCase{"SectionsOnOneLine",
+                     {"Content-Type: multipart/mixed; boundary*0=ab; boundary*1=cd; boundary*2=ef"},
+                     "--abcdef", 1},
+        BoundaryCase{"Extended", {"Content-Type: multipart/mixed; boundary*=us-ascii''a%41b"}, "--aAb", 1},
+        BoundaryCase{"ExtendedSections",
+                     {"Content-Type: multipart/mixed;", " boundary*0*=us-ascii'en'x%2Dy;", " boundary*1=z%41"},
+                     "--x-yz%41", 2},
         BoundaryCase{"AnyCaseKeyValueKeepsCase",
                      {"CONTENT-TYPE: Multipart/Mixed; BOUNDARY=\"AbC\""}, "--AbC", 1},
         BoundaryCase{"QuotedWithBlanks", {"Content-Type: multipart/mixed; boundary=\"a b;c\" x"},
@@ -99,10 +122,27 @@ TEST_F(MimeHeaders, LongBoundaryIsClippedSoTheClosingDelimiterFits) {
     for (uint8_t b : scan.decodeTable) ASSERT_EQ(b, 0xEE);
 }
 
-TEST_F(MimeHeaders, TheLineAfterTheNextIsNotSearched) {
-    FeedAll({"Content-Type: multipart/mixed;", "\tcharset=us-ascii;", "\tboundary=late"});
-    EXPECT_EQ(scan.mimeState & MIME_BOUNDARY, 0);
-    EXPECT_EQ(scan.contentTypeCont, 0);
+// The field ends at the first line that is not folded: neither it (after
+// the line right after the Content-Type line) nor any line after it is
+// searched, and a later section has no value to add to.
+TEST_F(MimeHeaders, LinesAfterTheFieldAreNotSearched) {
+    const std::vector<std::vector<const char *>> blocks = {
+        {"Content-Type: multipart/mixed;", "\tcharset=us-ascii;", "X-Note: boundary=no"},
+        {"Content-Type: multipart/mixed;", "\tcharset=us-ascii;", "X-Note: x", " boundary=no"},
+        {"Content-Type: text/plain", "", " an indented body line, boundary=no"},
+        {"Content-Type: multipart/mixed; boundary*1=no"},
+    };
+    for (const auto &block : blocks) {
+        SetUp();
+        for (const char *l : block) Feed(l);
+        EXPECT_EQ(scan.mimeState & MIME_BOUNDARY, 0) << block.back();
+    }
+}
+
+// A Content-Type line right after another starts the search afresh.
+TEST_F(MimeHeaders, ContentTypeLineAfterContentTypeLine) {
+    FeedAll({"Content-Type: text/plain", "Content-Type: multipart/mixed;", " boundary=b2"});
+    EXPECT_EQ(Field(scan.boundary), "--b2");
 }
 
 // ---- names ------------------------------------------------------------------
@@ -138,7 +178,7 @@ TEST_F(MimeHeaders, LongNameIsClippedTo80) {
 TEST_F(MimeHeaders, NameOnTheLineAfterContentType) {
     FeedAll({"Content-Type: image/png;", " name=\"pic.png\""});
     EXPECT_EQ(Field(scan.mimeName), "pic.png");
-    EXPECT_EQ(scan.contentTypeCont, 0);
+    EXPECT_EQ(scan.contentTypeCont, 2);
 }
 
 // ---- transfer encodings -----------------------------------------------------

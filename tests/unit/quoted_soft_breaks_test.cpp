@@ -44,6 +44,9 @@ TEST(QuotedSoftBreaks, BreakAfterASoftLineBreakIsACut) {
         {"CR LF line ends", "quoted-printable", "ab=\r\ncd\r\n", "\"ab\" B11 \"cd\" B1"},
         {"the text ends before a delimiter", "quoted-printable", "ok=\n",
          "\"ok\" B1"},
+        {"a line of hyphens is no delimiter", "quoted-printable", "desirable=\n--Fast results\n",
+         "\"desirable\" B11 \"--Fast results\" B1"},
+        {"nor is another boundary", "quoted-printable", "a=\n--YY\n", "\"a\" B11 \"--YY\" B1"},
         {"a 7bit part keeps its '='", "7bit", "a=\nb\n", "\"a=\" B1 \"b\" B1"},
     };
     for (const SoftCase &c : cases) {
@@ -54,6 +57,22 @@ TEST(QuotedSoftBreaks, BreakAfterASoftLineBreakIsACut) {
         EXPECT_EQ(s.ReadAll(), kHeadShown + "\"Content-Transfer-Encoding: " + c.encoding +
                                    "\" B1 B1 " + c.shown + " \"--XX--\" B1 B2");
     }
+}
+
+// Before the delimiter of an enclosing level, not only the innermost, the
+// text ends too.
+TEST(QuotedSoftBreaks, TextEndsBeforeTheDelimiterOfAnOuterLevel) {
+    const std::string in = kHead +
+                           "Content-Type: multipart/alternative; boundary=YY\n\n"
+                           "--YY\n"
+                           "Content-Transfer-Encoding: quoted-printable\n\n"
+                           "inner=\n"
+                           "--XX--\n";
+    Session s(in, VW_TYPE_ANSI_8BIT);
+    EXPECT_EQ(s.ReadAll(), kHeadShown +
+                               "\"Content-Type: multipart/alternative; boundary=YY\" B1 B1 \"--YY\" B1 "
+                               "\"Content-Transfer-Encoding: quoted-printable\" B1 B1 \"inner\" B1 "
+                               "\"--XX--\" B1 B2");
 }
 
 // The soft break of the last line of the input, without a line end, stays

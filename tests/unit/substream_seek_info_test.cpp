@@ -31,7 +31,7 @@ TEST_F(SubStreamTest, FreshRecordHasTheRoutinesAndNothingDecoded) {
     const UueStream *uue = Record(io);
     EXPECT_EQ(uue->self, uue);
     EXPECT_EQ(uue->blockBuffer, nullptr);
-    EXPECT_EQ(uue->loadedBlock, 0xFFFF);
+    EXPECT_EQ(uue->loadedBlock, vs_text::kNoLoadedBlock);
     EXPECT_EQ(uue->blockCount, 1);
     EXPECT_EQ(uue->scan.scanFlags & (vs_text::SCAN_IN_DATA | vs_text::SCAN_TABLE_LOADED),
               vs_text::SCAN_IN_DATA | vs_text::SCAN_TABLE_LOADED);

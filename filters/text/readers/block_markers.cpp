@@ -28,8 +28,12 @@ void StoreMimeName(char *name, const MimeText &mimeName) {
     name[n] = 0;
 }
 
+// The block's mimeState and encoding; a block in a quoted-printable body
+// also says so, so that the sub-stream decodes its lines from that first.
 uint32_t FlagsWord(const ScanState &scan) {
-    return (static_cast<uint32_t>(scan.mimeState) << 16) | scan.encoding;
+    uint16_t mimeState = scan.mimeState;
+    if ((scan.scanFlags & SCAN_QUOTED) && IsLengthCoded(scan.encoding)) mimeState |= MIME_QUOTED_BODY;
+    return (static_cast<uint32_t>(mimeState) << 16) | scan.encoding;
 }
 
 }  // namespace
@@ -40,7 +44,7 @@ void StartUueBlock(const LineRecord *line, TextProc *proc) {
     scan.scanFlags |= SCAN_IN_DATA;
 
     char name[kNameBufferSize];
-    if (scan.mimeState & MIME_PART) {
+    if (InMimeData(&scan)) {
         StoreMimeName(name, scan.mimeName);
     } else {
         GetUueFilename(name, line);

@@ -36,14 +36,17 @@ bool DecodeLine(LineRecord *line, const ScanState *scan);
 // A line of a MIME part, by scan->encoding.  False when the line is left as
 // it was (no table loaded) or is empty.
 bool DecodeMimeLine(LineRecord *line, ScanState *scan);
-// One line of base64 data, after the values scan->base64Carry holds.  A
-// group the line leaves unfinished is kept there for the next line, unless
-// padding ('=') ends it: then its bytes are given and the rest of the line
-// is ignored.
+// One line of base64 data, after the values scan->base64Carry holds.
+// Characters outside the alphabet are passed over.  A group the line leaves
+// unfinished is kept there for the next line, unless padding ('=') ends it:
+// then its bytes are given and the rest of the line is ignored.
 void DecodeBase64(LineRecord *line, ScanState *scan);
 // The data has ended: appends the bytes of the unfinished group (one for two
 // values, two for three) to the decoded line and forgets the group.
 void FlushBase64(LineRecord *line, ScanState *scan);
+// One quoted-printable line: "=" and two hex digits (0-9, A-F) become their
+// byte, a final "=" (a soft line break) one zero byte; any other "=" stays
+// as it stands, with what follows it.
 void DecodeQuoted(LineRecord *line);
 
 }  // namespace vs_text

@@ -13,9 +13,11 @@
  * the next line of the data (a long line comes in pieces, and writers may
  * cut lines anywhere), until FlushBase64 ends the data.
  *
- * Characters are never rejected: a character outside the alphabet (a byte of
- * 128 or more included) has the value 255, which the group masks turn into
- * 63.  Judging whether a line is data is the data-line test's task.
+ * The length-character formats never reject a character: one outside the
+ * alphabet (a byte of 128 or more included) has the value 255, which the
+ * group masks turn into 63; judging whether a line is data is the data-line
+ * test's task.  Base64 passes over characters outside its alphabet, as
+ * RFC 2045 asks: they carry no bits.
  */
 #include <cstring>
 
@@ -34,6 +36,9 @@ static_assert(kMaxLineCount % 3 == 0, "whole groups fill the work area exactly")
 // left, gives three bytes per four values.
 constexpr size_t kBase64Work = (kMaxTextBytes + kBase64GroupChars - 1) / 4 * 3;
 static_assert(kBase64Work <= kMaxTextBytes, "the decoded bytes fit the text they replace");
+
+// The largest value a character of an alphabet of 64 has.
+constexpr uint8_t kMaxSixBitValue = 63;
 
 // Quoted-printable lines longer than this are left as they are; the output
 // is never longer than the input.
@@ -75,13 +80,12 @@ void MakeEmpty(LineRecord *line) {
     line->len = 0;
 }
 
-// '0'..'9' and 'A'..'F' give 0..15; any other byte its own code, so that
-// only those digits and the bytes below 16 (the terminating zeros among
-// them) count as hex digits.
+// '0'..'9' and 'A'..'F' give 0..15; any other byte kNotHex.
+constexpr uint8_t kNotHex = 16;
 uint8_t QuotedDigit(uint8_t c) {
     if (c >= '0' && c <= '9') return static_cast<uint8_t>(c - '0');
     if (c >= 'A' && c <= 'F') return static_cast<uint8_t>(c - 'A' + 10);
-    return c;
+    return kNotHex;
 }
 
 }  // namespace
@@ -129,7 +133,11 @@ void DecodeBase64(LineRecord *line, ScanState *scan) {
     uint16_t out = 0;
     uint16_t i = 0;
     for (; i < n && line->text[i] != 0 && line->text[i] != '='; ++i) {
-        v[got++] = TableValue(scan->decodeTable, line->text[i]);
+        // Characters outside the alphabet (a line of hyphens, a list's
+        // footer, a stray '*') carry no value: they are passed over.
+        const uint8_t value = TableValue(scan->decodeTable, line->text[i]);
+        if (value > kMaxSixBitValue) continue;
+        v[got++] = value;
         if (got < kBase64GroupChars) continue;
         PutGroup(v, work + out);
         out = static_cast<uint16_t>(out + 3);
@@ -170,16 +178,22 @@ void DecodeQuoted(LineRecord *line) {
     uint16_t i = 0;
     while (i < n) {
         const uint8_t c = line->text[i];
-        if (c == '=') {
-            // The two characters after it may be the zeros that end the text.
-            const uint8_t high = QuotedDigit(LineByte(line, static_cast<uint16_t>(i + 1)));
-            const uint8_t low = QuotedDigit(LineByte(line, static_cast<uint16_t>(i + 2)));
-            if (high < 16 && low < 16) {
+        if (c == '=' && i + 1 == n) {
+            // A soft line break: one zero byte, which the line writers pass over.
+            work[out++] = 0;
+            break;
+        }
+        if (c == '=' && i + 2 < n) {
+            const uint8_t high = QuotedDigit(line->text[i + 1]);
+            const uint8_t low = QuotedDigit(line->text[i + 2]);
+            if (high < kNotHex && low < kNotHex) {
                 work[out++] = static_cast<uint8_t>(high * 16 + low);
                 i = static_cast<uint16_t>(i + 3);
                 continue;
             }
         }
+        // Anything else, a malformed '=' among it (one digit before the
+        // line's end, a pair that is no hex, "=="), stays as it stands.
         work[out++] = c;
         ++i;
     }

@@ -208,8 +208,10 @@ void ClassifyMimeDataLine(LineRecord *line, ScanState *scan, ScanResult result) 
     EndBase64Group(line, scan, result);
 }
 
-// A line of uuencoded, xxencoded or table-encoded data: "end" ends it.
+// A line of uuencoded, xxencoded or table-encoded data: "end" ends it.  In
+// a quoted-printable body the line is that encoding's first.
 void ClassifyUuDataLine(LineRecord *line, ScanState *scan) {
+    if (scan->scanFlags & SCAN_QUOTED) DecodeQuoted(line);
     if (TextIs(line, "end", 3)) {
         line->lineFlags |= LINE_DATA_END;
         return;
@@ -264,9 +266,14 @@ void LookAheadForTable(LineRecord *line, ScanState *scan) {
 
 // A begin line opens encoded data when the two lines after it are data
 // lines; the encoding is that of the second.  The input always goes back.
+// In a MIME part the lines looked at are judged as length-coded data for
+// the time of the lookahead; the part keeps its encoding when the line
+// opens nothing.
 void LookAheadForBegin(LineRecord *line, ScanState *scan) {
     CharStream *const in = scan->input;
     const uint32_t after = VwCharTell(in);
+    const uint16_t encoding = scan->encoding;
+    if (scan->mimeState & MIME_PART) scan->encoding = ENC_UUENCODE;
     scan->scanFlags |= SCAN_IN_DATA;
     LineRecord ahead;
     ScanLine(&ahead, scan, TableLookahead::kNone);
@@ -277,8 +284,17 @@ void LookAheadForBegin(LineRecord *line, ScanState *scan) {
             line->lineFlags |= LINE_DATA_BEGIN;
         }
     }
+    if ((line->lineFlags & LINE_DATA_BEGIN) == 0) scan->encoding = encoding;
     VwCharSeek(in, after, 0);
     scan->scanFlags &= static_cast<uint16_t>(~SCAN_IN_DATA);
+}
+
+bool IsBeginLine(const LineRecord *line) { return TextBeginsWith(line, "begin ", 6); }
+
+// A part's text (not a preamble, whose lines belong to no part) may hold a
+// uuencoded or xxencoded block, as it may outside MIME.
+void LookForBeginInPart(LineRecord *line, ScanState *scan) {
+    if (IsBeginLine(line) && (scan->mimeState & MIME_PREAMBLE) == 0) LookAheadForBegin(line, scan);
 }
 
 /* -------------------------------------------------------------- plain text */
@@ -288,6 +304,42 @@ void OpenMimeHeaderMode(ScanState *scan) {
     scan->mimeState = MIME_PART;
     scan->mimeName.text[0] = 0;
     scan->encoding = ENC_MIME_UNKNOWN;
+    scan->contentTypeCont = 0;
+    scan->scanFlags = static_cast<uint16_t>(scan->scanFlags & ~SCAN_INNER_MESSAGE);
+    ClearLevels(scan);
+}
+
+bool IsBlankText(const LineRecord *line) {
+    for (uint16_t i = 0; i < LineTextLength(line); ++i)
+        if (line->text[i] != ' ' && line->text[i] != '\t') return false;
+    return true;
+}
+
+// A line of a mail file's header block in plain text: the message's
+// headers until a blank line, which begins a body without parts.  A
+// "From " line there says the file is a mailbox.
+bool EndsMailHeaderBlock(const LineRecord *line, ScanState *scan) {
+    if (TextBeginsWith(line, "From ", 5)) {
+        scan->scanFlags |= SCAN_MAILBOX;
+        return false;
+    }
+    if (!IsBlankText(line)) return false;
+    scan->scanFlags |= SCAN_MAIL_BODY;
+    return true;
+}
+
+// In a mailbox, a "From " line after an empty line of a message's body
+// begins the next message.
+bool BeginsNextMessage(const LineRecord *line, const ScanState *scan) {
+    constexpr uint16_t kAll = SCAN_MAIL_BODY | SCAN_MAILBOX | SCAN_AFTER_BLANK;
+    return (scan->scanFlags & kAll) == kAll && TextBeginsWith(line, "From ", 5);
+}
+
+void BeginNextMessage(ScanState *scan) {
+    scan->scanFlags = static_cast<uint16_t>(scan->scanFlags &
+                                            ~(SCAN_MAIL_BODY | SCAN_QUOTED | SCAN_INNER_MESSAGE));
+    scan->mimeState = 0;
+    scan->encoding = ENC_NONE;
     scan->contentTypeCont = 0;
     ClearLevels(scan);
 }
@@ -304,7 +356,12 @@ bool MayBeginKeyword(const uint8_t *text) {
 }
 
 void ClassifyPlainLine(LineRecord *line, ScanState *scan, TableLookahead tables) {
-    if (MayBeginKeyword(line->text)) {
+    const uint16_t flags = scan->scanFlags;
+    const bool mailBody = (flags & SCAN_MAIL_BODY) != 0;
+    if ((flags & SCAN_MAIL_FILE) && !mailBody && EndsMailHeaderBlock(line, scan)) return;
+    // In the body of a mail that has no parts, lines that look like MIME
+    // headers (a quoted or pasted message) are text.
+    if (!mailBody && MayBeginKeyword(line->text)) {
         char lower[kKeywordPrefix + 1] = {};
         mtolowern(AsChars(line->text), lower, kKeywordPrefix);
         if (BeginsWithKeyword(lower, geninit::kMimeVersion)) {
@@ -326,35 +383,89 @@ void ClassifyPlainLine(LineRecord *line, ScanState *scan, TableLookahead tables)
         LookAheadForTable(line, scan);
         return;
     }
-    if (TextBeginsWith(line, "begin ", 6)) LookAheadForBegin(line, scan);
+    if (IsBeginLine(line)) LookAheadForBegin(line, scan);
+}
+
+// The longest text a delimiter line must begin with: a closing delimiter.
+constexpr uint32_t kLongestDelimiter = kMimeTextMax;
+
+bool IsLineEnd(int c) { return c == kLineFeed || c == kCarriageReturn; }
+
+// The next byte taken, zero bytes passed over as a line passes them over (at
+// most a line's worth); *taken counts every byte taken.
+int TakeNonZero(CharStream *in, uint32_t *taken) {
+    int c;
+    uint32_t zeros = 0;
+    do {
+        c = VwCharGet(in);
+        ++*taken;
+    } while (c == 0 && ++zeros < kMaxLineBytes);
+    return c;
+}
+
+// The next line with text (within the line ends PartEndsAhead looks past)
+// begins with a delimiter of an open level, or the input ends first.
+// Everything looked at is given back.
+bool DelimiterAhead(const ScanState *scan) {
+    CharStream *const in = scan->input;
+    uint32_t taken = 0;
+    int c = TakeNonZero(in, &taken);
+    for (uint32_t ends = 1; IsLineEnd(c) && ends < kBlankBytesLookedPast; ++ends)
+        c = TakeNonZero(in, &taken);
+    LineRecord ahead;
+    uint16_t len = 0;
+    while (c > 0 && !IsLineEnd(c) && len < kLongestDelimiter) {
+        ahead.text[len++] = static_cast<uint8_t>(c);
+        if (len < kLongestDelimiter) c = TakeNonZero(in, &taken);
+    }
+    const bool ended = len == 0 && c < 0;
+    GiveBack(in, taken);
+    ahead.text[len] = 0;
+    ahead.text[len + 1] = 0;
+    ahead.len = len;
+    return ended || MatchDelimiter(&ahead, scan).level != kNoLevel;
 }
 
 // A quoted-printable line that ends in a lone '=' (a soft line break) goes
-// on in the next line: true when the line was such a line and was decoded.
-// Before a delimiter line the text ends instead: the delimiter is no text.
+// on in the next line, whatever that holds: true when the line was such a
+// line and was decoded.  Only before a delimiter of the enclosing levels
+// does the text end instead: the delimiter is no text.
 bool ShowQuotedLine(LineRecord *line, ScanState *scan) {
     const bool soft = line->len > 0 && line->text[line->len - 1] == '=';
     vs_text::CheckQuotedData(line, scan);
-    return soft && (line->lineFlags & LINE_DECODED) != 0 &&
-           !PartEndsAhead(scan->input);
+    if ((line->lineFlags & LINE_DECODED) == 0) return false;  // a delimiter
+    LookForBeginInPart(line, scan);
+    return soft && (line->lineFlags & LINE_DATA_BEGIN) == 0 && !DelimiterAhead(scan);
 }
 
 // Classifies the line; true when the text goes on in the next line although
 // the line had a line end.
 bool ClassifyLine(LineRecord *line, ScanState *scan, TableLookahead tables, ScanResult result) {
     if (scan->scanFlags & SCAN_IN_DATA) {
-        if (scan->mimeState & MIME_PART) {
+        if (InMimeData(scan)) {
             ClassifyMimeDataLine(line, scan, result);
         } else {
             ClassifyUuDataLine(line, scan);
         }
-    } else if (scan->mimeState & MIME_PART) {
-        if (scan->scanFlags & SCAN_QUOTED) return ShowQuotedLine(line, scan);
-        vs_text::LookForMimeHeaders(line, scan);
+        return false;
+    }
+    if (BeginsNextMessage(line, scan)) BeginNextMessage(scan);
+    bool goesOn = false;
+    if (scan->mimeState & MIME_PART) {
+        if (scan->scanFlags & SCAN_QUOTED) {
+            goesOn = ShowQuotedLine(line, scan);
+        } else {
+            vs_text::LookForMimeHeaders(line, scan);
+            if (scan->mimeState & MIME_PART) LookForBeginInPart(line, scan);
+        }
     } else {
         ClassifyPlainLine(line, scan, tables);
     }
-    return false;
+    if (scan->scanFlags & SCAN_MAIL_FILE) {
+        scan->scanFlags = static_cast<uint16_t>(line->len == 0 ? scan->scanFlags | SCAN_AFTER_BLANK
+                                                               : scan->scanFlags & ~SCAN_AFTER_BLANK);
+    }
+    return goesOn;
 }
 
 ScanResult ScanLine(LineRecord *line, ScanState *scan, TableLookahead tables) {

@@ -59,12 +59,16 @@ inline uint16_t LineTextLength(const LineRecord *line) {
  * The scanner's modes, read from the bits of the scan state:
  *
  *   PLAIN    neither MIME_PART nor SCAN_IN_DATA: keyword, begin and table
- *            lines are looked for
+ *            lines are looked for (in the body of a mail that is no
+ *            multipart, SCAN_MAIL_BODY, only begin and table lines)
  *   HEADERS  MIME_PART, neither SCAN_QUOTED nor SCAN_IN_DATA: every line
- *            goes to LookForMimeHeaders
- *   QUOTED   MIME_PART and SCAN_QUOTED: every line goes to CheckQuotedData
- *   DATA     SCAN_IN_DATA: MIME data while MIME_PART, else uuencoded,
- *            xxencoded or table-encoded data; lines are tested as data
+ *            goes to LookForMimeHeaders; begin lines are looked for
+ *            outside a preamble
+ *   QUOTED   MIME_PART and SCAN_QUOTED: every line goes to CheckQuotedData;
+ *            begin lines are looked for in the decoded lines
+ *   DATA     SCAN_IN_DATA: MIME data while MIME_PART and the encoding is
+ *            not length-coded, else uuencoded, xxencoded or table-encoded
+ *            data; lines are tested as data
  *
  * and the lines that move between them (the line is classified in the
  * mode it leaves):
@@ -80,11 +84,19 @@ inline uint16_t LineTextLength(const LineRecord *line) {
  *                           quoted-printable part
  *           QUOTED -> HEADERS   a delimiter
  *           QUOTED -> PLAIN     the closing delimiter
+ *       HEADERS -> PLAIN    in a mail file, the blank line after the
+ *                           message's headers when they give no boundary
+ *                           (SCAN_MAIL_BODY)
  *   PLAIN -> DATA       "begin " with two data lines after it
- *                       (LINE_DATA_BEGIN; StartUueBlock sets SCAN_IN_DATA)
- *       DATA -> PLAIN       "end" (LINE_DATA_END; EndUueBlock)
+ *                       (LINE_DATA_BEGIN; StartUueBlock sets SCAN_IN_DATA);
+ *                       so too from HEADERS and QUOTED
+ *       DATA -> PLAIN       "end" (LINE_DATA_END; EndUueBlock), back to the
+ *                           mode the data was entered from
  *   PLAIN -> PLAIN      "table" and the two lines of its alphabet
  *                       (LINE_TABLE): the next block is decoded by it
+ *   PLAIN, QUOTED -> PLAIN  in a mailbox, a "From " line after an empty
+ *                       line of a body with SCAN_MAIL_BODY: the next
+ *                       message begins
  *
  * The scanner itself only marks the lines; the moves into and out of DATA
  * are made by its callers, so that the main stream's read loop can send a
@@ -98,8 +110,17 @@ constexpr uint16_t SCAN_INPUT_END = 0x0008;     // the read loop met the end of 
 constexpr uint16_t SCAN_DECODE = 0x0020;        // data lines are decoded in place (sub-stream)
 constexpr uint16_t SCAN_QUOTED = 0x0040;        // inside a quoted-printable body (mode QUOTED)
 constexpr uint16_t SCAN_MAIL_FILE = 0x0080;     // a mail file type: Content-* lines open HEADERS
+// Mail files only (SCAN_MAIL_FILE), where a message that is no multipart
+// has no parts: RFC 2045 and 2046.
+constexpr uint16_t SCAN_MAIL_BODY = 0x0100;     // the body of such a message: its lines are text
+constexpr uint16_t SCAN_MAILBOX = 0x0200;       // the stream began with a "From " line
+constexpr uint16_t SCAN_AFTER_BLANK = 0x0400;   // the line before was empty
+constexpr uint16_t SCAN_INNER_MESSAGE = 0x0800; // the header block's type is message/*
 
 /* mimeState bits */
+// Only in the flags word of a block's marker: the block lies in a
+// quoted-printable body, its lines are decoded from that first.
+constexpr uint16_t MIME_QUOTED_BODY = 0x0010;
 constexpr uint16_t MIME_PART = 0x0100;      // inside a MIME message (HEADERS, QUOTED or its DATA)
 constexpr uint16_t MIME_BOUNDARY = 0x0200;  // boundary and closeBoundary are set
 constexpr uint16_t MIME_PREAMBLE = 0x1000;  // between the headers and the first delimiter
@@ -115,6 +136,13 @@ constexpr uint16_t ENC_TABLE_LONG = 5;  // table data, lines one character longe
 constexpr uint16_t ENC_BASE64 = 6;
 constexpr uint16_t ENC_QUOTED = 7;
 constexpr uint16_t ENC_MIME_UNKNOWN = 8;
+
+// The encodings of lines that begin with a length character: uuencode,
+// xxencode and the tables given in the data.  Inside a MIME part, data in
+// any other encoding is the part's own (base64).
+inline bool IsLengthCoded(uint16_t encoding) {
+    return encoding >= ENC_UUENCODE && encoding <= ENC_TABLE_LONG;
+}
 
 // A MIME text field: a length byte, then at most 80 characters and a zero.
 constexpr size_t kMimeTextMax = 80;
@@ -155,7 +183,9 @@ struct ScanState {
     vs_text::MimeText boundary;  // "--" and the boundary
     vs_text::MimeText closeBoundary;  // boundary and "--"; at most 80 characters
     uint8_t decodeTable[vs_text::kDecodeTableSize];  // char -> 6-bit value, 255 outside
-    uint16_t contentTypeCont;   // 1 while the line after Content-Type is searched
+    // Non-zero while a Content-Type field may go on in the next line: 1 for
+    // the line right after it, 2 for its further folded lines.
+    uint16_t contentTypeCont;
     /* nested multiparts */
     uint16_t boundaryDepth;     // open levels, 0 to kMaxMimeDepth; 1 or more with MIME_BOUNDARY
     uint16_t nestFlags;         // NEST_* bits
@@ -182,6 +212,12 @@ enum class ScanResult : int16_t {
     kLineCut = VW_BREAK_CUT,
     kInputEnded = VW_BREAK_END_OF_INPUT,  // the input ended (LINE_LAST or LINE_EOF set)
 };
+
+// Encoded data being scanned is a MIME part's own (base64), not a
+// length-coded block that lies in a part's text.
+inline bool InMimeData(const ScanState *scan) {
+    return (scan->mimeState & MIME_PART) != 0 && !IsLengthCoded(scan->encoding);
+}
 
 // Cuts the next line from scan->input into line and classifies it.
 ScanResult ReadTextLine(LineRecord *line, ScanState *scan);

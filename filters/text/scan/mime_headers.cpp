@@ -116,17 +116,122 @@ uint16_t CopyValue(const LineRecord *line, uint16_t at, uint16_t end, std::strin
     return copied;
 }
 
+// What contentTypeCont says of the next line.
+constexpr uint16_t kTypeNotContinued = 0;
+// The line right after a Content-Type line: searched whatever it holds.
+constexpr uint16_t kTypeNextLine = 1;
+// The Content-Type field goes on: its folded lines (those that begin with a
+// space or a tab) are searched, however many there are.
+constexpr uint16_t kTypeFolded = 2;
+
+bool IsFoldedLine(const LineRecord *line) {
+    return line->len > 0 && (line->text[0] == ' ' || line->text[0] == '\t');
+}
+
+// A boundary parameter found in a line: boundary=VALUE, or in the form of
+// RFC 2231, boundary*N=VALUE (one section of a value given in pieces) and
+// boundary*=, boundary*N*= (percent-encoded, the first section led by a
+// charset and a language in single quotes).
+struct BoundaryParameter {
+    uint16_t valueAt;  // index of the value in the line, after any blanks
+    int32_t section;   // kWholeValue, or the section number
+    bool extended;     // percent-encoded
+};
+constexpr int32_t kWholeValue = -1;
+
+constexpr uint16_t kBoundaryWord = 8;  // "boundary", the keyword without its '='
+
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+// Reads what follows the word "boundary" at lower[at]; false when it is no
+// parameter (boundaryless, boundary-x=...).
+bool ReadBoundaryParameter(const char *lower, uint16_t end, uint16_t at, BoundaryParameter *found) {
+    found->section = kWholeValue;
+    found->extended = false;
+    if (at < end && lower[at] == '*') {
+        ++at;
+        if (at < end && lower[at] >= '0' && lower[at] <= '9') {
+            int32_t section = 0;
+            for (; at < end && lower[at] >= '0' && lower[at] <= '9'; ++at)
+                section = section < 10000 ? section * 10 + (lower[at] - '0') : section;
+            found->section = section;
+            if (at < end && lower[at] == '*') {
+                found->extended = true;
+                ++at;
+            }
+        } else {
+            found->extended = true;
+        }
+    }
+    while (at < end && IsBlank(lower[at])) ++at;
+    if (at >= end || lower[at] != '=') return false;
+    ++at;
+    while (at < end && IsBlank(lower[at])) ++at;
+    found->valueAt = at;
+    return true;
+}
+
+uint8_t HexValue(char c) {
+    if (c >= '0' && c <= '9') return static_cast<uint8_t>(c - '0');
+    const char lower = LowerAscii(c);
+    if (lower >= 'a' && lower <= 'f') return static_cast<uint8_t>(lower - 'a' + 10);
+    return 0xFF;
+}
+
+// An extended value in place: the charset and language of a first section
+// dropped, %XX turned into its byte.  Result: its new length.
+uint16_t DecodeExtendedValue(char *value, uint16_t length, bool first) {
+    uint16_t from = 0;
+    if (first) {
+        const char *quote = static_cast<const char *>(std::memchr(value, '\'', length));
+        const char *second =
+            quote == nullptr ? nullptr
+                             : static_cast<const char *>(std::memchr(
+                                   quote + 1, '\'', static_cast<size_t>(value + length - quote - 1)));
+        if (second != nullptr) from = static_cast<uint16_t>(second + 1 - value);
+    }
+    uint16_t out = 0;
+    for (uint16_t i = from; i < length; ++i) {
+        if (value[i] == '%' && i + 2 < length && HexValue(value[i + 1]) < 16 &&
+            HexValue(value[i + 2]) < 16) {
+            value[out++] = static_cast<char>(HexValue(value[i + 1]) * 16 + HexValue(value[i + 2]));
+            i = static_cast<uint16_t>(i + 2);
+        } else {
+            value[out++] = value[i];
+        }
+    }
+    value[out] = 0;
+    return out;
+}
+
 // A quoted boundary ends at its closing quote; one without quotes is a
 // token, which ends at the quote, semicolon or blank that follows it too.
-void SetDelimiters(const LineRecord *line, uint16_t at, uint16_t end, ScanState *scan) {
+// A whole value, or the first section of one, sets the delimiters; a later
+// section adds to the boundary the same header block has begun.
+void TakeBoundary(const LineRecord *line, const BoundaryParameter &p, uint16_t end, ScanState *scan) {
+    const bool first = p.section == kWholeValue || p.section == 0;
+    if (!first && ((scan->mimeState & MIME_BOUNDARY) == 0 || (scan->nestFlags & NEST_LEVEL_OPENED) == 0))
+        return;
+    const uint16_t at = p.valueAt;
     const bool quoted = at < end && line->text[at] == '"';
     const std::string_view stops = quoted ? std::string_view("\"") : std::string_view("\"; \t");
     MimeText open{};
-    open.text[0] = '-';
-    open.text[1] = '-';
-    open.length = static_cast<uint8_t>(
-        2 + CopyValue(line, at, end, stops, open.text + 2, kMaxBoundary - 2));
-    OpenLevelForBoundary(scan);
+    uint16_t kept = 2;
+    if (first) {
+        open.text[0] = '-';
+        open.text[1] = '-';
+    } else {
+        kept = scan->boundary.length < kMaxBoundary ? scan->boundary.length : kMaxBoundary;
+        std::memcpy(open.text, scan->boundary.text, kept);
+    }
+    char value[kMimeTextMax + 1];
+    uint16_t length = CopyValue(line, at, end, stops, value, kMimeTextMax);
+    if (p.extended) length = DecodeExtendedValue(value, length, first);
+    const uint16_t room = static_cast<uint16_t>(kMaxBoundary - kept);
+    if (length > room) length = room;
+    std::memcpy(open.text + kept, value, length);
+    open.length = static_cast<uint8_t>(kept + length);
+    if (first) OpenLevelForBoundary(scan);
     SetInnermostDelimiters(scan, open);
 }
 
@@ -144,16 +249,55 @@ void LookForName(const LineRecord *line, LowerLine &lower, ScanState *scan) {
     }
 }
 
-// A Content-Type line, or the line after one: its boundary or name.
-void ReadContentTypeParameters(const LineRecord *line, LowerLine &lower, ScanState *scan) {
-    scan->contentTypeCont = scan->contentTypeCont != 0 ? 0 : 1;
-    const int32_t at = lower.Find(geninit::kBoundary);
-    if (at >= 0) {
-        SetDelimiters(line, static_cast<uint16_t>(at + geninit::KeywordLength(geninit::kBoundary)),
-                      lower.Length(), scan);
-    } else {
-        LookForName(line, lower, scan);
+// The boundary parameters of the line, in order; true when it has one.
+bool LookForBoundaries(const LineRecord *line, LowerLine &lower, ScanState *scan) {
+    const char *text = lower.Whole();
+    const uint16_t end = lower.Length();
+    const char *word = geninit::KeywordText(geninit::kBoundary);
+    bool found = false;
+    uint16_t from = 0;
+    uint16_t index = 0;
+    while (from < end &&
+           msubstr(text + from, static_cast<uint16_t>(end - from), word, kBoundaryWord, &index) == 0) {
+        const uint16_t after = static_cast<uint16_t>(from + index + kBoundaryWord);
+        BoundaryParameter p{};
+        if (ReadBoundaryParameter(text, end, after, &p)) {
+            TakeBoundary(line, p, end, scan);
+            found = true;
+        }
+        from = after;
     }
+    return found;
+}
+
+// A Content-Type of message/*: the body is a message, with a header block
+// of its own.
+bool DeclaresMessage(LowerLine &lower) {
+    const char *text = lower.Whole();
+    const uint16_t end = lower.Length();
+    uint16_t i = geninit::KeywordLength(geninit::kContentType);
+    while (i < end && IsBlank(text[i])) ++i;
+    return end - i >= 8 && std::memcmp(text + i, "message/", 8) == 0;
+}
+
+// A Content-Type line, or a line that continues one: its boundary or name.
+void ReadContentTypeParameters(const LineRecord *line, LowerLine &lower, ScanState *scan,
+                               bool typeLine) {
+    if (typeLine) {
+        scan->contentTypeCont = kTypeNextLine;
+        scan->scanFlags = static_cast<uint16_t>(DeclaresMessage(lower)
+                                                    ? scan->scanFlags | SCAN_INNER_MESSAGE
+                                                    : scan->scanFlags & ~SCAN_INNER_MESSAGE);
+    } else {
+        scan->contentTypeCont = IsFoldedLine(line) ? kTypeFolded : kTypeNotContinued;
+    }
+    if (!LookForBoundaries(line, lower, scan)) LookForName(line, lower, scan);
+}
+
+// The line belongs to the Content-Type field read last.
+bool ContinuesContentType(const LineRecord *line, const ScanState *scan) {
+    if (scan->contentTypeCont == kTypeNextLine) return true;
+    return scan->contentTypeCont == kTypeFolded && IsFoldedLine(line);
 }
 
 uint16_t TransferEncodingOf(LowerLine &lower) {
@@ -167,15 +311,29 @@ uint16_t TransferEncodingOf(LowerLine &lower) {
     return ENC_MIME_UNKNOWN;
 }
 
+// In a mail file, the headers of a message that gave no boundary (and whose
+// body is no message of its own) are over: only a multipart has parts
+// (RFC 2046), so the body's lines are text, quoted-printable or base64
+// as the headers said, and no line of it is a MIME header.
+void EnterMailBody(ScanState *scan) {
+    scan->scanFlags |= SCAN_MAIL_BODY;
+    if (scan->encoding != ENC_QUOTED && scan->encoding != ENC_BASE64)
+        scan->mimeState = static_cast<uint16_t>(scan->mimeState & ~MIME_PART);
+}
+
 // The blank line that ends a header block.
 void EndHeaderBlock(LineRecord *line, ScanState *scan) {
     EndLevelHeaderBlock(scan);
+    const bool innerMessage = (scan->scanFlags & SCAN_INNER_MESSAGE) != 0;
+    scan->scanFlags = static_cast<uint16_t>(scan->scanFlags & ~SCAN_INNER_MESSAGE);
     if (scan->encoding == ENC_QUOTED) scan->scanFlags |= SCAN_QUOTED;
     if (scan->encoding == ENC_BASE64) line->lineFlags |= LINE_DATA_BEGIN;
     const uint16_t seen = MIME_IN_PARTS | MIME_PREAMBLE;
     if ((scan->mimeState & MIME_BOUNDARY) != 0 && (scan->mimeState & seen) == 0) {
         scan->mimeState |= MIME_PREAMBLE;
     }
+    if ((scan->scanFlags & SCAN_MAIL_FILE) && (scan->mimeState & MIME_BOUNDARY) == 0 && !innerMessage)
+        EnterMailBody(scan);
 }
 
 bool HasBoundary(const ScanState *scan) { return (scan->mimeState & MIME_BOUNDARY) != 0; }
@@ -206,8 +364,11 @@ void FollowOtherLine(LineRecord *line, ScanState *scan) {
 // Kept out of LookForMimeHeaders, whose common path then needs no frame.
 [[gnu::noinline]] void ReadFieldLine(LineRecord *line, ScanState *scan) {
     LowerLine lower(line);
-    if (scan->contentTypeCont != 0 || lower.BeginsWith(geninit::kContentType)) {
-        ReadContentTypeParameters(line, lower, scan);
+    const bool typeLine = lower.BeginsWith(geninit::kContentType);
+    if (typeLine || ContinuesContentType(line, scan)) {
+        ReadContentTypeParameters(line, lower, scan, typeLine);
+    } else {
+        scan->contentTypeCont = kTypeNotContinued;
     }
     if (lower.BeginsWith(geninit::kContentTransferEncoding)) {
         scan->encoding = TransferEncodingOf(lower);

@@ -15,8 +15,10 @@
  *
  * The end of the data is kept in endFound, apart from lastIndex, which then
  * holds the index of the last decoded byte (-1 for none).  Any failure (a
- * part file that cannot be opened again, an allocation that fails) ends the
- * data at the point reached, with the scanner back on the host input.
+ * part file that cannot be opened again or listed, an allocation that
+ * fails), and data that goes on past the kMaxDecodedBytes a stream holds,
+ * end the data at the point reached, with the scanner back on the host
+ * input, and set dataCut: the stream is shorter than its data, and says so.
  */
 #include <algorithm>
 #include <cstring>
@@ -29,19 +31,20 @@ namespace vs_text {
 
 namespace {
 
-// blockCapacity grows in whole steps and is 16 bits wide: the largest
-// table it can describe.
-constexpr uint16_t kMaxBlocks = 0xFFFF - (0xFFFF % kBlockStartStep);
 // fileCount is 16 bits wide and kNotAdded is not an index.
 constexpr uint16_t kMaxFiles = kNotAdded;
 
 // Opens the named file beside the host file and wraps it in a CharStream of
-// its own; null (with nothing left open) when either fails.
-CharStream *OpenPartStream(const char *name, const UueStream *uue) {
+// its own; null (with nothing left open) when either fails.  A file that
+// opens but cannot be read cuts the data.
+CharStream *OpenPartStream(const char *name, UueStream *uue) {
     IoObject *io = OpenBesideHost(name, uue);
     if (io == nullptr) return nullptr;
     CharStream *cs = VwBlockToChar(io);
-    if (cs == nullptr) CloseBesideHost(io);
+    if (cs == nullptr) {
+        CloseBesideHost(io);
+        uue->dataCut = 1;
+    }
     return cs;
 }
 
@@ -56,9 +59,11 @@ void ReadFromPart(UueStream *uue, CharStream *cs, uint16_t file) {
 // is on hostInput when this is called.
 bool EnterListedFile(UueStream *uue, uint16_t file) {
     if (file == 0) return true;
-    if (file >= uue->fileCount) return false;
-    CharStream *cs = OpenPartStream(uue->fileNames[file], uue);
-    if (cs == nullptr) return false;
+    CharStream *cs = file < uue->fileCount ? OpenPartStream(uue->fileNames[file], uue) : nullptr;
+    if (cs == nullptr) {
+        uue->dataCut = 1;  // the data went on in that file the first time
+        return false;
+    }
     ReadFromPart(uue, cs, file);
     return true;
 }
@@ -78,7 +83,9 @@ bool EnterNextFile(UueStream *uue) {
     if (cs == nullptr) return false;
     const uint16_t index = UUEAddFile(name, uue);
     if (index == kNotAdded) {
+        // The data goes on in a file that cannot be listed.
         ClosePartStream(cs);
+        uue->dataCut = 1;
         return false;
     }
     uue->partNumber = static_cast<uint16_t>(uue->partNumber + 1);
@@ -98,14 +105,14 @@ uint32_t BytesLeftInLine(const UueStream *uue) {
     return uue->lineOffset < len ? len - uue->lineOffset : 0;
 }
 
-// Fills blockBuffer from the current line on, beginning at its byte
-// `lineOffset`.  Returns the bytes placed; *ended tells whether the data
-// ended before the block was full.
-uint32_t FillBlock(UueStream *uue, uint16_t lineOffset, bool *ended) {
+// Fills blockBuffer, up to room bytes, from the current line on, beginning
+// at its byte `lineOffset`.  Returns the bytes placed; *ended tells whether
+// the data ended before room was full.
+uint32_t FillBlock(UueStream *uue, uint16_t lineOffset, uint32_t room, bool *ended) {
     *ended = false;
     uue->lineOffset = lineOffset;
     uint32_t placed = 0;
-    while (placed < kUueBlockSize) {
+    while (placed < room) {
         if (BytesLeftInLine(uue) == 0) {
             ReadNextUueLine(uue);
             if (uue->line.len == 0) {
@@ -113,7 +120,7 @@ uint32_t FillBlock(UueStream *uue, uint16_t lineOffset, bool *ended) {
                 break;
             }
         }
-        const uint32_t n = std::min(BytesLeftInLine(uue), kUueBlockSize - placed);
+        const uint32_t n = std::min(BytesLeftInLine(uue), room - placed);
         std::memcpy(uue->blockBuffer + placed, uue->line.text + uue->lineOffset, n);
         placed += n;
         uue->lineOffset = static_cast<uint16_t>(uue->lineOffset + n);
@@ -132,11 +139,30 @@ bool IsPastEnd(const UueStream *uue, uint32_t position) {
     return uue->endFound != 0 && static_cast<int64_t>(position) > uue->lastIndex;
 }
 
+// The room the data has in a block: the last block a stream can hold ends
+// one byte short, at kMaxDecodedBytes.
+uint32_t BlockRoom(uint32_t block) {
+    const uint64_t first = static_cast<uint64_t>(block) * kUueBlockSize;
+    return static_cast<uint32_t>(std::min<uint64_t>(kUueBlockSize, kMaxDecodedBytes - first));
+}
+
+// After a block filled to its room: whether any data follows.  Reads on.
+bool MoreDataFollows(UueStream *uue) {
+    if (BytesLeftInLine(uue) != 0) return true;
+    ReadNextUueLine(uue);
+    return uue->line.len != 0;
+}
+
 }  // namespace
 
-void UUEEndData(UueStream *uue, uint16_t block, uint32_t placed) {
+void UUEEndData(UueStream *uue, uint32_t block, uint32_t placed) {
     uue->endFound = 1;
-    uue->lastIndex = static_cast<int32_t>(static_cast<int64_t>(block) * kUueBlockSize + placed - 1);
+    uue->lastIndex = static_cast<int64_t>(block) * kUueBlockSize + placed - 1;
+}
+
+void UUECutData(UueStream *uue, uint32_t block, uint32_t placed) {
+    UUEEndData(uue, block, placed);
+    uue->dataCut = 1;
 }
 
 void UUEReturnToHost(UueStream *uue) {
@@ -152,7 +178,7 @@ uint8_t *UUELockBuffer(UueStream *uue) {
     // Reads go forward block by block and seeks decode up to their target,
     // so a position that is asked for has its start recorded.
     if (block >= uue->blockCount) return nullptr;
-    if (!UUELoadBlock(static_cast<uint16_t>(block), uue)) return nullptr;
+    if (!UUELoadBlock(block, uue)) return nullptr;
     if (IsPastEnd(uue, uue->position)) return nullptr;
     uue->blockOffset = uue->position % kUueBlockSize;
     return uue->blockBuffer;
@@ -160,9 +186,9 @@ uint8_t *UUELockBuffer(UueStream *uue) {
 
 void UUEUnlockBuffer(UueStream *) {}
 
-bool UUELoadBlock(uint16_t block, UueStream *uue) {
+bool UUELoadBlock(uint32_t block, UueStream *uue) {
     if (!EnsureBlockBuffer(uue)) {
-        UUEEndData(uue, 0, 0);  // nothing can ever be held
+        UUECutData(uue, 0, 0);  // nothing can ever be held
         return false;
     }
     if (block == uue->loadedBlock) return true;
@@ -173,7 +199,7 @@ bool UUELoadBlock(uint16_t block, UueStream *uue) {
     if (start.file != uue->currentFile) {
         UUEReturnToHost(uue);
         if (!EnterListedFile(uue, start.file)) {
-            UUEEndData(uue, block, 0);
+            UUECutData(uue, block, 0);
             return false;
         }
     }
@@ -186,12 +212,24 @@ bool UUELoadBlock(uint16_t block, UueStream *uue) {
 
     bool ended = true;
     uint32_t placed = 0;
-    if (uue->line.len != 0) placed = FillBlock(uue, start.lineOffset, &ended);
+    const uint32_t room = BlockRoom(block);
+    if (uue->line.len != 0) placed = FillBlock(uue, start.lineOffset, room, &ended);
     if (ended) UUEEndData(uue, block, placed);
-    uue->highWater = (static_cast<uint32_t>(block) + 1) * kUueBlockSize - 1;
-    // Once the end is known no block after it is started.
-    if (!ended && !uue->endFound && block == uue->blockCount - 1 && UUEAddOffset(uue) == kNotAdded)
-        UUEEndData(uue, block, placed);  // no start for the next block: the data ends here
+    uue->highWater = static_cast<uint32_t>(
+        std::min<uint64_t>((static_cast<uint64_t>(block) + 1) * kUueBlockSize, kMaxDecodedBytes) - 1);
+    // Once the end is known no block after it is started; the last block a
+    // stream holds has none after it.
+    if (!ended && !uue->endFound && block == uue->blockCount - 1) {
+        if (room < kUueBlockSize) {
+            if (MoreDataFollows(uue)) {
+                UUECutData(uue, block, placed);
+            } else {
+                UUEEndData(uue, block, placed);
+            }
+        } else if (UUEAddOffset(uue) == kNoBlockAdded) {
+            UUECutData(uue, block, placed);  // no start for the next block: the data ends here
+        }
+    }
     if (placed == 0) return false;
     uue->loadedBlock = block;
     return true;
@@ -221,7 +259,7 @@ void ReadNextUueLine(UueStream *uue) {
             uue->fileEnded = (flags & LINE_LAST) != 0;
             // A base64 line all of whose values wait for the next line's
             // gives no byte yet; the data goes on.
-            if (uue->line.len != 0 || !(uue->scan.mimeState & MIME_PART)) return;
+            if (uue->line.len != 0 || !InMimeData(&uue->scan)) return;
             if (!uue->fileEnded) continue;
             uue->fileEnded = 0;
         }
@@ -232,13 +270,14 @@ void ReadNextUueLine(UueStream *uue) {
     EndOfDataLine(uue);
 }
 
-uint16_t UUEAddOffset(UueStream *uue) {
-    if (uue->blockCount >= kMaxBlocks) return kNotAdded;
+uint32_t UUEAddOffset(UueStream *uue) {
+    if (uue->blockCount >= kMaxBlocks) return kNoBlockAdded;
     if (uue->blockCount >= uue->blockCapacity) {
-        const uint16_t capacity = static_cast<uint16_t>(uue->blockCapacity + kBlockStartStep);
+        const uint32_t capacity =
+            uue->blockCapacity == 0 ? kBlockStartStep : std::min(2 * uue->blockCapacity, kMaxBlocks);
         auto *grown = static_cast<BlockStart *>(
             VtRealloc(uue->blockStarts, static_cast<size_t>(capacity) * sizeof(BlockStart)));
-        if (grown == nullptr) return kNotAdded;
+        if (grown == nullptr) return kNoBlockAdded;
         uue->blockStarts = grown;
         uue->blockCapacity = capacity;
     }

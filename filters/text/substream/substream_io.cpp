@@ -121,8 +121,8 @@ void RecordHostFile(UueStream *uue, const char *fileName) {
 // Decodes the last recorded block; false when that brought nothing new.
 bool DecodeLastBlock(UueStream *uue) {
     if (uue->blockCount == 0) return false;
-    const uint16_t before = uue->blockCount;
-    UUELoadBlock(static_cast<uint16_t>(before - 1), uue);
+    const uint32_t before = uue->blockCount;
+    UUELoadBlock(before - 1, uue);
     return uue->endFound != 0 || uue->blockCount > before;
 }
 
@@ -187,6 +187,12 @@ void DoSpecial(uint32_t start, IoObject **ioOut, uint32_t flags, TextProc *proc)
 
     ScanState &scan = uue->scan;
     scan.mimeState = static_cast<uint16_t>(flags >> 16);
+    if (scan.mimeState & MIME_QUOTED_BODY) {
+        // A block in a quoted-printable body: its lines are read as that
+        // body's are.
+        scan.mimeState = static_cast<uint16_t>(scan.mimeState & ~MIME_QUOTED_BODY);
+        if (scan.mimeState & MIME_PART) scan.scanFlags |= SCAN_QUOTED;
+    }
     const uint16_t markedEncoding = static_cast<uint16_t>(flags);
     if (scan.mimeState != 0) scan.encoding = markedEncoding;
     if (scan.mimeState & MIME_BOUNDARY) EndDataAtAnyDelimiter(&scan);
@@ -199,7 +205,11 @@ void DoSpecial(uint32_t start, IoObject **ioOut, uint32_t flags, TextProc *proc)
     uue->line.len = 0;
     uue->line.text[0] = 0;
     // An open that finds no data yields an empty file.
-    if (!found || UUEAddOffset(uue) == kNotAdded) UUEEndData(uue, 0, 0);
+    if (!found) {
+        UUEEndData(uue, 0, 0);
+    } else if (UUEAddOffset(uue) == kNoBlockAdded) {
+        UUECutData(uue, 0, 0);
+    }
     CheckUueStream(uue);
 }
 
@@ -285,6 +295,11 @@ int32_t SubStreamGetInfo(IoObject *io, uint32_t infoId, void *buffer) {
     case VW_UUE_INFO_KIND: {
         const uint32_t kind = 2;
         if (buffer != nullptr) std::memcpy(buffer, &kind, sizeof kind);
+        return 0;
+    }
+    case VW_UUE_INFO_CUT: {
+        const uint32_t cut = uue->dataCut != 0 ? 1 : 0;
+        if (buffer != nullptr) std::memcpy(buffer, &cut, sizeof cut);
         return 0;
     }
     default:

@@ -38,12 +38,22 @@ constexpr uint32_t kUueBlockSize = 4096;
 // Name fields: at most 255 bytes and a terminating zero.
 constexpr size_t kUueNameSize = VW_UUE_NAME_SIZE;
 constexpr size_t kUueNameMax = kUueNameSize - 1;
+// The decoded bytes a stream holds at most: its positions are 32 bits,
+// and the position after its last byte must be one of them.
+constexpr uint64_t kMaxDecodedBytes = 0xFFFFFFFFu;
+// The blocks that hold them: block numbers are 32 bits, so that any
+// attachment a stream can hold is whole (16 bits held 268 MB).
+constexpr uint32_t kMaxBlocks =
+    static_cast<uint32_t>((kMaxDecodedBytes + kUueBlockSize - 1) / kUueBlockSize);
 // loadedBlock when blockBuffer holds no block.
-constexpr uint16_t kNoLoadedBlock = 0xFFFF;
-// Returned by UUEAddOffset and UUEAddFile when nothing could be added.
+constexpr uint32_t kNoLoadedBlock = 0xFFFFFFFFu;
+// Returned by UUEAddFile when nothing could be added.
 constexpr uint16_t kNotAdded = 0xFFFF;
-// blockStarts grows by this many entries at a time.
-constexpr uint16_t kBlockStartStep = 16;
+// Returned by UUEAddOffset when nothing could be added.
+constexpr uint32_t kNoBlockAdded = 0xFFFFFFFFu;
+// blockStarts holds this many entries at first and doubles when full, so
+// that a stream of a million blocks reallocates it twenty times.
+constexpr uint32_t kBlockStartStep = 16;
 // The marker byte that stands for each digit of the part number in a template.
 constexpr uint8_t kPartDigitMarker = 0xFD;
 // FillFNameTemplate writes the part number into a work area of this many digits.
@@ -76,13 +86,14 @@ struct UueStream {
     uint16_t fileCount;
     uint32_t position;   // read position in the decoded data
     uint32_t highWater;  // last byte of the block decoded last
-    int32_t lastIndex;   // last decoded byte once endFound (-1: none)
+    int64_t lastIndex;   // last decoded byte once endFound (-1: none)
     uint16_t endFound;   // 1 once the end of the data is known
+    uint16_t dataCut;    // 1 when the data went on past what could be decoded (UueGetInfo)
     vs_text::BlockStart *blockStarts;
-    uint16_t blockCount;
-    uint16_t blockCapacity;
+    uint32_t blockCount;
+    uint32_t blockCapacity;
     uint8_t *blockBuffer;                     // kUueBlockSize bytes
-    uint16_t loadedBlock;                     // block in blockBuffer, kNoLoadedBlock when none
+    uint32_t loadedBlock;                     // block in blockBuffer, kNoLoadedBlock when none
     uint16_t currentFile;                     // index in fileNames of the file scan reads
     uint16_t fileEnded;                       // it ended right after the data line taken last
     char lastFileName[vs_text::kUueNameSize];  // the name added last to fileNames
@@ -131,17 +142,21 @@ uint8_t *UUELockBuffer(UueStream *uue);
 // Counterpart of each successful lock; nothing to release.
 void UUEUnlockBuffer(UueStream *uue);
 // Decodes the block into blockBuffer: true when it holds data.
-bool UUELoadBlock(uint16_t block, UueStream *uue);
+bool UUELoadBlock(uint32_t block, UueStream *uue);
 // Reads up to the next data line, decoded; crosses into the next part file
 // when a file ends.  line.len is 0 once the data has ended.
 void ReadNextUueLine(UueStream *uue);
 // Records the current point as the start of the next block: its index, or
-// kNotAdded when the table cannot grow.
-uint16_t UUEAddOffset(UueStream *uue);
+// kNoBlockAdded when the table cannot grow.
+uint32_t UUEAddOffset(UueStream *uue);
 // Appends a file name (null: an empty entry): its index, or kNotAdded.
 uint16_t UUEAddFile(const char *name, UueStream *uue);
 // Marks the end of the data after `placed` bytes of `block`.
-void UUEEndData(UueStream *uue, uint16_t block, uint32_t placed);
+void UUEEndData(UueStream *uue, uint32_t block, uint32_t placed);
+// The same where the data goes on but no more of it can be decoded (a limit,
+// a failed allocation, a part file that cannot be opened again): the stream
+// says so (VW_UUE_INFO_CUT).
+void UUECutData(UueStream *uue, uint32_t block, uint32_t placed);
 // Leaves a part file being read (closing it) and returns to hostInput.
 void UUEReturnToHost(UueStream *uue);
 

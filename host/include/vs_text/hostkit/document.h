@@ -107,7 +107,8 @@ public:
     EmbeddedFile &operator=(const EmbeddedFile &) = delete;
 
     // Reads up to count bytes of the decoded file; 0 at its end.
-    // Throws DocumentError when the sub-stream fails.
+    // Throws DocumentError when the sub-stream fails, and at the end when
+    // the filter could not decode all of the file: never a silent cut.
     size_t read(void *buffer, size_t count);
     // The name the encoded data gives itself (UueGetInfo id 6; empty for a
     // MIME part, whose name is in the marker).

@@ -12,8 +12,9 @@
  * of the body, which part it belongs to and how to read it:
  *   - a text part's lines (7bit, 8bit, or quoted-printable, which the filter
  *     has decoded) are read in the part's charset; a part with no charset, or
- *     one that says nothing (us-ascii, unknown-8bit) or that ICU does not
- *     know, is read in the stream's set;
+ *     one that says nothing (us-ascii, unknown-8bit), is read in the stream's
+ *     set, and one that names a set no one knows in the set detection
+ *     (detect.h) finds in its first 16 KiB;
  *   - a text part in base64, not an attachment, is the filter's encoded-block
  *     marker: its decoded bytes are read through the sub-stream, between two
  *     reads of the stream, and shown as text in its charset;
@@ -27,10 +28,16 @@
  *     words decoded, unless MailViewOptions::rawHeaders keeps the lines as
  *     they stand;
  *   - a message/rfc822 part that is not encoded opens a header block of its
- *     own; a multipart/digest's parts are messages by default;
- *   - preambles, epilogues and delimiters are text in the stream's set.
+ *     own, as does a message/external-body part (the external body's
+ *     headers); a multipart/digest's parts are messages by default;
+ *   - preambles, epilogues and delimiters are text in the stream's set;
+ *     a multipart whose boundary delimits no part of its own is shown so
+ *     and is one attachment of its body (unnamed, of its multipart type).
  * From, Subject and Date come from the message's own header block (the
- * first of each, any case of the name), decoded and unfolded.
+ * first of each, any case of the name), decoded and unfolded.  Raw 8-bit
+ * bytes in a header are UTF-8 when they are valid UTF-8, else in the
+ * message's own charset: its Content-Type's, else its first text part's,
+ * else the set detection (detect.h) finds in them.
  *
  * The stream's set must be a single-byte set (the mail types); codes above
  * 0xFF are shown as '?'.  A delimiter the filter hides after a base64 part
@@ -149,6 +156,10 @@ private:
     struct Multipart {
         std::string boundary;
         bool digest;
+        std::string type, encoding;  // its Content-Type and Content-Transfer-Encoding
+        bool parts = false;          // a delimiter of its own has begun a part
+        std::string body;            // until then: its lines, joined by the file's line end
+        bool bodyLines = false;      // body holds a line
     };
     struct PendingBody;
 
@@ -169,8 +180,11 @@ private:
         return !multiparts_.empty() && line.size() >= 2 && line[0] == '-' && line[1] == '-';
     }
     void endBody(bool atDelimiter);
+    void endMultipartWithoutParts(bool atDelimiter);
     void beginPart();
     void decodePendingBody(Document &document);
+    std::unique_ptr<detail::PartDecoder> detectedDecoder(std::string_view bytes, size_t part);
+    void endDetection();
     bool isAttachment() const;
     std::string partName() const;
     std::string typeOf() const;
@@ -184,6 +198,9 @@ private:
         emitUtf8("\n");
     }
     void emitMarker(const std::string &name);
+    void flushFull();
+    bool holdsHeader(std::string_view raw) const;
+    void decideHeaderCharset(const std::string &label);
 
     TextSink *sink_;
     MailViewOptions options_;
@@ -217,6 +234,7 @@ private:
     bool messageHeaders_ = true;       // in the message's own header block
     bool firstLine_ = true;
     std::string header_;               // the field being unfolded
+    bool fieldsInBlock_ = false;       // a field of the part's header block has been seen
     Part part_;
     std::vector<Multipart> multiparts_;  // open multiparts, outermost first
 
@@ -226,6 +244,25 @@ private:
     bool collectedLine_ = false;
     bool bodyStartWanted_ = false;  // the collected attachment's body starts at the stream's position
     std::unique_ptr<PendingBody> pendingBody_;
+    // A text part whose charset no one knows: its lines, kept as bytes until
+    // detection has read kDetectedBytes of them or the part ends.
+    static constexpr size_t kDetectedBytes = 16 * 1024;
+    std::optional<size_t> detectPart_;  // its index in textParts_
+    std::string detectBytes_;
+
+    // Header bytes that are no UTF-8 are read in the message's own charset
+    // (its Content-Type's, else its first text part's, else what detection
+    // finds): until that is known, such headers are held, and the output
+    // after them (up to kHoldSize) with them.
+    struct HeldHeader {
+        size_t at;                         // where in out_ its line goes
+        std::string raw;                   // the field, or a field's value
+        std::optional<std::string> *field; // the value's place in fields_; null for a line
+    };
+    static constexpr size_t kHoldSize = 1024 * 1024;
+    std::vector<HeldHeader> held_;
+    bool headerCharsetKnown_ = false;
+    std::string headerCharset_ = "windows-1252";  // an ICU name
 
     MailFields fields_;
     std::vector<MailTextPart> textParts_;

@@ -6,6 +6,7 @@
 #   text-utf16.txt  the same prose as UTF-16, little-endian, after FF FE
 #   text-sjis.txt   Japanese prose in Shift-JIS, with ASCII words and digits
 #   mails/          4 KB mails (windows-1252 bodies); MEGABYTES * 256 of them
+#   zeros.bin       a sparse file: nothing but zero bytes
 # and beside each text its UTF-8 rendering by iconv (NAME.iconv).
 # The prose is drawn from a fixed word list by a fixed pseudo-random
 # sequence, so every run writes the same bytes, lines of varying length.
@@ -67,6 +68,7 @@ if [ ! -s "$dir/text-sjis.txt" ]; then
   prose "$bytes" $(printf '%b' "$japanese_words") | iconv -f UTF-8 -t SHIFT_JIS > "$dir/text-sjis.txt"
   iconv -f SHIFT_JIS -t UTF-8 "$dir/text-sjis.txt" > "$dir/text-sjis.txt.iconv"
 fi
+[ -s "$dir/zeros.bin" ] || truncate -s "$bytes" "$dir/zeros.bin"
 if [ ! -s "$dir/mails/list" ]; then
   mkdir -p "$dir/mails"
   # shellcheck disable=SC2086

@@ -7,6 +7,7 @@
 #   text-sjis.txt   Japanese prose in Shift-JIS, with ASCII words and digits
 #   mails/          4 KB mails (windows-1252 bodies); MEGABYTES * 256 of them
 #   zeros.bin       a sparse file: nothing but zero bytes
+#   start.txt       a small plain ASCII file, whatever MEGABYTES says
 # and beside each text its UTF-8 rendering by iconv (NAME.iconv).
 # The prose is drawn from a fixed word list by a fixed pseudo-random
 # sequence, so every run writes the same bytes, lines of varying length.
@@ -69,6 +70,7 @@ if [ ! -s "$dir/text-sjis.txt" ]; then
   iconv -f SHIFT_JIS -t UTF-8 "$dir/text-sjis.txt" > "$dir/text-sjis.txt.iconv"
 fi
 [ -s "$dir/zeros.bin" ] || truncate -s "$bytes" "$dir/zeros.bin"
+[ -s "$dir/start.txt" ] || prose 2000 the of and to in a is that for it was on with as 1998 2024 price: > "$dir/start.txt"
 if [ ! -s "$dir/mails/list" ]; then
   mkdir -p "$dir/mails"
   # shellcheck disable=SC2086

@@ -20,7 +20,10 @@ using vs_text::hostkit::detail::ContentType;
 using vs_text::hostkit::detail::ParseContentType;
 using vs_text::hostkit::detail::ParseContentTypeByGMime;
 using vs_text::hostkit::detail::ParseSimpleContentType;
+using vs_text::hostkit::detail::Disposition;
 using vs_text::hostkit::detail::ParseDisposition;
+using vs_text::hostkit::detail::ParseDispositionByGMime;
+using vs_text::hostkit::detail::ParseSimpleDisposition;
 using vs_text::hostkit::detail::PartDecoder;
 using vs_text::hostkit::detail::ResolveCharsetLabel;
 
@@ -95,6 +98,18 @@ TEST(HeaderParameters, NamesFromEveryForm) {
     EXPECT_EQ(ParseContentType("garbage").type, "");
 }
 
+// A value of one of heads and up to three of parameters, with a stray piece
+// put in at some place half the time.
+template <size_t H, size_t P>
+std::string RandomValue(std::mt19937 &random, const char *const (&heads)[H], const char *const (&parameters)[P]) {
+    static const char *const strays[] = {";", " ", "\t", "=", "\"", "charset", "name", "a b", "=?", "(", ")", "?",
+                                         "\\", "*", ",", "/", "\xC3\xA9", "''", "%41", "filename"};
+    std::string value = heads[random() % H];
+    for (int n = static_cast<int>(random() % 4); n > 0; --n) value += parameters[random() % P];
+    if (random() % 2) value.insert(random() % (value.size() + 1), strays[random() % std::size(strays)]);
+    return value;
+}
+
 std::string Show(const ContentType &t) {
     return "[" + t.type + "] charset [" + t.charset + "] name [" + t.name + "] boundary [" + t.boundary + "]";
 }
@@ -143,16 +158,54 @@ TEST(HeaderParameters, TheCommonFormReadsAsGMimeReadsIt) {
     const char *types[] = {"text/plain", "Multipart/Mixed", "text", "/plain", "application/x-y.z+1"};
     const char *parameters[] = {"; charset=utf-8", "; name=\"a b.txt\"", "; boundary=\"=_x\"", ";\tBoundary=y",
                                 "; format=flowed", "; charset=\"\"", " ;", ";", "; CharSet=\"iso-8859-1\""};
-    const char *strays[] = {";", " ", "\t", "=", "\"", "charset", "name", "a b", "=?", "(", ")", "?",
-                            "\\", "*", ",", "/", "\xC3\xA9", "''", "%41"};
     std::mt19937 random(12);
     size_t simple = 0;
     for (int i = 0; i < 20000; ++i) {
-        std::string value = types[random() % std::size(types)];
-        for (int n = static_cast<int>(random() % 4); n > 0; --n) value += parameters[random() % std::size(parameters)];
-        if (random() % 2) value.insert(random() % (value.size() + 1), strays[random() % std::size(strays)]);
+        const std::string value = RandomValue(random, types, parameters);
         if (ParseSimpleContentType(value)) ++simple;
         ASSERT_EQ(Show(ParseContentType(value)), Show(ParseContentTypeByGMime(value))) << "value '" << value << "'";
+    }
+    EXPECT_GT(simple, 1000u) << "the generated values should reach the common path often";
+}
+
+std::string Show(const Disposition &d) { return "[" + d.kind + "] filename [" + d.filename + "]"; }
+
+// The same for Content-Disposition values.
+TEST(HeaderParameters, TheCommonDispositionReadsAsGMimeReadsIt) {
+    struct Case {
+        const char *value;
+        bool simple;  // read without GMime
+    } cases[] = {
+        {"attachment; filename=\"scan-00003.bin\"", true},
+        {"attachment; filename=report.pdf", true},
+        {"Attachment;\tFileName=\"a b.txt\"; size=1024", true},
+        {"inline", true},
+        {"inline; filename=\"\"", true},
+        {"attachment;", true},
+        {"attachment; filename*=utf-8''Pr%C3%A4sentation.pdf", false},
+        {"attachment; filename=\"=?iso-8859-1?Q?B=FCro?=\"", false},
+        {"attachment; filename=\"a\\\"b\"", false},
+        {"attachment; filename=a; filename=b", false},
+        {"attachment; filename = a", false},
+        {"attachment (comment); filename=a", false},
+        {"attachment; filename=caf\xE9.txt", false},
+        {"", false},
+        {"; filename=a", false},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(ParseSimpleDisposition(c.value).has_value(), c.simple) << c.value;
+        EXPECT_EQ(Show(ParseDisposition(c.value)), Show(ParseDispositionByGMime(c.value))) << c.value;
+    }
+    const char *kinds[] = {"attachment", "Inline", "form-data", "x.y+1", ""};
+    const char *parameters[] = {"; filename=\"a b.txt\"", "; filename=x.pdf", ";\tFILENAME=y", "; size=12",
+                                "; creation-date=\"Mon, 1 Jan 2024 10:00:00 +0100\"", "; name=z", " ;", ";",
+                                "; filename=\"\""};
+    std::mt19937 random(23);
+    size_t simple = 0;
+    for (int i = 0; i < 20000; ++i) {
+        const std::string value = RandomValue(random, kinds, parameters);
+        if (ParseSimpleDisposition(value)) ++simple;
+        ASSERT_EQ(Show(ParseDisposition(value)), Show(ParseDispositionByGMime(value))) << "value '" << value << "'";
     }
     EXPECT_GT(simple, 1000u) << "the generated values should reach the common path often";
 }

@@ -15,6 +15,7 @@
 namespace {
 
 using vs_text::CopyRunAbove;
+using vs_text::CopyRunUntil;
 using vs_text::RunOfAsciiGraphics;
 using vs_text::RunOfZeros;
 
@@ -35,6 +36,15 @@ size_t AboveCr(const uint8_t *p, size_t n) {
     return run;
 }
 
+// The measure of CopyRunUntil '=', checked likewise.
+size_t UntilEquals(const uint8_t *p, size_t n) {
+    auto out = std::make_unique<uint8_t[]>(n);
+    const size_t run = CopyRunUntil(p, n, '=', out.get());
+    EXPECT_LE(run, n);
+    EXPECT_EQ(std::memcmp(out.get(), p, run), 0) << "the run of " << run << " bytes copied";
+    return run;
+}
+
 const StopCase kStops[] = {
     {"above CR: a text byte, then LF", 'a', 10, AboveCr},
     {"above CR: a high byte, then CR", 0xE9, 13, AboveCr},
@@ -44,6 +54,8 @@ const StopCase kStops[] = {
     {"ASCII graphics: DEL, then a lead byte", 0x7F, 0x80, RunOfAsciiGraphics},
     {"ASCII graphics: a letter, then 0xFF", 'z', 0xFF, RunOfAsciiGraphics},
     {"ASCII graphics: a digit, then 0x1F", '7', 0x1F, RunOfAsciiGraphics},
+    {"until '=': text, then '='", 'a', '=', UntilEquals},
+    {"until '=': a high byte, then '='", 0xBD, '=', UntilEquals},
     {"zeros: then 1", 0, 1, RunOfZeros},
     {"zeros: then 0x80", 0, 0x80, RunOfZeros},
     {"zeros: then 0xFF", 0, 0xFF, RunOfZeros},

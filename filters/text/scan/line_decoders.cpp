@@ -17,8 +17,10 @@
  * 128 or more included) has the value 255, which the group masks turn into
  * 63.  Judging whether a line is data is the data-line test's task.
  */
+#include <array>
 #include <cstring>
 
+#include "charinput/byte_runs.h"
 #include "scan/decoders.h"
 
 namespace vs_text {
@@ -77,12 +79,19 @@ void MakeEmpty(LineRecord *line) {
 
 // '0'..'9' and 'A'..'F' give 0..15; any other byte its own code, so that
 // only those digits and the bytes below 16 (the terminating zeros among
-// them) count as hex digits.
-uint8_t QuotedDigit(uint8_t c) {
-    if (c >= '0' && c <= '9') return static_cast<uint8_t>(c - '0');
-    if (c >= 'A' && c <= 'F') return static_cast<uint8_t>(c - 'A' + 10);
-    return c;
-}
+// them) count as hex digits.  A table: escapes are most of the bytes of
+// quoted-printable UTF-8.
+constexpr std::array<uint8_t, 256> kQuotedDigits = [] {
+    std::array<uint8_t, 256> digits{};
+    for (unsigned c = 0; c < 256; ++c) {
+        digits[c] = c >= '0' && c <= '9'   ? static_cast<uint8_t>(c - '0')
+                    : c >= 'A' && c <= 'F' ? static_cast<uint8_t>(c - 'A' + 10)
+                                           : static_cast<uint8_t>(c);
+    }
+    return digits;
+}();
+
+uint8_t QuotedDigit(uint8_t c) { return kQuotedDigits[c]; }
 
 }  // namespace
 
@@ -165,23 +174,32 @@ void FlushBase64(LineRecord *line, ScanState *scan) {
 void DecodeQuoted(LineRecord *line) {
     if (line->len > kMaxQuotedLine) return;
     const uint16_t n = line->len;
+    const uint8_t *const text = line->text;
     uint8_t work[kMaxQuotedLine];
     uint16_t out = 0;
     uint16_t i = 0;
-    while (i < n) {
-        const uint8_t c = line->text[i];
-        if (c == '=') {
+    for (;;) {
+        // The text up to the next '=' is copied as it is found.  out <= i,
+        // so the copy's room, n - i bytes from work + out, lies in work.
+        const size_t run = CopyRunUntil(text + i, n - i, '=', work + out);
+        i = static_cast<uint16_t>(i + run);
+        out = static_cast<uint16_t>(out + run);
+        if (i >= n) break;
+        // At a '=', and at each one right after it: escapes come in runs (a
+        // character of UTF-8 is two or three of them).
+        do {
             // The two characters after it may be the zeros that end the text.
             const uint8_t high = QuotedDigit(LineByte(line, static_cast<uint16_t>(i + 1)));
             const uint8_t low = QuotedDigit(LineByte(line, static_cast<uint16_t>(i + 2)));
             if (high < 16 && low < 16) {
                 work[out++] = static_cast<uint8_t>(high * 16 + low);
                 i = static_cast<uint16_t>(i + 3);
-                continue;
+            } else {
+                work[out++] = '=';
+                ++i;
             }
-        }
-        work[out++] = c;
-        ++i;
+        } while (i < n && text[i] == '=');
+        if (i >= n) break;
     }
     StoreDecoded(line, work, out);
 }

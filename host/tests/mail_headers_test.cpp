@@ -10,12 +10,15 @@
 
 #include <random>
 
+#include <unicode/utf8.h>
+
 #include "part_charset.h"
 
 namespace hostkit_test {
 namespace {
 
 using vs_text::hostkit::detail::DecodeHeaderText;
+using vs_text::hostkit::detail::IsValidUtf8;
 using vs_text::hostkit::detail::ContentType;
 using vs_text::hostkit::detail::ParseContentType;
 using vs_text::hostkit::detail::ParseContentTypeByGMime;
@@ -250,6 +253,36 @@ TEST(PartDecoder, ConvertsPiecesCutInsideACharacter) {
         }
     }
     EXPECT_EQ(PartDecoder::Open("x-no-such-set"), nullptr);
+}
+
+// Valid UTF-8 as ICU reads it, on text put together from ASCII runs of every
+// length around sixteen bytes, sequences of every length, and the bytes and
+// sequences that are no UTF-8 (overlong forms, surrogates, values past
+// U+10FFFF, lone and missing continuation bytes, a sequence cut by the end).
+TEST(Utf8Validity, AgreesWithIcu) {
+    const char *const pieces[] = {"\xC3\xA9", "\xDF\xBF", "\xC2\x80", "\xE2\x82\xAC", "\xE0\xA0\x80", "\xED\x9F\xBF",
+                                  "\xEF\xBF\xBD", "\xF0\x90\x80\x80", "\xF4\x8F\xBF\xBF", "\xC0\xAF", "\xC1\xBF",
+                                  "\xE0\x9F\xBF", "\xED\xA0\x80", "\xF0\x8F\xBF\xBF", "\xF4\x90\x80\x80", "\xF5\x80",
+                                  "\xFF", "\x80", "\xBF", "\xC3", "\xE2\x82", "\xF0\x90\x80"};
+    std::mt19937 random(31);
+    size_t valid = 0;
+    for (int i = 0; i < 20000; ++i) {
+        std::string text;
+        for (int n = static_cast<int>(random() % 6); n > 0; --n) {
+            text += std::string(random() % 40, 'a');
+            text += pieces[random() % std::size(pieces)];
+        }
+        if (random() % 2) text += std::string(random() % 20, 'z');
+        bool icuValid = true;
+        for (int32_t at = 0, length = static_cast<int32_t>(text.size()); at < length;) {
+            UChar32 c;
+            U8_NEXT(text.data(), at, length, c);
+            if (c < 0) icuValid = false;
+        }
+        valid += icuValid;
+        ASSERT_EQ(IsValidUtf8(text), icuValid) << "'" << text << "'";
+    }
+    EXPECT_GT(valid, 1000u) << "the generated text should often be valid";
 }
 
 }  // namespace

@@ -189,9 +189,10 @@ void DecodeQuoted(LineRecord *line) {
         // character of UTF-8 is two or three of them).
         do {
             // The two characters after it may be the zeros that end the text.
-            const uint8_t high = QuotedDigit(LineByte(line, static_cast<uint16_t>(i + 1)));
-            const uint8_t low = QuotedDigit(LineByte(line, static_cast<uint16_t>(i + 2)));
-            if (high < 16 && low < 16) {
+            const bool inside = i + 2 < n;
+            const uint8_t high = QuotedDigit(inside ? text[i + 1] : LineByte(line, static_cast<uint16_t>(i + 1)));
+            const uint8_t low = QuotedDigit(inside ? text[i + 2] : LineByte(line, static_cast<uint16_t>(i + 2)));
+            if ((high | low) < 16) {
                 work[out++] = static_cast<uint8_t>(high * 16 + low);
                 i = static_cast<uint16_t>(i + 3);
             } else {

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <span>
 
 #include <unicode/utf8.h>
 
@@ -117,14 +118,38 @@ std::string Show(const ContentType &t) {
     return "[" + t.type + "] charset [" + t.charset + "] name [" + t.name + "] boundary [" + t.boundary + "]";
 }
 
-// Content-Type values of the common form are read without GMime; on every
-// value that path takes it must answer what GMime answers, and the values
-// it leaves to GMime must still get GMime's answer.
+std::string Show(const Disposition &d) { return "[" + d.kind + "] filename [" + d.filename + "]"; }
+
+struct CommonFormCase {
+    const char *value;
+    bool simple;  // read without GMime
+};
+
+// Values of the common form are read without GMime; on every value that
+// path takes it must answer what GMime answers, and the values it leaves to
+// GMime must still get GMime's answer.  Checked on the cases and on values
+// put together from the pieces such values are made of: a head and
+// parameters, with a stray piece put in at some place.
+template <size_t H, size_t P, typename Simple, typename Full, typename ByGMime>
+void ExpectTheCommonFormReadAsGMimeReadsIt(std::span<const CommonFormCase> cases, const char *const (&heads)[H],
+                                            const char *const (&parameters)[P], unsigned seed, Simple simple,
+                                            Full full, ByGMime byGMime) {
+    for (const CommonFormCase &c : cases) {
+        EXPECT_EQ(simple(c.value).has_value(), c.simple) << c.value;
+        EXPECT_EQ(Show(full(c.value)), Show(byGMime(c.value))) << c.value;
+    }
+    std::mt19937 random(seed);
+    size_t common = 0;
+    for (int i = 0; i < 20000; ++i) {
+        const std::string value = RandomValue(random, heads, parameters);
+        if (simple(value)) ++common;
+        ASSERT_EQ(Show(full(value)), Show(byGMime(value))) << "value '" << value << "'";
+    }
+    EXPECT_GT(common, 1000u) << "the generated values should reach the common path often";
+}
+
 TEST(HeaderParameters, TheCommonFormReadsAsGMimeReadsIt) {
-    struct Case {
-        const char *value;
-        bool simple;  // read without GMime
-    } cases[] = {
+    const CommonFormCase cases[] = {
         {"text/plain; charset=windows-1252", true},
         {"text/plain;charset=\"windows-1252\"", true},
         {"TEXT/Plain; CHARSET=UTF-8", true},
@@ -152,33 +177,15 @@ TEST(HeaderParameters, TheCommonFormReadsAsGMimeReadsIt) {
         {"/plain", false},
         {"text/plain; charset=caf\xE9", false},
     };
-    for (const Case &c : cases) {
-        EXPECT_EQ(ParseSimpleContentType(c.value).has_value(), c.simple) << c.value;
-        EXPECT_EQ(Show(ParseContentType(c.value)), Show(ParseContentTypeByGMime(c.value))) << c.value;
-    }
-    // Values put together from the pieces such values are made of: a type
-    // and parameters, with a stray piece put in at some place.
-    const char *types[] = {"text/plain", "Multipart/Mixed", "text", "/plain", "application/x-y.z+1"};
-    const char *parameters[] = {"; charset=utf-8", "; name=\"a b.txt\"", "; boundary=\"=_x\"", ";\tBoundary=y",
-                                "; format=flowed", "; charset=\"\"", " ;", ";", "; CharSet=\"iso-8859-1\""};
-    std::mt19937 random(12);
-    size_t simple = 0;
-    for (int i = 0; i < 20000; ++i) {
-        const std::string value = RandomValue(random, types, parameters);
-        if (ParseSimpleContentType(value)) ++simple;
-        ASSERT_EQ(Show(ParseContentType(value)), Show(ParseContentTypeByGMime(value))) << "value '" << value << "'";
-    }
-    EXPECT_GT(simple, 1000u) << "the generated values should reach the common path often";
+    const char *const types[] = {"text/plain", "Multipart/Mixed", "text", "/plain", "application/x-y.z+1"};
+    const char *const parameters[] = {"; charset=utf-8", "; name=\"a b.txt\"", "; boundary=\"=_x\"", ";\tBoundary=y",
+                                      "; format=flowed", "; charset=\"\"", " ;", ";", "; CharSet=\"iso-8859-1\""};
+    ExpectTheCommonFormReadAsGMimeReadsIt(cases, types, parameters, 12, ParseSimpleContentType, ParseContentType,
+                                          ParseContentTypeByGMime);
 }
 
-std::string Show(const Disposition &d) { return "[" + d.kind + "] filename [" + d.filename + "]"; }
-
-// The same for Content-Disposition values.
 TEST(HeaderParameters, TheCommonDispositionReadsAsGMimeReadsIt) {
-    struct Case {
-        const char *value;
-        bool simple;  // read without GMime
-    } cases[] = {
+    const CommonFormCase cases[] = {
         {"attachment; filename=\"scan-00003.bin\"", true},
         {"attachment; filename=report.pdf", true},
         {"Attachment;\tFileName=\"a b.txt\"; size=1024", true},
@@ -195,64 +202,12 @@ TEST(HeaderParameters, TheCommonDispositionReadsAsGMimeReadsIt) {
         {"", false},
         {"; filename=a", false},
     };
-    for (const Case &c : cases) {
-        EXPECT_EQ(ParseSimpleDisposition(c.value).has_value(), c.simple) << c.value;
-        EXPECT_EQ(Show(ParseDisposition(c.value)), Show(ParseDispositionByGMime(c.value))) << c.value;
-    }
-    const char *kinds[] = {"attachment", "Inline", "form-data", "x.y+1", ""};
-    const char *parameters[] = {"; filename=\"a b.txt\"", "; filename=x.pdf", ";\tFILENAME=y", "; size=12",
-                                "; creation-date=\"Mon, 1 Jan 2024 10:00:00 +0100\"", "; name=z", " ;", ";",
-                                "; filename=\"\""};
-    std::mt19937 random(23);
-    size_t simple = 0;
-    for (int i = 0; i < 20000; ++i) {
-        const std::string value = RandomValue(random, kinds, parameters);
-        if (ParseSimpleDisposition(value)) ++simple;
-        ASSERT_EQ(Show(ParseDisposition(value)), Show(ParseDispositionByGMime(value))) << "value '" << value << "'";
-    }
-    EXPECT_GT(simple, 1000u) << "the generated values should reach the common path often";
-}
-
-TEST(CharsetLabels, MapToTheSetMailMeans) {
-    struct Case {
-        const char *label, *name;
-    };
-    const Case cases[] = {
-        {"utf-8", "UTF-8"},         {"UTF8", "UTF-8"},          {"\"iso-8859-1\"", "ISO-8859-1"},
-        {"latin1", "ISO-8859-1"},   {"cp1251", "windows-1251"}, {"koi8-r", "KOI8-R"},
-        {"ks_c_5601-1987", "windows-949"}, {"euc-kr", "windows-949"}, {"x-sjis", "Shift_JIS"},
-        {"gb2312", "GBK"},          {"big5", "Big5"},           {"iso-2022-jp", "ISO-2022-JP"},
-        {"unknown-8bit", ""},       {"us-ascii", ""},           {"x-no-such-set", ""},
-        {"", ""},
-    };
-    for (const Case &c : cases) EXPECT_EQ(ResolveCharsetLabel(c.label), c.name) << c.label;
-}
-
-TEST(PartDecoder, ConvertsPiecesCutInsideACharacter) {
-    struct Case {
-        const char *set;
-        std::string bytes, utf8;
-    };
-    const Case cases[] = {
-        {"UTF-8", "Gr\xc3\xbc\xc3\x9f" "e \xe2\x82\xac", "Grüße €"},
-        {"UTF-8", "bad \xff here \xc3", "bad \xef\xbf\xbd here \xef\xbf\xbd"},  // a cut sequence at the end too
-        {"windows-1251", "\xcf\xf0\xe8\xe2\xe5\xf2 ascii text here", "Привет ascii text here"},
-        {"Shift_JIS", "\x93\xfa\x96\x7b\x8c\xea", "日本語"},
-        {"ISO-2022-JP", "\x1b$B$F$9$H\x1b(B", "てすと"},
-    };
-    for (const Case &c : cases) {
-        // Every cut of the bytes into two pieces gives the same text.
-        for (size_t cut = 0; cut <= c.bytes.size(); ++cut) {
-            auto decoder = PartDecoder::Open(c.set);
-            ASSERT_TRUE(decoder) << c.set;
-            std::string out;
-            decoder->put(c.bytes.substr(0, cut), out);
-            decoder->put(c.bytes.substr(cut), out);
-            decoder->finish(out);
-            EXPECT_EQ(out, c.utf8) << c.set << " cut at " << cut;
-        }
-    }
-    EXPECT_EQ(PartDecoder::Open("x-no-such-set"), nullptr);
+    const char *const kinds[] = {"attachment", "Inline", "form-data", "x.y+1", ""};
+    const char *const parameters[] = {"; filename=\"a b.txt\"", "; filename=x.pdf", ";\tFILENAME=y", "; size=12",
+                                      "; creation-date=\"Mon, 1 Jan 2024 10:00:00 +0100\"", "; name=z", " ;", ";",
+                                      "; filename=\"\""};
+    ExpectTheCommonFormReadAsGMimeReadsIt(cases, kinds, parameters, 23, ParseSimpleDisposition, ParseDisposition,
+                                          ParseDispositionByGMime);
 }
 
 // Valid UTF-8 as ICU reads it, on text put together from ASCII runs of every

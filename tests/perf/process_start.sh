@@ -9,24 +9,8 @@
 #   instructions, INPUT a file of DATA_DIR
 set -eu
 vstext=$1 data=$2 limits=$3 kind=$4
-if ! command -v valgrind >/dev/null 2>&1; then
-  echo "valgrind not found: scripts/bootstrap.sh installs it" >&2
-  exit 1
-fi
-line=$(awk -v kind="$kind" '$1 == kind { print; found = 1 } END { exit !found }' "$limits") || {
-  echo "no limit for '$kind' in $limits" >&2
-  exit 1
-}
-set -- $line
-type=$2 input=$3 limit=$4
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT INT TERM
-valgrind --tool=callgrind --callgrind-out-file="$work/out" \
-  "$vstext" text --type "$type" "$data/$input" > "$work/text" 2> "$work/log" || {
-  cat "$work/log" >&2
-  exit 1
-}
-total=$(awk '/^totals:/ { print $2 }' "$work/out")
+. "$(dirname "$0")/callgrind_run.sh"
+total=$(count "$data" --type "$type" "$input")
 awk -v kind="$kind" -v total="$total" -v limit="$limit" 'BEGIN {
   printf "%s: %.2f million instructions (limit %s)\n", kind, total / 1e6, limit
   if (total / 1e6 > limit) { print "over the limit: a run costs more before it reads its file" > "/dev/stderr"; exit 1 }

@@ -13,8 +13,11 @@
  * to the header's declaration.  The kit's version script (kit.map) keeps
  * these names inside the kit: they bind the kit's own calls and nobody
  * else's, so a process that also links one of the libraries calls it
- * directly.  A library that cannot be loaded is a LibraryError at the first
- * call that needs it.
+ * directly.  The detectors are asked before a read: a library of theirs that
+ * cannot be loaded is a LibraryError at the first call that needs it.  GMime
+ * is called inside a read (the mail view's header fields), where nothing may
+ * throw: without it, its functions answer as for a value it cannot read and
+ * the failure waits for the reader (NoteMissingFunction).
  *
  * Threads: the open is under std::call_once and each function's address is
  * a function-local static, initialised once whichever thread comes first.
@@ -68,56 +71,65 @@ Function Real(LibraryOnDemand &library, const char *name) {
 #define VS_TEXT_REAL(library, name) \
     static const auto real = Real<decltype(&name)>(library(), VS_TEXT_NAME_TEXT(name))
 
+// The same inside a read: when the function cannot be found, the failure is
+// noted and the function returns answer.
+#define VS_TEXT_REAL_OR(library, name, answer)                                                 \
+    static const auto real = reinterpret_cast<decltype(&name)>(library().Find(#name));       \
+    if (!real) {                                                                               \
+        vs_text::hostkit::detail::NoteMissingFunction(library().Failure(#name));               \
+        return answer;                                                                         \
+    }
+
 extern "C" {
 
 void g_mime_init(void) {
-    VS_TEXT_REAL(GMime, g_mime_init);
+    VS_TEXT_REAL_OR(GMime, g_mime_init, )
     real();
 }
 
 GMimeParserOptions *g_mime_parser_options_get_default(void) {
-    VS_TEXT_REAL(GMime, g_mime_parser_options_get_default);
+    VS_TEXT_REAL_OR(GMime, g_mime_parser_options_get_default, nullptr)
     return real();
 }
 
 GMimeContentType *g_mime_content_type_parse(GMimeParserOptions *options, const char *str) {
-    VS_TEXT_REAL(GMime, g_mime_content_type_parse);
+    VS_TEXT_REAL_OR(GMime, g_mime_content_type_parse, nullptr)
     return real(options, str);
 }
 
 const char *g_mime_content_type_get_media_type(GMimeContentType *content_type) {
-    VS_TEXT_REAL(GMime, g_mime_content_type_get_media_type);
+    VS_TEXT_REAL_OR(GMime, g_mime_content_type_get_media_type, nullptr)
     return real(content_type);
 }
 
 const char *g_mime_content_type_get_media_subtype(GMimeContentType *content_type) {
-    VS_TEXT_REAL(GMime, g_mime_content_type_get_media_subtype);
+    VS_TEXT_REAL_OR(GMime, g_mime_content_type_get_media_subtype, nullptr)
     return real(content_type);
 }
 
 const char *g_mime_content_type_get_parameter(GMimeContentType *content_type, const char *name) {
-    VS_TEXT_REAL(GMime, g_mime_content_type_get_parameter);
+    VS_TEXT_REAL_OR(GMime, g_mime_content_type_get_parameter, nullptr)
     return real(content_type, name);
 }
 
 GMimeContentDisposition *g_mime_content_disposition_parse(GMimeParserOptions *options, const char *str) {
-    VS_TEXT_REAL(GMime, g_mime_content_disposition_parse);
+    VS_TEXT_REAL_OR(GMime, g_mime_content_disposition_parse, nullptr)
     return real(options, str);
 }
 
 const char *g_mime_content_disposition_get_disposition(GMimeContentDisposition *disposition) {
-    VS_TEXT_REAL(GMime, g_mime_content_disposition_get_disposition);
+    VS_TEXT_REAL_OR(GMime, g_mime_content_disposition_get_disposition, nullptr)
     return real(disposition);
 }
 
 const char *g_mime_content_disposition_get_parameter(GMimeContentDisposition *disposition, const char *name) {
-    VS_TEXT_REAL(GMime, g_mime_content_disposition_get_parameter);
+    VS_TEXT_REAL_OR(GMime, g_mime_content_disposition_get_parameter, nullptr)
     return real(disposition, name);
 }
 
 // GObject's, found through GMime, which depends on it.
 void g_object_unref(gpointer object) {
-    VS_TEXT_REAL(GMime, g_object_unref);
+    VS_TEXT_REAL_OR(GMime, g_object_unref, )
     real(object);
 }
 

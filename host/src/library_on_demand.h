@@ -26,16 +26,30 @@ public:
     // The address of the function or object name in the library or in a
     // library it depends on, opening the library on the first call (any
     // thread; the library stays loaded for the life of the process).  Throws
-    // LibraryError naming the library and the loader's reason when it cannot
-    // be opened, and the name when it is not there.
+    // LibraryError with what Failure gives when it is not there.
     void *Symbol(const char *name);
+    // The same, null when it is not there; for a caller inside a read, where
+    // nothing may throw.
+    void *Find(const char *name) noexcept;
+    // Why name cannot be found: the library and the loader's reason when it
+    // cannot be opened, else that it lacks the name.
+    std::string Failure(const char *name);
 
 private:
+    void open() noexcept;
+
     const char *soname_;
     std::once_flag opened_;
     void *handle_ = nullptr;  // null when the open failed
     std::string openError_;   // the loader's reason, when it failed
 };
+
+// Where a function called inside a read could not be found (its library
+// missing), so that the reader reports it once the read is over: Note keeps
+// the first failure of the calling thread, Take returns it ("" for none) and
+// forgets it.
+void NoteMissingFunction(std::string failure) noexcept;
+std::string TakeMissingFunction() noexcept;
 
 }  // namespace vs_text::hostkit::detail
 

@@ -1,7 +1,8 @@
 /*
  * library_on_demand_test.cpp - LibraryOnDemand: a function found on first
- * use by threads racing to open the library, and the errors for a library
- * that is not there and a name the library lacks.
+ * use by threads racing to open the library, the errors for a library that
+ * is not there and a name the library lacks, and the failures noted inside a
+ * read for its reader.
  */
 #include "library_on_demand.h"
 
@@ -18,6 +19,8 @@ namespace {
 
 using vs_text::hostkit::LibraryError;
 using vs_text::hostkit::detail::LibraryOnDemand;
+using vs_text::hostkit::detail::NoteMissingFunction;
+using vs_text::hostkit::detail::TakeMissingFunction;
 
 std::string SymbolError(LibraryOnDemand &library, const char *name) {
     try {
@@ -51,9 +54,25 @@ TEST(LibraryOnDemand, AMissingLibraryOrNameIsALibraryError) {
     // The failed open is kept, and reported alike, not tried again.
     EXPECT_EQ(SymbolError(missing, "g"), expected);
 
+    EXPECT_EQ(missing.Find("f"), nullptr);
+    EXPECT_EQ(missing.Failure("f"), expected);
+
     LibraryOnDemand libm("libm.so.6");
     EXPECT_EQ(SymbolError(libm, "vs_text_no_such_function"), "libm.so.6 has no function vs_text_no_such_function");
+    EXPECT_EQ(libm.Find("vs_text_no_such_function"), nullptr);
     EXPECT_EQ(SymbolError(libm, "hypot"), "(found)");
+}
+
+// A reader takes the first failure noted on its own thread, once.
+TEST(LibraryOnDemand, FailuresNotedInsideAReadWaitForItsThread) {
+    TakeMissingFunction();
+    NoteMissingFunction("first");
+    NoteMissingFunction("second");
+    std::string other = "(not run)";
+    std::thread([&other] { other = TakeMissingFunction(); }).join();
+    EXPECT_EQ(other, "");
+    EXPECT_EQ(TakeMissingFunction(), "first");
+    EXPECT_EQ(TakeMissingFunction(), "");
 }
 
 }  // namespace

@@ -22,6 +22,7 @@
 #include <mutex>
 #include <optional>
 #include <span>
+#include <utility>
 #include <vector>
 
 namespace vs_text::hostkit::detail {
@@ -310,7 +311,7 @@ std::optional<Disposition> ParseSimpleDisposition(std::string_view value) {
 }
 
 ContentType ParseContentType(std::string_view value) {
-    if (std::optional<ContentType> simple = ParseSimpleContentType(value)) return *simple;
+    if (std::optional<ContentType> simple = ParseSimpleContentType(value)) return std::move(*simple);
     return ParseContentTypeByGMime(value);
 }
 
@@ -332,7 +333,7 @@ ContentType ParseContentTypeByGMime(std::string_view value) {
 }
 
 Disposition ParseDisposition(std::string_view value) {
-    if (std::optional<Disposition> simple = ParseSimpleDisposition(value)) return *simple;
+    if (std::optional<Disposition> simple = ParseSimpleDisposition(value)) return std::move(*simple);
     return ParseDispositionByGMime(value);
 }
 

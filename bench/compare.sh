@@ -8,6 +8,9 @@
 #   vstext text --type 4009  against  iconv -f SHIFT_JIS  (Japanese prose)
 #   vstext text --type 1132 on 10,000 mails of 4 KB in one call, and with
 #   --type auto, against iconv -f CP1252 over the same files in one call
+#   vstext text on 10,000 MIME mails of 4.6 KB (a quoted-printable text part
+#   and a base64 attachment each) against iconv over the same files: iconv
+#   only copies their bytes, so the outputs are not compared
 #   vstext attachments       against  munpack             (a 30 MB base64 attachment)
 # Every pair runs RUNS times, alternating, and the best time counts (other
 # work on the machine only ever makes a run slower; on a virtual machine
@@ -47,7 +50,8 @@ now() { date +%s.%N; }
 
 # pair NAME PEER 'OURS' 'THEIRS' EXPECTED: runs both shell commands RUNS
 # times, alternating, each writing its output to $work/ours or $work/theirs;
-# prints the best times, their ratio, and whether both outputs equal EXPECTED.
+# prints the best times, their ratio, and whether both outputs equal EXPECTED
+# ("-": not compared).
 pair() {
   best_ours=999999 best_theirs=999999
   i=0
@@ -61,8 +65,12 @@ pair() {
     i=$((i + 1))
   done
   same=identical
-  cmp -s "$work/ours" "$5" || same="DIFFERS (vstext)"
-  cmp -s "$work/theirs" "$5" || same="$same, DIFFERS ($2)"
+  if [ "$5" = - ]; then
+    same="not compared"
+  else
+    cmp -s "$work/ours" "$5" || same="DIFFERS (vstext)"
+    cmp -s "$work/theirs" "$5" || same="$same, DIFFERS ($2)"
+  fi
   awk -v name="$1" -v ours="$best_ours" -v peer="$2" -v theirs="$best_theirs" -v same="$same" 'BEGIN {
     printf "| %-34s | %8.3f s | %-8s %8.3f s | %5.2f | %s |\n", name, ours, peer, theirs, ours / theirs, same }'
 }
@@ -83,6 +91,8 @@ pair "$mails mails of 4 KB, --type 1132" iconv 'cd "$DATA/mails" && xargs "$VSTE
   'cd "$DATA/mails" && xargs iconv -f CP1252 -t UTF-8 < list' "$data/mails.iconv"
 pair "$mails mails of 4 KB, --type auto" iconv 'cd "$DATA/mails" && xargs "$VSTEXT" text < list' \
   'cd "$DATA/mails" && xargs iconv -f CP1252 -t UTF-8 < list' "$data/mails.iconv"
+pair "$mails MIME mails of 4.6 KB" iconv 'cd "$DATA/mime-mails" && xargs "$VSTEXT" text --jobs 1 < list' \
+  'cd "$DATA/mime-mails" && xargs iconv -f CP1252 -t UTF-8 < list' -
 
 # A mail with a 30 MB base64 attachment.
 if [ ! -s "$data/mail-attachment.eml" ]; then

@@ -6,7 +6,13 @@
 #   text-utf16.txt  the same prose as UTF-16, little-endian, after FF FE
 #   text-sjis.txt   Japanese prose in Shift-JIS, with ASCII words and digits
 #   mails/          4 KB mails (windows-1252 bodies); MEGABYTES * 256 of them
-# and beside each text its UTF-8 rendering by iconv (NAME.iconv).
+#   mime-mails/     4.6 KB MIME mails written by Python's email package: a
+#                   quoted-printable windows-1252 text part and a base64
+#                   attachment of 600 bytes; as many as mails/ has
+#   zeros.bin       a sparse file: nothing but zero bytes
+#   start.txt       a small plain ASCII file, whatever MEGABYTES says
+# and beside each text its UTF-8 rendering by iconv (NAME.iconv); the MIME
+# mails have none, their text is not their bytes.
 # The prose is drawn from a fixed word list by a fixed pseudo-random
 # sequence, so every run writes the same bytes, lines of varying length.
 # usage: bench/make_inputs.sh DIR MEGABYTES [MAILS]
@@ -67,6 +73,8 @@ if [ ! -s "$dir/text-sjis.txt" ]; then
   prose "$bytes" $(printf '%b' "$japanese_words") | iconv -f UTF-8 -t SHIFT_JIS > "$dir/text-sjis.txt"
   iconv -f SHIFT_JIS -t UTF-8 "$dir/text-sjis.txt" > "$dir/text-sjis.txt.iconv"
 fi
+[ -s "$dir/zeros.bin" ] || truncate -s "$bytes" "$dir/zeros.bin"
+[ -s "$dir/start.txt" ] || prose 2000 the of and to in a is that for it was on with as 1998 2024 price: > "$dir/start.txt"
 if [ ! -s "$dir/mails/list" ]; then
   mkdir -p "$dir/mails"
   # shellcheck disable=SC2086
@@ -86,4 +94,37 @@ if [ ! -s "$dir/mails/list" ]; then
       if (size >= 4096) { close(name); printf "%05d.eml\n", k > (dir "/list"); if (++k == count) exit; start(k) }
     }'
   (cd "$dir/mails" && xargs cat < list > ../mails.iconv.in && iconv -f CP1252 -t UTF-8 ../mails.iconv.in > ../mails.iconv && rm ../mails.iconv.in)
+fi
+if [ ! -s "$dir/mime-mails/list" ]; then
+  mkdir -p "$dir/mime-mails"
+  # shellcheck disable=SC2086
+  prose $((mails * 2800)) $(printf '%b' "$latin_words") | /usr/bin/python3 -c '
+import random, sys
+from email.message import EmailMessage
+folder, count = sys.argv[1], int(sys.argv[2])
+lines = sys.stdin.read().splitlines(keepends=True)
+rng = random.Random(26)
+names = []
+at = 0
+for k in range(count):
+    body = []
+    while sum(map(len, body)) < 2800 and at < len(lines):
+        body.append(lines[at])
+        at += 1
+    msg = EmailMessage()
+    msg["From"] = "Sender %d <sender%d@example.org>" % (k, k)
+    msg["To"] = "list@example.org"
+    msg["Subject"] = "report %d on the caf\u00e9 accounts" % k
+    msg["Date"] = "Mon, %d Jan 2024 10:%02d:00 +0100" % (1 + k % 28, k % 60)
+    msg["Message-ID"] = "<%d@example.org>" % k
+    msg.set_content("".join(body), charset="windows-1252", cte="quoted-printable")
+    msg.add_attachment(rng.randbytes(600), maintype="application", subtype="octet-stream",
+                       filename="scan-%05d.bin" % k)
+    name = "%05d.eml" % k
+    with open("%s/%s" % (folder, name), "wb") as f:
+        f.write(msg.as_bytes())
+    names.append(name)
+with open(folder + "/list", "w") as f:
+    f.write("".join(n + "\n" for n in names))
+' "$dir/mime-mails" "$mails"
 fi

@@ -181,11 +181,41 @@ const std::string &EbcdicText() {
     return text;
 }
 
+// A sparse or zero-filled file: nothing but zero bytes, which the line
+// scanner drops.
+const std::string &ZeroBytes() {
+    static const std::string bytes(kTargetSize, '\0');
+    return bytes;
+}
+
+// Text whose lines are padded with zeros to fixed records, and holes of
+// zeros between its blocks, as in a preallocated log or a disk image.
+const std::string &TextWithZeroRuns() {
+    static const std::string text = [] {
+        std::string unit;
+        for (const char *line : {"2024-01-01 10:00:00 service started\n", "request served in 12 ms\n",
+                                 "caf\xE9 na\xEFve \xA7 12, the last line of a block\n"}) {
+            std::string record(line);
+            record.resize(128, '\0');
+            unit += record;
+        }
+        unit += std::string(4096 - unit.size(), '\0');
+        return Repeat(unit, kTargetSize);
+    }();
+    return text;
+}
+
 void BM_Read8BitText(benchmark::State &state) {
     ReadWholeStream(state, EightBitText(), VW_TYPE_ANSI_8BIT);
 }
 void BM_Read7BitText(benchmark::State &state) {
     ReadWholeStream(state, EightBitText(), VW_TYPE_ASCII_7BIT);
+}
+void BM_ReadZeroBytes(benchmark::State &state) {
+    ReadWholeStream(state, ZeroBytes(), VW_TYPE_ANSI_8BIT);
+}
+void BM_ReadTextWithZeroRuns(benchmark::State &state) {
+    ReadWholeStream(state, TextWithZeroRuns(), VW_TYPE_ANSI_8BIT);
 }
 void BM_ReadMailWithEncodedBlocks(benchmark::State &state) {
     ReadWholeStream(state, MailText(), VW_TYPE_TEXT_MAIL);
@@ -199,6 +229,8 @@ void BM_ReadEbcdicText(benchmark::State &state) {
 
 BENCHMARK(BM_Read8BitText)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Read7BitText)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadZeroBytes)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadTextWithZeroRuns)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadMailWithEncodedBlocks)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadUtf16Text)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadEbcdicText)->Unit(benchmark::kMillisecond);

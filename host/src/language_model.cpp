@@ -15,6 +15,7 @@
 #include <unicode/uchar.h>
 
 #include <algorithm>
+#include <cassert>
 #include <array>
 #include <memory>
 #include <mutex>
@@ -73,25 +74,44 @@ bool IsCounted(UChar32 c) {
 struct Model {
     const LanguageTable *table;
     uint8_t other;                       // the symbol of other letters: n + 1
-    std::array<uint8_t, kTabled> symbol;  // by TableIndex
+    std::array<uint8_t, kTabled> letter;  // by TableIndex of a lower-case letter: its symbol, 0 for none
     std::array<uint8_t, kSymbols * kSymbols> cost;  // [first * kSymbols + second]
 };
 
+// What every model reads a character by, worked out once: whether each
+// tabled character counts, and the table index of its lower case (kTabled
+// when that lies beyond the tables, where no alphabet has a letter).
+struct SharedSymbols {
+    std::array<bool, kTabled> counted;
+    std::array<uint16_t, kTabled> lower;
+};
+
+const SharedSymbols &Shared() {
+    static const std::unique_ptr<SharedSymbols> shared = [] {
+        auto s = std::make_unique<SharedSymbols>();
+        for (size_t i = 0; i < kTabled; ++i) {
+            char16_t c = CharOfIndex(i);
+            s->counted[i] = IsCounted(c);
+            s->lower[i] = static_cast<uint16_t>(TableIndex(static_cast<char16_t>(u_tolower(c))));
+        }
+        return s;
+    }();
+    return *shared;
+}
+
 std::unique_ptr<Model> Expand(const LanguageTable &t) {
-    auto m = std::make_unique<Model>();
+    std::unique_ptr<Model> m(new Model);  // every byte is set below
     m->table = &t;
     std::u16string_view alphabet(t.alphabet);
     const size_t n = alphabet.size() + 2;
     m->other = static_cast<uint8_t>(alphabet.size() + 1);
-    for (size_t i = 0; i < kTabled; ++i) {
-        char16_t c = CharOfIndex(i);
-        uint8_t s = 0;
-        if (IsCounted(c)) {
-            size_t at = alphabet.find(static_cast<char16_t>(u_tolower(c)));
-            s = at != std::u16string_view::npos ? static_cast<uint8_t>(at + 1) : m->other;
-        }
-        m->symbol[i] = s;
+    // The alphabet's symbols by the table index of the lower-case letter.
+    m->letter.fill(0);
+    for (size_t k = alphabet.size(); k-- > 0;) {
+        size_t at = TableIndex(alphabet[k]);
+        if (at < kTabled) m->letter[at] = static_cast<uint8_t>(k + 1);
     }
+    assert(n <= kSymbols);
     m->cost.fill(255);
     for (size_t a = 0; a < n; ++a)
         for (size_t b = 0; b < n; ++b) {
@@ -100,29 +120,36 @@ std::unique_ptr<Model> Expand(const LanguageTable &t) {
         }
     for (size_t p = 0; p < t.pairCount; ++p) {
         auto a = static_cast<uint8_t>(t.pairs[3 * p]), b = static_cast<uint8_t>(t.pairs[3 * p + 1]);
+        assert(a < n && b < n);
         m->cost[a * kSymbols + b] = static_cast<uint8_t>(t.pairs[3 * p + 2]);
     }
     m->cost[0] = 0;  // boundaries are runs: one after another costs nothing
     return m;
 }
 
-const std::vector<std::unique_ptr<Model>> &Models() {
-    static const std::vector<std::unique_ptr<Model>> models = [] {
-        std::vector<std::unique_ptr<Model>> all;
-        for (const LanguageTable &t : kLanguageTables) all.push_back(Expand(t));
-        return all;
-    }();
-    return models;
+// The model of kLanguageTables[i], expanded on its first use: a run asks
+// only for the models of one script.
+const Model &ModelAt(size_t i) {
+    static std::array<std::once_flag, std::size(kLanguageTables)> once;
+    static std::array<std::unique_ptr<Model>, std::size(kLanguageTables)> models;
+    std::call_once(once[i], [i] { models[i] = Expand(kLanguageTables[i]); });
+    return *models[i];
 }
 
-// The text's characters as table indices, worked out once for all models.
+// The text's characters, worked out once for all models: the table index
+// of a counted character's lower case, kTabled for another counted
+// character (its lower case beyond the tables among them), kTabled + 1 for
+// a boundary.
 std::vector<uint16_t> Indices(std::u16string_view text) {
+    const SharedSymbols &shared = Shared();
     std::vector<uint16_t> out(text.size());
     for (size_t i = 0; i < text.size(); ++i) {
         char16_t c = text[i];
         size_t at = TableIndex(c);
-        // Beyond the tables: all but spaces are other characters.
-        if (at == kTabled) at = IsCounted(c) ? kTabled : kTabled + 1;
+        if (at < kTabled)
+            at = !shared.counted[at] ? kTabled + 1 : shared.lower[at];
+        else
+            at = IsCounted(c) ? kTabled : kTabled + 1;
         out[i] = static_cast<uint16_t>(at);
     }
     return out;
@@ -133,7 +160,7 @@ uint32_t QuarterBits(const Model &m, const std::vector<uint16_t> &indices, size_
     unsigned prev = 0;
     symbols = 0;
     for (uint16_t at : indices) {
-        unsigned s = at < kTabled ? m.symbol[at] : at == kTabled ? m.other : 0;
+        unsigned s = at < kTabled ? (m.letter[at] != 0 ? m.letter[at] : m.other) : at == kTabled ? m.other : 0;
         if (s == 0 && prev == 0) continue;
         total += m.cost[prev * kSymbols + s];
         prev = s;
@@ -157,8 +184,9 @@ template <typename Wanted>
 LanguageFit BestFit(std::u16string_view text, Wanted wanted) {
     LanguageFit best;
     std::vector<uint16_t> indices;
-    for (const std::unique_ptr<Model> &m : Models()) {
-        if (!wanted(*m->table)) continue;
+    for (size_t i = 0; i < std::size(kLanguageTables); ++i) {
+        if (!wanted(kLanguageTables[i])) continue;
+        const Model *m = &ModelAt(i);
         if (indices.empty()) indices = Indices(text);
         size_t symbols = 0;
         double bits = QuarterBits(*m, indices, symbols) / kQuartersPerBit;
@@ -188,8 +216,9 @@ LanguageFit FitLanguage(std::u16string_view text) {
 std::vector<LanguageFit> FitLanguages(std::u16string_view text, Script script) {
     std::vector<LanguageFit> fits;
     std::vector<uint16_t> indices;
-    for (const std::unique_ptr<Model> &m : Models()) {
-        if (m->table->script != script) continue;
+    for (size_t i = 0; i < std::size(kLanguageTables); ++i) {
+        if (kLanguageTables[i].script != script) continue;
+        const Model *m = &ModelAt(i);
         if (indices.empty()) indices = Indices(text);
         size_t symbols = 0;
         double bits = QuarterBits(*m, indices, symbols) / kQuartersPerBit;

@@ -18,9 +18,12 @@
 #include "ascii_case.h"
 #include "part_charset.h"
 
+#include <cassert>
 #include <cctype>
 #include <mutex>
 #include <optional>
+#include <span>
+#include <utility>
 #include <vector>
 
 namespace vs_text::hostkit::detail {
@@ -260,6 +263,35 @@ std::optional<std::string_view> TakeValue(std::string_view &text) {
     return quoted;
 }
 
+// Reads the parameters after a value's type, "; name=value" each, from the
+// front of rest; the value of names[k] goes to *slots[k].  False for
+// anything else (a stray or a name given twice among names), which GMime is
+// left to read.
+bool ReadSimpleParameters(std::string_view rest, std::span<const std::string_view> names,
+                          std::span<std::string *const> slots) {
+    assert(names.size() == slots.size() && names.size() <= 3);
+    bool seen[3] = {false, false, false};
+    for (;;) {
+        SkipSpaces(rest);
+        if (rest.empty()) return true;
+        if (rest.front() != ';') return false;
+        rest.remove_prefix(1);
+        SkipSpaces(rest);
+        if (rest.empty()) return true;
+        std::string_view name = TakeToken(rest, false);
+        if (name.empty() || rest.empty() || rest.front() != '=') return false;
+        rest.remove_prefix(1);
+        std::optional<std::string_view> text = TakeValue(rest);
+        if (!text) return false;
+        for (size_t k = 0; k < names.size(); ++k) {
+            if (!EqualsAsciiLower(name, names[k])) continue;
+            if (seen[k]) return false;
+            seen[k] = true;
+            slots[k]->assign(*text);
+        }
+    }
+}
+
 }  // namespace
 
 // Most values are "type/subtype" and a few parameters of tokens or plain
@@ -276,32 +308,28 @@ std::optional<ContentType> ParseSimpleContentType(std::string_view value) {
     if (sub.empty()) return std::nullopt;
     ContentType result;
     result.type = AsciiLower(std::string(media) + "/" + std::string(sub));
-    bool seen[3] = {false, false, false};  // charset, name, boundary
-    std::string *slots[3] = {&result.charset, &result.name, &result.boundary};
     static constexpr std::string_view kNames[3] = {"charset", "name", "boundary"};
-    for (;;) {
-        SkipSpaces(rest);
-        if (rest.empty()) return result;
-        if (rest.front() != ';') return std::nullopt;
-        rest.remove_prefix(1);
-        SkipSpaces(rest);
-        if (rest.empty()) return result;
-        std::string_view name = TakeToken(rest, false);
-        if (name.empty() || rest.empty() || rest.front() != '=') return std::nullopt;
-        rest.remove_prefix(1);
-        std::optional<std::string_view> text = TakeValue(rest);
-        if (!text) return std::nullopt;
-        for (int k = 0; k < 3; ++k) {
-            if (!EqualsAsciiLower(name, kNames[k])) continue;
-            if (seen[k]) return std::nullopt;
-            seen[k] = true;
-            slots[k]->assign(*text);
-        }
-    }
+    std::string *const slots[3] = {&result.charset, &result.name, &result.boundary};
+    if (!ReadSimpleParameters(rest, kNames, slots)) return std::nullopt;
+    return result;
+}
+
+// The same for Content-Disposition: "attachment; filename=\"x.pdf\"" and
+// the like, read here; GMime reads the rest.
+std::optional<Disposition> ParseSimpleDisposition(std::string_view value) {
+    std::string_view rest = value;
+    std::string_view kind = TakeToken(rest, false);
+    if (kind.empty()) return std::nullopt;
+    Disposition result;
+    result.kind = AsciiLower(kind);
+    static constexpr std::string_view kNames[1] = {"filename"};
+    std::string *const slots[1] = {&result.filename};
+    if (!ReadSimpleParameters(rest, kNames, slots)) return std::nullopt;
+    return result;
 }
 
 ContentType ParseContentType(std::string_view value) {
-    if (std::optional<ContentType> simple = ParseSimpleContentType(value)) return *simple;
+    if (std::optional<ContentType> simple = ParseSimpleContentType(value)) return std::move(*simple);
     return ParseContentTypeByGMime(value);
 }
 
@@ -323,6 +351,11 @@ ContentType ParseContentTypeByGMime(std::string_view value) {
 }
 
 Disposition ParseDisposition(std::string_view value) {
+    if (std::optional<Disposition> simple = ParseSimpleDisposition(value)) return std::move(*simple);
+    return ParseDispositionByGMime(value);
+}
+
+Disposition ParseDispositionByGMime(std::string_view value) {
     std::string copy(value);
     Disposition result;
     GMimeContentDisposition *disposition = g_mime_content_disposition_parse(Options(), copy.c_str());

@@ -44,6 +44,11 @@ struct Disposition {
     std::string filename;  // decoded like ContentType::name
 };
 Disposition ParseDisposition(std::string_view value);
+// The common values ("attachment; filename=\"x.pdf\"") read without GMime;
+// nullopt for any other, which ParseDisposition gives GMime.
+std::optional<Disposition> ParseSimpleDisposition(std::string_view value);
+// GMime's reading of any value.
+Disposition ParseDispositionByGMime(std::string_view value);
 
 // An unfolded header value with its white space at both ends removed and
 // its transfer-encoding name in lower case ("base64", "quoted-printable").

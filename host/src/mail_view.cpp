@@ -16,8 +16,10 @@
 #include <cstring>
 
 #include "ascii_case.h"
+#include "library_on_demand.h"
 #include "mail_headers.h"
 #include "part_charset.h"
+#include "vs_text/hostkit/library.h"
 
 namespace vs_text::hostkit {
 
@@ -683,6 +685,7 @@ void MailView::onMarker() {
 // ---- reading ----
 
 void MailView::readToEnd(Document &document, const ReadPolicy &policy) {
+    detail::TakeMissingFunction();  // a failure of an earlier read on this thread is not this one's
     for (;;) {
         bool more = document.read(policy);
         if (bodyStartWanted_ && collecting_) attachments_[*collecting_].bodyStart = document.position();
@@ -691,6 +694,9 @@ void MailView::readToEnd(Document &document, const ReadPolicy &policy) {
         if (!more) break;
     }
     finish();
+    // GMime could not be loaded for a header field: reported now, outside
+    // the filter's calls, which nothing may throw through.
+    if (std::string missing = detail::TakeMissingFunction(); !missing.empty()) throw LibraryError(missing);
 }
 
 void MailView::decodePendingBody(Document &document) {

@@ -17,9 +17,14 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
 #include <cstring>
 #include <map>
 #include <mutex>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace vs_text::hostkit::detail {
 
@@ -313,18 +318,37 @@ static int SequenceLength(std::string_view text) {
     return length;
 }
 
-// The length of the longest start of bytes that is valid UTF-8 (ASCII
-// eight bytes at a time: most mail text is).
+// How many of the bytes from the first are ASCII: sixteen at a time where
+// the compiler targets SSE2, eight otherwise.
+static size_t AsciiRun(std::string_view bytes) {
+    const char *p = bytes.data();
+    const size_t n = bytes.size();
+    size_t i = 0;
+#if defined(__SSE2__)
+    for (; i + 16 <= n; i += 16) {
+        const unsigned high = static_cast<unsigned>(
+            _mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i))));
+        if (high != 0) return i + static_cast<size_t>(__builtin_ctz(high));
+    }
+#else
+    for (uint64_t word; i + 8 <= n && (std::memcpy(&word, p + i, 8), (word & 0x8080808080808080ull) == 0);) i += 8;
+#endif
+    while (i < n && static_cast<unsigned char>(p[i]) < 0x80) ++i;
+    return i;
+}
+
+// The length of the longest start of bytes that is valid UTF-8 (ASCII runs
+// at once, and a two-byte sequence, the commonest in Latin text, without
+// the general test).
 static size_t ValidPrefix(std::string_view bytes) {
     size_t i = 0;
     while (i < bytes.size()) {
-        uint64_t word;
-        if (i + 8 <= bytes.size() && (std::memcpy(&word, bytes.data() + i, 8), (word & 0x8080808080808080ull) == 0)) {
-            i += 8;
-            continue;
-        }
-        if (static_cast<unsigned char>(bytes[i]) < 0x80) {
-            ++i;
+        i += AsciiRun(bytes.substr(i));
+        if (i == bytes.size()) break;
+        const unsigned char c = static_cast<unsigned char>(bytes[i]);
+        if (c >= 0xC2 && c < 0xE0 && i + 1 < bytes.size() &&
+            (static_cast<unsigned char>(bytes[i + 1]) & 0xC0) == 0x80) {
+            i += 2;
             continue;
         }
         int length = SequenceLength(bytes.substr(i));

@@ -4,11 +4,19 @@
  * reads a piece again in sequence.
  *
  * State: the piece table (fixed before any thread starts), one slot per
- * piece for the outcome of its speculative read, and the chain's end (where
- * the stream that gave the text so far stopped, and its save area), which
- * only the accepting thread touches.  Workers take pieces in order and stay
- * at most `ahead` pieces in front of the accepting thread, so that at most
- * that many pieces' text is held.
+ * piece for the outcome of its speculative read, the blocks that hold the
+ * text of pieces read ahead, and the chain's end (where the stream that gave
+ * the text so far stopped, and its save area), which only the accepting
+ * thread touches.  Workers take pieces in order and stay at most `ahead`
+ * pieces in front of the accepting thread.
+ *
+ * Memory: a stream read in order (the sequential chain, a piece read again)
+ * writes to the caller's sink as it goes, through its collector's buffer.
+ * A piece read ahead holds its text until it is accepted, in blocks lent by
+ * the speculation and kept for reuse: pieces after the next one may hold at
+ * most kHeldBlocks blocks together and wait for more, the next one never
+ * waits.  So what is held stays within a few tens of MiB whatever the size
+ * of the file, the number of cores or the growth of the text over its bytes.
  */
 #include "vs_text/hostkit/piece_reader.h"
 
@@ -34,14 +42,27 @@ using save_area::Area;
 
 constexpr uint64_t kProbeLimit = 1u << 20;    // how far the first stream is followed
 constexpr size_t kScanChunk = 64 * 1024;      // bytes read at once to find a line start
+constexpr size_t kBlockSize = 256 * 1024;     // a block of the text of a piece read ahead
+// The blocks pieces after the next one may hold together: 24 MiB, the text of
+// about twenty pieces of 1 MiB of single-byte text, more than the cores read.
+constexpr size_t kHeldBlocks = 96;
 
 struct Piece {
     uint64_t start, end;  // [start, end) of the source
 };
 
-// One stream's reading of a piece: its text and where and how it stopped.
+// The text of a piece read ahead: blocks of kBlockSize bytes lent by the
+// speculation, all full but the last, which holds lastUsed bytes.
+struct HeldText {
+    std::vector<std::unique_ptr<char[]>> blocks;
+    size_t lastUsed = 0;
+};
+
+// One stream's reading of a piece: its text, when it was held, and where and
+// how it stopped.
 struct Outcome {
-    std::string text;
+    HeldText held;            // empty for a stream that wrote to the sink itself
+    bool sinkFailed = false;  // the sink it wrote to refused the text
     MailFields mail;
     std::vector<WindowMarker> markers;
     Area endState;            // the save area the stream stopped with
@@ -51,21 +72,11 @@ struct Outcome {
     std::exception_ptr error;
 };
 
-// The text and markers of one stream, kept in memory until accepted.
-struct PieceText : TextSink {
-    bool write(std::string_view utf8) override {
-        text.append(utf8);
-        return true;
-    }
-    std::string text;
-};
-
 class Reader {
 public:
     Reader(const FilterLibrary &library, std::shared_ptr<const ByteSource> source, int fileId,
-           const std::string &fileName, bool keepText, uint32_t convertIn)
-        : library_(library), source_(std::move(source)), fileId_(fileId), fileName_(fileName), keepText_(keepText),
-          convertIn_(convertIn) {}
+           const std::string &fileName, uint32_t convertIn)
+        : library_(library), source_(std::move(source)), fileId_(fileId), fileName_(fileName), convertIn_(convertIn) {}
 
     // Opens the first stream and follows it past the mail-header lines, for
     // the character set and the state expected at a line start.
@@ -76,15 +87,15 @@ public:
     const save_area::InstanceBytes &instanceBytes() const { return instance_; }
 
     // Reads [from, to) of the source with a stream starting from state (none:
-    // as opened); to at the source's end reads to the end of input.
-    Outcome read(uint64_t from, uint64_t to, const Area *state) const;
+    // as opened), writing its text to sink (null: discarding it); to at the
+    // source's end reads to the end of input.
+    Outcome read(uint64_t from, uint64_t to, const Area *state, TextSink *sink) const;
 
 private:
     const FilterLibrary &library_;
     std::shared_ptr<const ByteSource> source_;
     int fileId_;
     std::string fileName_;
-    bool keepText_;
     uint32_t charSet_ = 0;
     uint32_t convertIn_ = 0;  // PieceOptions::charSet
     bool utf16Mark_ = false;  // the file begins with a UTF-16 byte-order mark
@@ -136,12 +147,10 @@ bool Reader::canRunInParallel() const {
     return !utf16Mark_ && !ebcdic && fileId_ != VW_TYPE_UNICODE && fileId_ != VW_TYPE_TEXT_MAIL;
 }
 
-Outcome Reader::read(uint64_t from, uint64_t to, const Area *state) const {
+Outcome Reader::read(uint64_t from, uint64_t to, const Area *state, TextSink *sink) const {
     Outcome out;
     FileWindow window = WindowFrom(source_, from);
-    PieceText text;
-    if (keepText_) text.text.reserve(static_cast<size_t>(std::min<uint64_t>(to - from, 64u << 20)) + (64u << 10));
-    TextCollector collector(keepText_ ? &text : nullptr);
+    TextCollector collector(sink);
     Document doc(library_, window.io(), fileId_, fileName_, collector);
     collector.start(charSet_);
     if (state) doc.resumeFrom(instance_.adopted(*state, doc.saveArea(), 0));
@@ -152,8 +161,7 @@ Outcome Reader::read(uint64_t from, uint64_t to, const Area *state) const {
         if (doc.atEnd() && window.sourceOffset(window.length()) < source_->size())
             throw DocumentError("an encoded block or a line runs on for more than 3 GiB");
     }
-    collector.finish();
-    out.text = std::move(text.text);
+    out.sinkFailed = !collector.finish();
     out.mail = collector.mailFields();
     for (const AttachmentMarker &m : collector.markers()) out.markers.push_back({m, from});
     out.endState = doc.saveArea();
@@ -189,8 +197,8 @@ std::vector<Piece> CutInSteps(uint64_t size, uint64_t step) {
 // Speculative reads of pieces 1.. on a pool of threads, handed out in order.
 class Speculation {
 public:
-    Speculation(const Reader &reader, const std::vector<Piece> &pieces, unsigned jobs)
-        : reader_(reader), pieces_(pieces), slots_(pieces.size()), ahead_(jobs + 2) {
+    Speculation(const Reader &reader, const std::vector<Piece> &pieces, unsigned jobs, bool keepText)
+        : reader_(reader), pieces_(pieces), slots_(pieces.size()), ahead_(jobs + 2), keepText_(keepText) {
         for (unsigned j = 0; j < jobs; ++j) threads_.emplace_back([this] { work(); });
     }
     ~Speculation() {
@@ -212,7 +220,57 @@ public:
         return out;
     }
 
+    // A block for the text of piece i: at once for the next piece to be
+    // taken, otherwise once the pieces after it hold fewer than kHeldBlocks.
+    // Null when the reading is being stopped.
+    std::unique_ptr<char[]> lend(size_t i) {
+        std::unique_lock<std::mutex> lock(mutex_);
+        changed_.wait(lock, [&] { return stop_ || i == taken_ || lent_ < kHeldBlocks; });
+        if (stop_) return nullptr;
+        ++lent_;
+        if (spare_.empty()) return std::make_unique<char[]>(kBlockSize);
+        std::unique_ptr<char[]> block = std::move(spare_.back());
+        spare_.pop_back();
+        return block;
+    }
+
+    // Takes back the blocks of a piece's text, once written or discarded.
+    void giveBack(HeldText &text) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        for (std::unique_ptr<char[]> &block : text.blocks) spare_.push_back(std::move(block));
+        lent_ -= text.blocks.size();
+        text.blocks.clear();
+        changed_.notify_all();
+    }
+
 private:
+    // Where a piece read ahead writes its text: into blocks lent for it.
+    class HeldTextSink final : public TextSink {
+    public:
+        HeldTextSink(Speculation &speculation, size_t piece, HeldText &text)
+            : speculation_(speculation), piece_(piece), text_(text) {}
+        bool write(std::string_view utf8) override {
+            while (!utf8.empty()) {
+                if (text_.blocks.empty() || text_.lastUsed == kBlockSize) {
+                    std::unique_ptr<char[]> block = speculation_.lend(piece_);
+                    if (!block) return false;
+                    text_.blocks.push_back(std::move(block));
+                    text_.lastUsed = 0;
+                }
+                const size_t n = std::min(utf8.size(), kBlockSize - text_.lastUsed);
+                std::memcpy(text_.blocks.back().get() + text_.lastUsed, utf8.data(), n);
+                text_.lastUsed += n;
+                utf8.remove_prefix(n);
+            }
+            return true;
+        }
+
+    private:
+        Speculation &speculation_;
+        size_t piece_;
+        HeldText &text_;
+    };
+
     void work() {
         for (;;) {
             size_t i;
@@ -223,12 +281,15 @@ private:
                 i = next_++;
             }
             Outcome out;
+            HeldText held;
+            HeldTextSink sink(*this, i, held);
             try {
-                out = i == 0 ? reader_.read(pieces_[i].start, pieces_[i].end, nullptr)
-                             : reader_.read(pieces_[i].start, pieces_[i].end, &reader_.lineStartState());
+                out = reader_.read(pieces_[i].start, pieces_[i].end, i == 0 ? nullptr : &reader_.lineStartState(),
+                                   keepText_ ? &sink : nullptr);
             } catch (...) {
                 out.error = std::current_exception();
             }
+            out.held = std::move(held);
             std::lock_guard<std::mutex> lock(mutex_);
             slots_[i] = std::move(out);
             changed_.notify_all();
@@ -243,7 +304,10 @@ private:
     size_t next_ = 0;                            // the next piece to hand out; guarded
     size_t taken_ = 0;                           // pieces the accepting thread took; guarded
     bool stop_ = false;                          // guarded
+    size_t lent_ = 0;                            // blocks lent and not given back; guarded
+    std::vector<std::unique_ptr<char[]>> spare_; // blocks given back, for reuse; guarded
     const size_t ahead_;
+    const bool keepText_;
     std::vector<std::thread> threads_;
 };
 
@@ -252,6 +316,15 @@ bool Continues(const Outcome &chainEnd, const Piece &next, const Reader &reader)
     const save_area::InstanceBytes &instance = reader.instanceBytes();
     return !chainEnd.ended && chainEnd.endOffset == next.start && chainEnd.lastBreak == VW_BREAK_LINE &&
            instance.normal(chainEnd.endState) == instance.normal(reader.lineStartState());
+}
+
+// Writes a piece's held text to sink; false when the sink failed.
+bool WriteHeld(const HeldText &text, TextSink &sink) {
+    for (size_t b = 0; b < text.blocks.size(); ++b) {
+        const size_t used = b + 1 == text.blocks.size() ? text.lastUsed : kBlockSize;
+        if (!sink.write(std::string_view(text.blocks[b].get(), used))) return false;
+    }
+    return true;
 }
 
 }  // namespace
@@ -277,7 +350,7 @@ uint64_t NextLineStart(const ByteSource &source, uint64_t from, uint64_t limit) 
 PieceResult WriteTextInPieces(const FilterLibrary &library, std::shared_ptr<const ByteSource> source, int fileId,
                               const std::string &fileName, TextSink *sink, const PieceOptions &options) {
     PieceResult result;
-    Reader reader(library, source, fileId, fileName, sink != nullptr, options.charSet);
+    Reader reader(library, source, fileId, fileName, options.charSet);
     unsigned jobs = options.jobs != 0 ? options.jobs : UsableCores();
     reader.probe(std::min(kProbeLimit, options.pieceSize));
     result.charSet = reader.charSet();
@@ -288,7 +361,8 @@ PieceResult WriteTextInPieces(const FilterLibrary &library, std::shared_ptr<cons
     result.stats.parallel = parallel && pieces.size() > 1;
 
     std::optional<Speculation> speculation;
-    if (result.stats.parallel) speculation.emplace(reader, pieces, std::min<unsigned>(jobs, pieces.size()));
+    if (result.stats.parallel)
+        speculation.emplace(reader, pieces, std::min<unsigned>(jobs, pieces.size()), sink != nullptr);
     Outcome chainEnd;
     for (size_t i = 0; i < pieces.size(); ++i) {
         Outcome out;
@@ -297,8 +371,10 @@ PieceResult WriteTextInPieces(const FilterLibrary &library, std::shared_ptr<cons
             out = speculation->take(i);
             fresh = i == 0 || Continues(chainEnd, pieces[i], reader);
             if (fresh && out.error) std::rethrow_exception(out.error);
+            if (fresh && sink) out.sinkFailed = !WriteHeld(out.held, *sink);
+            speculation->giveBack(out.held);
         } else if (i == 0) {
-            out = reader.read(0, pieces[0].end, nullptr);
+            out = reader.read(0, pieces[0].end, nullptr, sink);
             fresh = true;
         }
         if (i > 0 && fresh) ++result.stats.accepted;
@@ -308,15 +384,14 @@ PieceResult WriteTextInPieces(const FilterLibrary &library, std::shared_ptr<cons
             // has to report the end of input.
             const bool last = i + 1 == pieces.size();
             if (chainEnd.ended || (chainEnd.endOffset >= pieces[i].end && !last)) continue;
-            out = reader.read(chainEnd.endOffset, pieces[i].end, &chainEnd.endState);
+            out = reader.read(chainEnd.endOffset, pieces[i].end, &chainEnd.endState, sink);
         }
         if (i == 0) result.mail = out.mail;
-        if (sink && !sink->write(out.text)) {
+        if (out.sinkFailed) {
             result.complete = false;
             break;
         }
         for (WindowMarker &m : out.markers) result.markers.push_back(std::move(m));
-        out.text.clear();
         chainEnd = std::move(out);
     }
     return result;

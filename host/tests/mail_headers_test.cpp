@@ -9,6 +9,9 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <span>
+
+#include <unicode/utf8.h>
 
 #include "part_charset.h"
 
@@ -16,11 +19,15 @@ namespace hostkit_test {
 namespace {
 
 using vs_text::hostkit::detail::DecodeHeaderText;
+using vs_text::hostkit::detail::IsValidUtf8;
 using vs_text::hostkit::detail::ContentType;
 using vs_text::hostkit::detail::ParseContentType;
 using vs_text::hostkit::detail::ParseContentTypeByGMime;
 using vs_text::hostkit::detail::ParseSimpleContentType;
+using vs_text::hostkit::detail::Disposition;
 using vs_text::hostkit::detail::ParseDisposition;
+using vs_text::hostkit::detail::ParseDispositionByGMime;
+using vs_text::hostkit::detail::ParseSimpleDisposition;
 using vs_text::hostkit::detail::PartDecoder;
 using vs_text::hostkit::detail::ResolveCharsetLabel;
 
@@ -99,18 +106,54 @@ TEST(HeaderParameters, NamesFromEveryForm) {
     EXPECT_EQ(ParseContentType("garbage").type, "");
 }
 
+// A value of one of heads and up to three of parameters, with a stray piece
+// put in at some place half the time.
+template <size_t H, size_t P>
+std::string RandomValue(std::mt19937 &random, const char *const (&heads)[H], const char *const (&parameters)[P]) {
+    static const char *const strays[] = {";", " ", "\t", "=", "\"", "charset", "name", "a b", "=?", "(", ")", "?",
+                                         "\\", "*", ",", "/", "\xC3\xA9", "''", "%41", "filename"};
+    std::string value = heads[random() % H];
+    for (int n = static_cast<int>(random() % 4); n > 0; --n) value += parameters[random() % P];
+    if (random() % 2) value.insert(random() % (value.size() + 1), strays[random() % std::size(strays)]);
+    return value;
+}
+
 std::string Show(const ContentType &t) {
     return "[" + t.type + "] charset [" + t.charset + "] name [" + t.name + "] boundary [" + t.boundary + "]";
 }
 
-// Content-Type values of the common form are read without GMime; on every
-// value that path takes it must answer what GMime answers, and the values
-// it leaves to GMime must still get GMime's answer.
+std::string Show(const Disposition &d) { return "[" + d.kind + "] filename [" + d.filename + "]"; }
+
+struct CommonFormCase {
+    const char *value;
+    bool simple;  // read without GMime
+};
+
+// Values of the common form are read without GMime; on every value that
+// path takes it must answer what GMime answers, and the values it leaves to
+// GMime must still get GMime's answer.  Checked on the cases and on values
+// put together from the pieces such values are made of: a head and
+// parameters, with a stray piece put in at some place.
+template <size_t H, size_t P, typename Simple, typename Full, typename ByGMime>
+void ExpectTheCommonFormReadAsGMimeReadsIt(std::span<const CommonFormCase> cases, const char *const (&heads)[H],
+                                            const char *const (&parameters)[P], unsigned seed, Simple simple,
+                                            Full full, ByGMime byGMime) {
+    for (const CommonFormCase &c : cases) {
+        EXPECT_EQ(simple(c.value).has_value(), c.simple) << c.value;
+        EXPECT_EQ(Show(full(c.value)), Show(byGMime(c.value))) << c.value;
+    }
+    std::mt19937 random(seed);
+    size_t common = 0;
+    for (int i = 0; i < 20000; ++i) {
+        const std::string value = RandomValue(random, heads, parameters);
+        if (simple(value)) ++common;
+        ASSERT_EQ(Show(full(value)), Show(byGMime(value))) << "value '" << value << "'";
+    }
+    EXPECT_GT(common, 1000u) << "the generated values should reach the common path often";
+}
+
 TEST(HeaderParameters, TheCommonFormReadsAsGMimeReadsIt) {
-    struct Case {
-        const char *value;
-        bool simple;  // read without GMime
-    } cases[] = {
+    const CommonFormCase cases[] = {
         {"text/plain; charset=windows-1252", true},
         {"text/plain;charset=\"windows-1252\"", true},
         {"TEXT/Plain; CHARSET=UTF-8", true},
@@ -138,27 +181,67 @@ TEST(HeaderParameters, TheCommonFormReadsAsGMimeReadsIt) {
         {"/plain", false},
         {"text/plain; charset=caf\xE9", false},
     };
-    for (const Case &c : cases) {
-        EXPECT_EQ(ParseSimpleContentType(c.value).has_value(), c.simple) << c.value;
-        EXPECT_EQ(Show(ParseContentType(c.value)), Show(ParseContentTypeByGMime(c.value))) << c.value;
-    }
-    // Values put together from the pieces such values are made of: a type
-    // and parameters, with a stray piece put in at some place.
-    const char *types[] = {"text/plain", "Multipart/Mixed", "text", "/plain", "application/x-y.z+1"};
-    const char *parameters[] = {"; charset=utf-8", "; name=\"a b.txt\"", "; boundary=\"=_x\"", ";\tBoundary=y",
-                                "; format=flowed", "; charset=\"\"", " ;", ";", "; CharSet=\"iso-8859-1\""};
-    const char *strays[] = {";", " ", "\t", "=", "\"", "charset", "name", "a b", "=?", "(", ")", "?",
-                            "\\", "*", ",", "/", "\xC3\xA9", "''", "%41"};
-    std::mt19937 random(12);
-    size_t simple = 0;
+    const char *const types[] = {"text/plain", "Multipart/Mixed", "text", "/plain", "application/x-y.z+1"};
+    const char *const parameters[] = {"; charset=utf-8", "; name=\"a b.txt\"", "; boundary=\"=_x\"", ";\tBoundary=y",
+                                      "; format=flowed", "; charset=\"\"", " ;", ";", "; CharSet=\"iso-8859-1\""};
+    ExpectTheCommonFormReadAsGMimeReadsIt(cases, types, parameters, 12, ParseSimpleContentType, ParseContentType,
+                                          ParseContentTypeByGMime);
+}
+
+TEST(HeaderParameters, TheCommonDispositionReadsAsGMimeReadsIt) {
+    const CommonFormCase cases[] = {
+        {"attachment; filename=\"scan-00003.bin\"", true},
+        {"attachment; filename=report.pdf", true},
+        {"Attachment;\tFileName=\"a b.txt\"; size=1024", true},
+        {"inline", true},
+        {"inline; filename=\"\"", true},
+        {"attachment;", true},
+        {"attachment; filename*=utf-8''Pr%C3%A4sentation.pdf", false},
+        {"attachment; filename=\"=?iso-8859-1?Q?B=FCro?=\"", false},
+        {"attachment; filename=\"a\\\"b\"", false},
+        {"attachment; filename=a; filename=b", false},
+        {"attachment; filename = a", false},
+        {"attachment (comment); filename=a", false},
+        {"attachment; filename=caf\xE9.txt", false},
+        {"", false},
+        {"; filename=a", false},
+    };
+    const char *const kinds[] = {"attachment", "Inline", "form-data", "x.y+1", ""};
+    const char *const parameters[] = {"; filename=\"a b.txt\"", "; filename=x.pdf", ";\tFILENAME=y", "; size=12",
+                                      "; creation-date=\"Mon, 1 Jan 2024 10:00:00 +0100\"", "; name=z", " ;", ";",
+                                      "; filename=\"\""};
+    ExpectTheCommonFormReadAsGMimeReadsIt(cases, kinds, parameters, 23, ParseSimpleDisposition, ParseDisposition,
+                                          ParseDispositionByGMime);
+}
+
+// Valid UTF-8 as ICU reads it, on text put together from ASCII runs of every
+// length around sixteen bytes, sequences of every length, and the bytes and
+// sequences that are no UTF-8 (overlong forms, surrogates, values past
+// U+10FFFF, lone and missing continuation bytes, a sequence cut by the end).
+TEST(Utf8Validity, AgreesWithIcu) {
+    const char *const pieces[] = {"\xC3\xA9", "\xDF\xBF", "\xC2\x80", "\xE2\x82\xAC", "\xE0\xA0\x80", "\xED\x9F\xBF",
+                                  "\xEF\xBF\xBD", "\xF0\x90\x80\x80", "\xF4\x8F\xBF\xBF", "\xC0\xAF", "\xC1\xBF",
+                                  "\xE0\x9F\xBF", "\xED\xA0\x80", "\xF0\x8F\xBF\xBF", "\xF4\x90\x80\x80", "\xF5\x80",
+                                  "\xFF", "\x80", "\xBF", "\xC3", "\xE2\x82", "\xF0\x90\x80"};
+    std::mt19937 random(31);
+    size_t valid = 0;
     for (int i = 0; i < 20000; ++i) {
-        std::string value = types[random() % std::size(types)];
-        for (int n = static_cast<int>(random() % 4); n > 0; --n) value += parameters[random() % std::size(parameters)];
-        if (random() % 2) value.insert(random() % (value.size() + 1), strays[random() % std::size(strays)]);
-        if (ParseSimpleContentType(value)) ++simple;
-        ASSERT_EQ(Show(ParseContentType(value)), Show(ParseContentTypeByGMime(value))) << "value '" << value << "'";
+        std::string text;
+        for (int n = static_cast<int>(random() % 6); n > 0; --n) {
+            text += std::string(random() % 40, 'a');
+            text += pieces[random() % std::size(pieces)];
+        }
+        if (random() % 2) text += std::string(random() % 20, 'z');
+        bool icuValid = true;
+        for (int32_t at = 0, length = static_cast<int32_t>(text.size()); at < length;) {
+            UChar32 c;
+            U8_NEXT(text.data(), at, length, c);
+            if (c < 0) icuValid = false;
+        }
+        valid += icuValid;
+        ASSERT_EQ(IsValidUtf8(text), icuValid) << "'" << text << "'";
     }
-    EXPECT_GT(simple, 1000u) << "the generated values should reach the common path often";
+    EXPECT_GT(valid, 1000u) << "the generated text should often be valid";
 }
 
 TEST(CharsetLabels, MapToTheSetMailMeans) {

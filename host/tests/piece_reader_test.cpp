@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 #include <sched.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <thread>
 #include <vector>
 
@@ -167,6 +169,67 @@ TEST_F(PieceReaderTest, MarkersCarryTheirWindowsStart) {
     EXPECT_EQ(r.markers[0].marker.name, "x.bin");
     EXPECT_GT(r.markers[0].windowStart, 0u) << "the block lies in a later piece";
     EXPECT_EQ(r.markers[0].sourceOffset(), blockAt);
+}
+
+// Takes what it is given, noting the largest write, until a given write,
+// which it refuses; it counts every write it is offered.
+struct RecordingSink : TextSink {
+    explicit RecordingSink(size_t refuseAt = SIZE_MAX) : refuseAt(refuseAt) {}
+    bool write(std::string_view utf8) override {
+        if (++offered > refuseAt) return false;
+        largest = std::max(largest, utf8.size());
+        text.append(utf8);
+        return true;
+    }
+    size_t refuseAt;
+    size_t offered = 0;
+    size_t largest = 0;
+    std::string text;
+};
+
+// Text read in order goes to the sink as it is read and text read ahead in
+// blocks: neither a whole piece's nor a whole window's text is handed on,
+// or held, at once.
+TEST_F(PieceReaderTest, TextIsHandedOnInBoundedWrites) {
+    constexpr size_t kLargestWrite = 256 * 1024;  // a block of text read ahead
+    const std::string bytes = "Subject: notes\n\n" + Lines(3u << 20);
+    const std::string expected = Sequential(bytes, VW_TYPE_ANSI_8BIT);
+    WriteBytes(dir_ / "pieces", bytes);
+    for (unsigned jobs : {1u, 4u}) {
+        PieceOptions options;
+        options.jobs = jobs;
+        options.pieceSize = 1u << 20;
+        options.windowStep = (1u << 20) + 5;
+        RecordingSink sink;
+        const PieceResult r = WriteTextInPieces(Library(), LargeFile::Open(dir_ / "pieces"), VW_TYPE_ANSI_8BIT, "doc",
+                                                &sink, options);
+        EXPECT_TRUE(r.complete) << "jobs " << jobs;
+        EXPECT_EQ(sink.text, expected) << "jobs " << jobs;
+        EXPECT_LE(sink.largest, kLargestWrite) << "jobs " << jobs;
+    }
+}
+
+// A sink that fails ends the reading: nothing more is offered to it, and the
+// result says the text is incomplete.
+TEST_F(PieceReaderTest, AFailedSinkEndsTheReading) {
+    const std::string bytes = Lines(24 * kPiece);
+    const std::string expected = Sequential(bytes, VW_TYPE_ANSI_8BIT);
+    WriteBytes(dir_ / "pieces", bytes);
+    for (unsigned jobs : {1u, 4u}) {
+        for (size_t refuseAt : {size_t(0), size_t(3)}) {
+            PieceOptions options;
+            options.jobs = jobs;
+            options.pieceSize = kPiece;
+            options.windowStep = kPiece + 5;
+            RecordingSink sink(refuseAt);
+            const PieceResult r = WriteTextInPieces(Library(), LargeFile::Open(dir_ / "pieces"), VW_TYPE_ANSI_8BIT,
+                                                    "doc", &sink, options);
+            const std::string where = "jobs " + std::to_string(jobs) + ", refused write " + std::to_string(refuseAt + 1);
+            EXPECT_FALSE(r.complete) << where;
+            EXPECT_EQ(sink.offered, refuseAt + 1) << where;
+            EXPECT_EQ(sink.text, expected.substr(0, sink.text.size())) << where;
+        }
+    }
 }
 
 TEST(NextLineStart, IsJustAfterALineFeedThatNoCarriageReturnFollows) {

@@ -11,39 +11,16 @@
 #   folder of it whose file "list" names the files of one call)
 set -eu
 vstext=$1 data=$2 limits=$3 kind=$4
-if ! command -v valgrind >/dev/null 2>&1; then
-  echo "valgrind not found: scripts/bootstrap.sh installs it" >&2
-  exit 1
-fi
-line=$(awk -v kind="$kind" '$1 == kind { print; found = 1 } END { exit !found }' "$limits") || {
-  echo "no limit for '$kind' in $limits" >&2
-  exit 1
-}
-set -- $line
-type=$2 input=$3 limit=$4
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT INT TERM
-
-# count DIR FILE...: the instructions of one vstext text call in DIR.
-count() {
-  dir=$1
-  shift
-  (cd "$dir" && valgrind --tool=callgrind --callgrind-out-file="$work/out" \
-     "$vstext" text --type "$type" "$@" > "$work/text" 2> "$work/log") || {
-    cat "$work/log" >&2
-    exit 1
-  }
-  awk '/^totals:/ { print $2 }' "$work/out"
-}
+. "$(dirname "$0")/callgrind_run.sh"
 
 : > "$work/empty"
-fixed=$(count "$work" empty)
+fixed=$(count "$work" --type "$type" empty)
 if [ -d "$data/$input" ]; then
   # shellcheck disable=SC2046
-  total=$(count "$data/$input" $(cat "$data/$input/list"))
+  total=$(count "$data/$input" --type "$type" $(cat "$data/$input/list"))
   bytes=$(cd "$data/$input" && cat $(cat list) | wc -c)
 else
-  total=$(count "$data" "$input")
+  total=$(count "$data" --type "$type" "$input")
   bytes=$(wc -c < "$data/$input")
 fi
 awk -v kind="$kind" -v total="$total" -v fixed="$fixed" -v bytes="$bytes" -v limit="$limit" 'BEGIN {

@@ -1,7 +1,7 @@
 /*
  * byte_runs_test.cpp - the run measures of the scanner and the UTF-8
  * reader: a stop byte at every place of buffers of every length around the
- * sixteen bytes they look at together, the copy of the run, and never a
+ * sixteen and sixty-four bytes they look at together, the copy of the run, and never a
  * read or a write beyond the buffers (each is allocated to its exact size,
  * so AddressSanitizer sees one).
  */
@@ -15,7 +15,9 @@
 namespace {
 
 using vs_text::CopyRunAbove;
+using vs_text::CopyRunUntil;
 using vs_text::RunOfAsciiGraphics;
+using vs_text::RunOfZeros;
 
 struct StopCase {
     const char *label;
@@ -34,6 +36,15 @@ size_t AboveCr(const uint8_t *p, size_t n) {
     return run;
 }
 
+// The measure of CopyRunUntil '=', checked likewise.
+size_t UntilEquals(const uint8_t *p, size_t n) {
+    auto out = std::make_unique<uint8_t[]>(n);
+    const size_t run = CopyRunUntil(p, n, '=', out.get());
+    EXPECT_LE(run, n);
+    EXPECT_EQ(std::memcmp(out.get(), p, run), 0) << "the run of " << run << " bytes copied";
+    return run;
+}
+
 const StopCase kStops[] = {
     {"above CR: a text byte, then LF", 'a', 10, AboveCr},
     {"above CR: a high byte, then CR", 0xE9, 13, AboveCr},
@@ -43,12 +54,17 @@ const StopCase kStops[] = {
     {"ASCII graphics: DEL, then a lead byte", 0x7F, 0x80, RunOfAsciiGraphics},
     {"ASCII graphics: a letter, then 0xFF", 'z', 0xFF, RunOfAsciiGraphics},
     {"ASCII graphics: a digit, then 0x1F", '7', 0x1F, RunOfAsciiGraphics},
+    {"until '=': text, then '='", 'a', '=', UntilEquals},
+    {"until '=': a high byte, then '='", 0xBD, '=', UntilEquals},
+    {"zeros: then 1", 0, 1, RunOfZeros},
+    {"zeros: then 0x80", 0, 0x80, RunOfZeros},
+    {"zeros: then 0xFF", 0, 0xFF, RunOfZeros},
 };
 
 TEST(ByteRuns, EndAtTheFirstStopByteOrTheBufferEnd) {
     for (const StopCase &c : kStops) {
         SCOPED_TRACE(c.label);
-        for (size_t n = 0; n <= 40; ++n) {
+        for (size_t n = 0; n <= 140; ++n) {
             auto whole = std::make_unique<uint8_t[]>(n);
             for (size_t i = 0; i < n; ++i) whole[i] = c.fill;
             EXPECT_EQ(c.run(whole.get(), n), n) << "no stop in " << n << " bytes";

@@ -297,6 +297,13 @@ INSTANTIATE_TEST_SUITE_P(
                       QuotedCase{"NotHexStays", "=ZZ=G1", "=ZZ=G1"},
                       QuotedCase{"EqualsBeforeEscape", "==41", "=A"},
                       QuotedCase{"Plain", "no escapes", "no escapes"},
+                      QuotedCase{"EscapesInARow", "=C3=A9=E2=82=AC", "\xC3\xA9\xE2\x82\xAC"},
+                      // Runs of 15 to 17 bytes between escapes, and at both ends.
+                      QuotedCase{"RunsAroundEscapes",
+                                 std::string(15, 'a') + "=41" + std::string(16, 'b') + "=42" + std::string(17, 'c') +
+                                     "=3D" + std::string(33, 'd'),
+                                 std::string(15, 'a') + "A" + std::string(16, 'b') + "B" + std::string(17, 'c') + "=" +
+                                     std::string(33, 'd')},
                       QuotedCase{"Empty", "", ""},
                       QuotedCase{"Line1024", std::string(341, 'a') + std::string(227, '=') + "=41" +
                                                  std::string(453, 'b'),

@@ -138,6 +138,11 @@ INSTANTIATE_TEST_SUITE_P(
         LineEndCase{"OnlyLf", "\n", "@0/1 @1/2E"},
         LineEndCase{"ZeroBytesDropped", "a\0b\0\0c\n"s, "abc@0/1 @7/2E"},
         LineEndCase{"OnlyZeroBytes", "\0\0"s, "@0/2E"},
+        // Runs of zeros longer than the input buffer, and around a line end.
+        LineEndCase{"LongZeroRuns", "a"s + std::string(3000, '\0') + "b\n" + std::string(70, '\0') + "\nc" +
+                                        std::string(64, '\0'),
+                    "ab@0/1 @3003/1 c@3074/2L"},
+        LineEndCase{"ZerosAfterCr", "a\r"s + std::string(100, '\0') + "\nb", "a@0/1 @2/1 b@103/2L"},
         LineEndCase{"ControlBytesKept", "\x01\t\x0B\x0C\x7F\xFF\n", "\\x01\\x09\\x0B\\x0C\\x7F\\xFF@0/1 @7/2E"}),
     [](const auto &info) { return std::string(info.param.name); });
 
@@ -176,6 +181,15 @@ TEST(ScannerLimit, ZeroBytesDoNotCountTowardsTheLimit) {
     EXPECT_EQ(s.line.text[1021], 'b');
     EXPECT_EQ(s.Tell(), 1027u);  // the five zeros were consumed
     EXPECT_EQ(s.All(), "c@1027/1 @1029/2E");
+}
+
+TEST(ScannerLimit, ZeroRunAtTheLimitIsPassedOverWhole) {
+    Scanner s(std::string(1021, 'a') + std::string(3000, '\0') + "bc\n");
+    EXPECT_EQ(s.Next(), ScanResult::kLineCut);
+    EXPECT_EQ(s.line.len, 1022);
+    EXPECT_EQ(s.line.text[1021], 'b');
+    EXPECT_EQ(s.Tell(), 4022u);
+    EXPECT_EQ(s.All(), "c@4022/1 @4024/2E");
 }
 
 TEST(ScannerLimit, CutLineAtEndOfInputThenEndsWithEof) {

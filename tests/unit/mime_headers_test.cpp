@@ -3,6 +3,8 @@
 // exported C names.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include <string>
 
 #include "line_fixture.h"
@@ -328,6 +330,29 @@ TEST(CheckQuotedData, WithoutBoundaryEveryLineIsDecoded) {
 
 // ---- string helpers ---------------------------------------------------------
 
+// strcmpn's answer for a delimiter: every byte up to its length or its zero,
+// and an empty one only before an empty line.
+TEST(BeginsWithDelimiter, ComparesUpToTheDelimitersLengthOrZero) {
+    const struct {
+        std::string delimiter;
+        uint8_t length;  // as stored; may be shorter than the text
+        std::string line;
+        bool begins;
+    } cases[] = {
+        {"--b1", 4, "--b1", true},       {"--b1", 4, "--b1--", true}, {"--b1", 4, "--b", false},
+        {"--b1", 4, "-b1", false},       {"--b1", 4, "x--b1", false}, {"--b1", 4, "", false},
+        {"--b1", 2, "--x", true},        {"", 0, "", true},           {"", 0, "text", false},
+        {"--b1", 0, "text", true},  // nothing to compare
+    };
+    for (const auto &c : cases) {
+        MimeText delimiter{};
+        std::memcpy(delimiter.text, c.delimiter.c_str(), c.delimiter.size() + 1);
+        delimiter.length = c.length;
+        const LineRecord line = MakeLine(c.line);
+        EXPECT_EQ(BeginsWithDelimiter(&line, delimiter), c.begins) << c.delimiter << " / " << c.line;
+    }
+}
+
 TEST(Msubstr, FirstOccurrenceWithinHayLen) {
     const struct {
         const char *hay;
@@ -341,7 +366,8 @@ TEST(Msubstr, FirstOccurrenceWithinHayLen) {
         {"abc", 3, "abcd", 4, -1, 999}, {"abc", 3, "", 0, 0, 0},
         {"", 0, "", 0, 0, 0},           {"abc", 3, "abc", 3, 0, 0},
         {"abc", 3, "d", 1, -1, 999},    {"abcdef", 3, "de", 2, -1, 999},
-        {"abcdef", 6, "f", 1, 0, 5},
+        {"abcdef", 6, "f", 1, 0, 5},    {"aab", 3, "ab", 2, 0, 1},
+        {"abcdef", 5, "ef", 2, -1, 999},
     };
     for (const auto &c : cases) {
         uint16_t index = 999;

@@ -46,6 +46,53 @@ inline size_t CopyRunAbove(const uint8_t *p, size_t n, uint8_t floor, uint8_t *o
     return i;
 }
 
+// How many of the n bytes at p, from the first, are not stop; copies them to
+// out, with the same room as CopyRunAbove needs: it may write after the run,
+// never at or after out + n.
+//
+// The quoted-printable decoder's copy of the text between two '='.
+inline size_t CopyRunUntil(const uint8_t *p, size_t n, uint8_t stop, uint8_t *out) {
+    size_t i = 0;
+#if defined(__SSE2__)
+    // Assumes as CopyRunAbove does.
+    const __m128i stops = _mm_set1_epi8(static_cast<char>(stop));
+    for (; i + 16 <= n; i += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(out + i), v);
+        const unsigned found = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, stops)));
+        if (found != 0) return i + static_cast<size_t>(__builtin_ctz(found));
+    }
+#endif
+    for (; i < n && p[i] != stop; ++i) out[i] = p[i];
+    return i;
+}
+
+// How many of the n bytes at p, from the first, are zero.
+//
+// Sparse and zero-filled files are runs of zeros that the line scanner drops;
+// 64 bytes are tested at a time, as one OR of four loads, since such runs are
+// long.
+inline size_t RunOfZeros(const uint8_t *p, size_t n) {
+    size_t i = 0;
+#if defined(__SSE2__)
+    // Assumes as CopyRunAbove reads.
+    const __m128i zero = _mm_setzero_si128();
+    for (; i + 64 <= n; i += 64) {
+        const __m128i *const q = reinterpret_cast<const __m128i *>(p + i);
+        const __m128i any = _mm_or_si128(_mm_or_si128(_mm_loadu_si128(q), _mm_loadu_si128(q + 1)),
+                                         _mm_or_si128(_mm_loadu_si128(q + 2), _mm_loadu_si128(q + 3)));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi8(any, zero)) != 0xFFFF) break;
+    }
+    for (; i + 16 <= n; i += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i));
+        const unsigned zeros = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, zero)));
+        if (zeros != 0xFFFF) return i + static_cast<size_t>(__builtin_ctz(~zeros));
+    }
+#endif
+    while (i < n && p[i] == 0) ++i;
+    return i;
+}
+
 // How many of the n bytes at p, from the first, are printable ASCII or DEL
 // (0x20 to 0x7F): bytes that are UTF-8 sequences of their own and none of the
 // controls a paragraph reader looks for.

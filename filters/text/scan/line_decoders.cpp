@@ -19,8 +19,10 @@
  * test's task.  Base64 passes over characters outside its alphabet, as
  * RFC 2045 asks: they carry no bits.
  */
+#include <array>
 #include <cstring>
 
+#include "charinput/byte_runs.h"
 #include "scan/decoders.h"
 
 namespace vs_text {
@@ -80,13 +82,21 @@ void MakeEmpty(LineRecord *line) {
     line->len = 0;
 }
 
-// '0'..'9' and 'A'..'F' give 0..15; any other byte kNotHex.
+// '0'..'9' and 'A'..'F' give 0..15; any other byte kNotHex, so that a pair
+// is hex exactly when the two values or'd stay below it.  A table: escapes
+// are most of the bytes of quoted-printable UTF-8.
 constexpr uint8_t kNotHex = 16;
-uint8_t QuotedDigit(uint8_t c) {
-    if (c >= '0' && c <= '9') return static_cast<uint8_t>(c - '0');
-    if (c >= 'A' && c <= 'F') return static_cast<uint8_t>(c - 'A' + 10);
-    return kNotHex;
-}
+constexpr std::array<uint8_t, 256> kQuotedDigits = [] {
+    std::array<uint8_t, 256> digits{};
+    for (unsigned c = 0; c < 256; ++c) {
+        digits[c] = c >= '0' && c <= '9'   ? static_cast<uint8_t>(c - '0')
+                    : c >= 'A' && c <= 'F' ? static_cast<uint8_t>(c - 'A' + 10)
+                                           : kNotHex;
+    }
+    return digits;
+}();
+
+uint8_t QuotedDigit(uint8_t c) { return kQuotedDigits[c]; }
 
 }  // namespace
 
@@ -173,29 +183,39 @@ void FlushBase64(LineRecord *line, ScanState *scan) {
 void DecodeQuoted(LineRecord *line) {
     if (line->len > kMaxQuotedLine) return;
     const uint16_t n = line->len;
+    const uint8_t *const text = line->text;
     uint8_t work[kMaxQuotedLine];
     uint16_t out = 0;
     uint16_t i = 0;
-    while (i < n) {
-        const uint8_t c = line->text[i];
-        if (c == '=' && i + 1 == n) {
-            // A soft line break: one zero byte, which the line writers pass over.
-            work[out++] = 0;
-            break;
-        }
-        if (c == '=' && i + 2 < n) {
-            const uint8_t high = QuotedDigit(line->text[i + 1]);
-            const uint8_t low = QuotedDigit(line->text[i + 2]);
-            if (high < kNotHex && low < kNotHex) {
+    for (;;) {
+        // The text up to the next '=' is copied as it is found.  out <= i,
+        // so the copy's room, n - i bytes from work + out, lies in work.
+        const size_t run = CopyRunUntil(text + i, n - i, '=', work + out);
+        i = static_cast<uint16_t>(i + run);
+        out = static_cast<uint16_t>(out + run);
+        if (i >= n) break;
+        // At a '=', and at each one right after it: escapes come in runs (a
+        // character of UTF-8 is two or three of them).
+        do {
+            if (i + 1 == n) {
+                // A soft line break: one zero byte, which the line writers pass over.
+                work[out++] = 0;
+                i = n;
+                break;
+            }
+            const uint8_t high = i + 2 < n ? QuotedDigit(text[i + 1]) : kNotHex;
+            const uint8_t low = i + 2 < n ? QuotedDigit(text[i + 2]) : kNotHex;
+            if ((high | low) < kNotHex) {
                 work[out++] = static_cast<uint8_t>(high * 16 + low);
                 i = static_cast<uint16_t>(i + 3);
-                continue;
+            } else {
+                // A malformed '=' (one digit before the line's end, a pair
+                // that is no hex, "==") stays as it stands.
+                work[out++] = '=';
+                ++i;
             }
-        }
-        // Anything else, a malformed '=' among it (one digit before the
-        // line's end, a pair that is no hex, "=="), stays as it stands.
-        work[out++] = c;
-        ++i;
+        } while (i < n && text[i] == '=');
+        if (i >= n) break;
     }
     StoreDecoded(line, work, out);
 }

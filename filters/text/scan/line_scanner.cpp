@@ -101,6 +101,16 @@ uint16_t TakeTextRun(CharStream *in, uint8_t *text, uint16_t len) {
     return static_cast<uint16_t>(len + run);
 }
 
+// A zero byte has just been taken: passes over the zeros after it that the
+// buffer holds, which are dropped as it was.  Assumes the CharStream's
+// invariant, which holds after it as after TakeTextRun.
+void SkipZeros(CharStream *in) {
+    if (in->count <= 0) return;
+    const size_t run = RunOfZeros(in->next, static_cast<size_t>(in->count));
+    in->next += run;
+    in->count = static_cast<int16_t>(in->count - static_cast<int32_t>(run));
+}
+
 // Cuts one line into line->text, followed by two zero bytes.
 ScanResult CutLine(LineRecord *line, CharStream *in) {
     line->lineFlags = 0;
@@ -126,7 +136,10 @@ ScanResult CutLine(LineRecord *line, CharStream *in) {
             line->lineFlags = len > 0 ? LINE_LAST : LINE_EOF;
             break;
         }
-        if (c == 0) continue;
+        if (c == 0) {
+            SkipZeros(in);
+            continue;
+        }
         text[len++] = static_cast<uint8_t>(c);
         if (len == kMaxLineBytes) {
             result = ScanResult::kLineCut;

@@ -418,8 +418,12 @@ int16_t msubstr(const char *hay, uint16_t hayLen, const char *needle, uint16_t n
         return 0;
     }
     const uint16_t lastStart = static_cast<uint16_t>(hayLen - needleLen);
+    // The first byte is tested here, the rest only where it matched: a
+    // parameter's name is looked for at every place of a header line.
+    const char first = needle[0];
     for (uint16_t start = 0; start <= lastStart; ++start) {
-        if (std::memcmp(hay + start, needle, needleLen) == 0) {
+        if (hay[start] != first) continue;
+        if (std::memcmp(hay + start + 1, needle + 1, needleLen - 1u) == 0) {
             if (indexOut != nullptr) *indexOut = start;
             return 0;
         }
@@ -437,6 +441,10 @@ void mtolowern(const char *src, char *dst, uint16_t n) { CopyLower(src, dst, n);
 
 bool BeginsWithDelimiter(const LineRecord *line, const MimeText &delimiter) {
     const uint16_t n = delimiter.length < kMimeTextMax ? delimiter.length : kMimeTextMax;
+    // Most lines of a part differ at once (every delimiter begins with its
+    // hyphens): strcmpn's answer for them, without the call.
+    const char first = delimiter.text[0];
+    if (n != 0 && first != 0 && first != TextOf(line)[0]) return false;
     return strcmpn(delimiter.text, TextOf(line), n) == 0;
 }
 

@@ -60,6 +60,8 @@ struct Detection {
     std::string runnerUpReason;       // why it lost
 };
 
+// Both throw LibraryError when uchardet or ICU's detector, opened when text
+// first needs them, cannot be loaded.
 Detection DetectType(const FileIo &file);
 // The rules on a file's first bytes; wholeFile tells that nothing follows.
 Detection DetectHead(std::string_view head, bool wholeFile);

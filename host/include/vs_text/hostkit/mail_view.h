@@ -114,6 +114,9 @@ public:
     void start(uint32_t charSet);
     // Reads the document to its end.  A base64 text body is decoded between
     // two reads; a body that cannot be decoded is shown as its marker.
+    // Throws LibraryError, once the read is over, when a header field needed
+    // GMime and it could not be loaded (that field's parameters are then
+    // missing from what was read).
     void readToEnd(Document &document, const ReadPolicy &policy = {});
     // Writes out what is still buffered; false when the sink failed.
     bool finish();

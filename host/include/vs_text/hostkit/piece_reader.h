@@ -21,8 +21,11 @@
  * With one job, or for a stream that cannot be read in pieces at once
  * (UTF-16, EBCDIC, mail), the same chain runs in sequence only: a file over
  * 4 GiB is read as consecutive windows, each stream going on from the save
- * area of the one before.  Memory stays bounded: at most a few pieces' text
- * is held at once.
+ * area of the one before.  Memory stays bounded whatever the file's size:
+ * a stream read in order writes to the sink as it goes, through its
+ * collector's buffer, and the text of pieces read ahead is held in blocks
+ * of a budget that does not grow with the number of threads (the piece next
+ * in line never waits for it).
  */
 #ifndef VS_TEXT_HOSTKIT_PIECE_READER_H
 #define VS_TEXT_HOSTKIT_PIECE_READER_H
@@ -40,7 +43,7 @@ namespace vs_text::hostkit {
 
 struct PieceOptions {
     unsigned jobs = 1;                    // threads reading pieces at once; 0: one per core
-    uint64_t pieceSize = 4u << 20;        // bytes per piece before it moves to a line start
+    uint64_t pieceSize = 1u << 20;        // bytes per piece before it moves to a line start
     uint64_t windowStep = 1ull << 30;     // bytes per window of the sequential chain
     uint32_t charSet = 0;                 // the set to read the text in (Document::convertIn); 0: the filter's
 };

@@ -16,6 +16,7 @@ struct RunResult {
     int exitCode = -1;  // the exit status, or 128 + signal
     std::string out;    // standard output
     std::string err;    // standard error
+    long peakKilobytes = 0;  // the most memory it had resident (KiB)
 };
 
 struct RunOptions {

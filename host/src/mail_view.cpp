@@ -16,11 +16,13 @@
 #include <cstring>
 
 #include "ascii_case.h"
+#include "field_name.h"
 #include "mail_headers.h"
 #include "part_charset.h"
 
 namespace vs_text::hostkit {
 
+using detail::FieldNameLength;
 using detail::PartDecoder;
 
 namespace {
@@ -42,16 +44,6 @@ bool IsBlank(std::string_view line) {
 }
 
 bool IsFolded(std::string_view line) { return !line.empty() && (line[0] == ' ' || line[0] == '\t'); }
-
-// The length of a field name before its colon, or 0 when the line is no field.
-size_t FieldNameLength(std::string_view line) {
-    for (size_t i = 0; i < line.size(); ++i) {
-        unsigned char c = static_cast<unsigned char>(line[i]);
-        if (c == ':') return i;
-        if (c <= ' ' || c >= 0x7F) return 0;
-    }
-    return 0;
-}
 
 bool NameIs(std::string_view line, size_t length, std::string_view name) {
     return detail::EqualsAsciiLower(line.substr(0, length), name);

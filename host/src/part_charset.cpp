@@ -8,9 +8,9 @@
 #include "part_charset.h"
 
 #include "ascii_case.h"
+#include "icu_converter.h"
 
 #include <unicode/ucnv.h>
-#include <unicode/ucnv_cb.h>
 #include <unicode/ustring.h>
 
 #include <algorithm>
@@ -46,14 +46,6 @@ std::string_view Trim(std::string_view text) {
     while (!text.empty() && (text.front() == ' ' || text.front() == '\t' || text.front() == '"')) text.remove_prefix(1);
     while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '"')) text.remove_suffix(1);
     return text;
-}
-
-void ReplaceWithFffd(const void *, UConverterToUnicodeArgs *args, const char *, int32_t,
-                     UConverterCallbackReason reason, UErrorCode *err) {
-    if (reason > UCNV_IRREGULAR) return;
-    static const UChar kFffd = 0xFFFD;
-    *err = U_ZERO_ERROR;
-    ucnv_cbToUWriteUChars(args, &kFffd, 1, 0, err);
 }
 
 }  // namespace
@@ -116,10 +108,7 @@ std::string ResolveWordCharset(std::string_view label) {
 }
 
 struct PartDecoder::Converter {
-    UConverter *cnv = nullptr;
-    ~Converter() {
-        if (cnv) ucnv_close(cnv);
-    }
+    IcuConverter cnv;
 };
 
 struct PartDecoder::Table {
@@ -130,22 +119,6 @@ struct PartDecoder::Table {
     Glyph glyphs[256];
     bool asciiSame;  // the bytes 0 to 0x7F are ASCII
 };
-
-namespace {
-
-UConverter *OpenConverter(const std::string &icuName) {
-    UErrorCode err = U_ZERO_ERROR;
-    UConverter *cnv = ucnv_open(icuName.c_str(), &err);
-    if (U_FAILURE(err) || !cnv) return nullptr;
-    ucnv_setToUCallBack(cnv, ReplaceWithFffd, nullptr, nullptr, nullptr, &err);
-    if (U_FAILURE(err)) {
-        ucnv_close(cnv);
-        return nullptr;
-    }
-    return cnv;
-}
-
-}  // namespace
 
 PartDecoder::PartDecoder(std::string name) : name_(std::move(name)) {}
 
@@ -168,10 +141,11 @@ std::unique_ptr<PartDecoder> PartDecoder::Open(const std::string &icuName) {
         decoder->table_ = found->second.get();
         return decoder;
     }
-    UConverter *cnv = OpenConverter(icuName);
-    if (!cnv) return nullptr;
+    IcuConverter opened = OpenIcuConverter(icuName.c_str());
+    if (!opened) return nullptr;
+    UConverter *cnv = opened.get();
     decoder->converter_ = std::make_unique<Converter>();
-    decoder->converter_->cnv = cnv;
+    decoder->converter_->cnv = std::move(opened);
     if (found == tables.end()) {
         std::unique_ptr<Table> table;
         if (ucnv_getMaxCharSize(cnv) == 1 && ucnv_getType(cnv) == UCNV_SBCS) {
@@ -207,7 +181,7 @@ void PartDecoder::convert(std::string_view bytes, bool flush, std::string &out) 
     for (;;) {
         UChar *target = units;
         UErrorCode err = U_ZERO_ERROR;
-        ucnv_toUnicode(converter_->cnv, &target, units + 1024, &source, sourceEnd, nullptr, flush, &err);
+        ucnv_toUnicode(converter_->cnv.get(), &target, units + 1024, &source, sourceEnd, nullptr, flush, &err);
         int32_t count = static_cast<int32_t>(target - units);
         if (count > 0) {
             char utf8[1024 * 3];
@@ -337,7 +311,7 @@ void PartDecoder::finish(std::string &out) {
     case Mode::Table: return;
     case Mode::Icu:
         convert({}, true, out);
-        ucnv_reset(converter_->cnv);
+        ucnv_reset(converter_->cnv.get());
         return;
     }
 }

@@ -15,6 +15,7 @@
 #include "test_folder.h"
 #include "test_library.h"
 #include "vs_text/hostkit/document.h"
+#include "vs_text/hostkit/file_io.h"
 #include "vs_text/hostkit/text_collector.h"
 
 namespace hostkit_test {

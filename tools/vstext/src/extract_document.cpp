@@ -369,7 +369,7 @@ struct Reader {
         Descriptor scratch, saved;
         PendingEntry entry;
         try {
-            if (maybeText && (scratch.fd = OpenUnnamedTemporaryFile()) < 0)
+            if (maybeText && (scratch.fd = vs_text::hostkit::OpenUnnamedFile()) < 0)
                 throw CommandError("cannot make a temporary file: " + ErrnoText());
             if (settings.attachmentFolder) {
                 std::string name = IdTag(record.id + "!" + std::to_string(index)) + "-" +

@@ -36,17 +36,6 @@ size_t IncompleteTail(std::string_view text) {
 
 }  // namespace
 
-int OpenUnnamedTemporaryFile() {
-    const char *dir = std::getenv("TMPDIR");
-    std::string folder = dir && *dir ? dir : "/tmp";
-    int fd = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
-    if (fd >= 0) return fd;
-    std::string pattern = folder + "/vstext-spool-XXXXXX";
-    fd = ::mkostemp(pattern.data(), O_CLOEXEC);
-    if (fd >= 0) ::unlink(pattern.c_str());
-    return fd;
-}
-
 TextSpool::TextSpool(uint64_t expectedBytes) {
     // An eighth more for escapes and for characters longer in UTF-8 than in
     // the document's own set; beyond the memory limit the text spills anyway.
@@ -83,7 +72,7 @@ void TextSpool::finish() {
 }
 
 bool TextSpool::spill() {
-    if (fd_ < 0) fd_ = OpenUnnamedTemporaryFile();
+    if (fd_ < 0) fd_ = vs_text::hostkit::OpenUnnamedFile();
     if (fd_ < 0 || !vs_text::hostkit::WriteFully(fd_, memory_.data(), memory_.size())) return false;
     fileBytes_ += memory_.size();
     memory_.clear();

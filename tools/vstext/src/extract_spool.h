@@ -22,10 +22,6 @@
 
 namespace vs_text::cli {
 
-// Opens an unnamed temporary file for reading and writing, in $TMPDIR or
-// /tmp: gone when closed.  -1 with errno set when it cannot.
-int OpenUnnamedTemporaryFile();
-
 class TextSpool : public vs_text::hostkit::TextSink {
 public:
     static constexpr size_t kMemoryLimit = 4 * 1024 * 1024;

@@ -116,8 +116,8 @@ std::unique_ptr<FileIo> FileIo::OpenUpTo(const std::string &path, bool headOnly)
                                               std::min<uint64_t>(static_cast<uint64_t>(st.st_size), kMaxSize)));
 }
 
-std::unique_ptr<FileIo> FileIo::Over(std::shared_ptr<const LargeFile> file) {
-    auto io = std::unique_ptr<FileIo>(new FileIo(file->descriptor(), true, file->name(), DirectoryPart(file->name()),
+std::unique_ptr<FileIo> FileIo::Over(std::shared_ptr<const LargeFile> file, bool withPartFiles) {
+    auto io = std::unique_ptr<FileIo>(new FileIo(file->descriptor(), withPartFiles, file->name(), DirectoryPart(file->name()),
                                                  std::min<uint64_t>(file->size(), kMaxSize)));
     io->shared_ = std::move(file);
     return io;

@@ -13,6 +13,7 @@
 #include "vs_text/hostkit/mail_view.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cstring>
 
 #include "ascii_case.h"
@@ -249,7 +250,7 @@ bool MailView::utf8Line(std::string_view line) {
 // by the document as they come (the decoder of direct_ is looked up for
 // every character), not copied as bytes and converted again.
 void MailView::chooseLineMode() {
-    lineUtf8_ = zone_ == Zone::Body && body_ == BodyKind::Text && !decoder_ && !pendingBody_ &&
+    lineUtf8_ = zone_ == Zone::Body && body_ == BodyKind::Text && !decoder_ && !pendingBody_ && !keepLines_ &&
                 stream_->kind() == CharSetKind::SingleByte;
     direct_.use(lineUtf8_ ? stream_ : &ByteCopier());
 }
@@ -302,16 +303,12 @@ void MailView::headerLine(std::string_view line) {
     if (IsBlank(line)) {
         emitStream(line);
         emitUtf8("\n");
-        endHeaders();
-        // The read ended at this line's break (wantsPause): the position is the body's.
-        bodyStartWanted_ = collecting_.has_value() && attachments_[*collecting_].bodyStart < 0 &&
-                           !attachments_[*collecting_].encoding.empty() &&
-                           attachments_[*collecting_].encoding != "quoted-printable";
+        endHeaders(true);
         return;
     }
     if (FieldNameLength(line) == 0) {
         // Not a field: the header block has ended without its empty line.
-        endHeaders();
+        endHeaders(false);
         if (zone_ == Zone::Headers) {  // an inner message begins here
             headerLine(line);
             return;
@@ -345,6 +342,10 @@ void MailView::takeHeader(std::string_view header) {
     } else if (NameIs(header, length, "content-transfer-encoding")) {
         part_.encoding = detail::ParseTransferEncoding(value);
     } else if (NameIs(header, length, "content-disposition")) {
+        // The first one counts, as in Python's email package: a part that
+        // says both inline and attachment is what it says first.
+        if (part_.dispositionSeen) return;
+        part_.dispositionSeen = true;
         detail::Disposition disposition = detail::ParseDisposition(value);
         part_.disposition = disposition.kind;
         part_.filename = detail::ValidUtf8(std::move(disposition.filename));
@@ -365,9 +366,32 @@ bool MailView::isAttachment() const {
     return type.compare(0, 5, "text/") != 0;
 }
 
+// Mail programs show a text part inline unless it is marked as an
+// attachment, whatever its name.
+bool MailView::showsAsText() const {
+    return typeOf().compare(0, 5, "text/") == 0 && part_.disposition != "attachment";
+}
+
+// The part as an attachment whose body the stream shows as lines.
+void MailView::addBodyAttachment(bool blankLine) {
+    MailAttachment attachment;
+    attachment.index = static_cast<unsigned>(attachments_.size() + 1);
+    attachment.name = partName();
+    attachment.encoding = part_.encoding.empty() ? "7bit" : part_.encoding;
+    attachment.contentType = typeOf();
+    for (size_t level = multiparts_.size(); level-- > 0;) attachment.boundaries.push_back(multiparts_[level].boundary);
+    attachments_.push_back(std::move(attachment));
+    located_ = attachments_.size() - 1;
+    // The read ended at the empty line's break (wantsPause): the position
+    // after it is the body's.  Without that line the start is not known.
+    bodyStartWanted_ = blankLine;
+    keepLines_ = !blankLine;
+    keptLine_ = false;
+}
+
 std::string MailView::partName() const { return part_.filename.empty() ? part_.typeName : part_.filename; }
 
-void MailView::endHeaders() {
+void MailView::endHeaders(bool blankLine) {
     messageHeaders_ = false;
     std::string type = typeOf();
     bool encoded = part_.encoding == "base64" || part_.encoding == "quoted-printable";
@@ -387,17 +411,9 @@ void MailView::endHeaders() {
         body_ = BodyKind::Encoded;  // the filter's marker follows
         return;
     }
-    if (isAttachment()) {
+    if (isAttachment()) addBodyAttachment(blankLine);
+    if (!showsAsText()) {
         body_ = BodyKind::Attachment;
-        MailAttachment attachment;
-        attachment.index = static_cast<unsigned>(attachments_.size() + 1);
-        attachment.name = partName();
-        attachment.encoding = part_.encoding.empty() ? "7bit" : part_.encoding;
-        attachment.contentType = type;
-        if (!multiparts_.empty()) attachment.boundary = multiparts_.back().boundary;
-        attachments_.push_back(std::move(attachment));
-        collecting_ = attachments_.size() - 1;
-        collectedLine_ = false;
         emitMarker(attachments_.back().name);
         return;
     }
@@ -410,6 +426,7 @@ void MailView::endHeaders() {
 void MailView::bodyLine(std::string_view line) {
     switch (body_) {
     case BodyKind::Text:
+        keepLine(line);
         if (decoder_) {
             decoder_->put(line, out_);
             if (decoder_->stateless())
@@ -420,13 +437,7 @@ void MailView::bodyLine(std::string_view line) {
             return;
         }
         break;
-    case BodyKind::Attachment: {
-        std::string &bytes = attachments_[*collecting_].bytes;
-        if (collectedLine_) bytes += options_.lineEnd;
-        bytes.append(line);
-        collectedLine_ = true;
-        return;
-    }
+    case BodyKind::Attachment: keepLine(line); return;
     default: break;
     }
     emitStream(line);
@@ -461,6 +472,15 @@ bool MailView::delimiter(std::string_view line) {
     return false;
 }
 
+// The lines of an attachment whose start is not known are kept.
+void MailView::keepLine(std::string_view line) {
+    if (!keepLines_) return;
+    std::string &lines = attachments_[*located_].lines;
+    if (keptLine_) lines += options_.lineEnd;
+    lines.append(line);
+    keptLine_ = true;
+}
+
 void MailView::beginPart() {
     part_ = Part{};
     if (!multiparts_.empty() && multiparts_.back().digest) part_.defaultType = "message/rfc822";
@@ -475,9 +495,9 @@ void MailView::endBody(bool atDelimiter) {
         decoder_.reset();
     }
     // A delimiter owns the line end before it; the end of the file does not.
-    if (collecting_ && collectedLine_ && !atDelimiter) attachments_[*collecting_].bytes += options_.lineEnd;
-    if (collecting_) attachments_[*collecting_].size = attachments_[*collecting_].bytes.size();
-    collecting_.reset();
+    if (keepLines_ && keptLine_ && !atDelimiter) attachments_[*located_].lines += options_.lineEnd;
+    located_.reset();
+    keepLines_ = false;
     body_ = BodyKind::Container;
 }
 
@@ -485,12 +505,24 @@ void MailView::onMarker() {
     bool mimePart = (blockFlags_ & kMimePartFlag) != 0;
     if (zone_ == Zone::Headers && mimePart) {
         flushHeader();
-        endHeaders();  // the marker stands for the empty line that ends them
+        endHeaders(false);  // the marker stands for the empty line that ends them
     }
     if (mimePart && zone_ == Zone::Body && body_ == BodyKind::Encoded) {
         zone_ = Zone::AfterBlock;
         body_ = BodyKind::Container;
-        if (!isAttachment()) {
+        const bool attachment = isAttachment();
+        if (attachment) {
+            MailAttachment found;
+            found.index = static_cast<unsigned>(attachments_.size() + 1);
+            found.name = partName().empty() ? markerName_ : partName();
+            found.encoding = "base64";
+            found.contentType = typeOf();
+            found.embedded = true;
+            found.position = blockPosition_;
+            found.flags = blockFlags_;
+            attachments_.push_back(std::move(found));
+        }
+        if (showsAsText()) {
             auto pending = std::make_unique<PendingBody>();
             pending->position = blockPosition_;
             pending->flags = blockFlags_;
@@ -501,15 +533,7 @@ void MailView::onMarker() {
             pendingBody_ = std::move(pending);
             return;
         }
-        MailAttachment attachment;
-        attachment.index = static_cast<unsigned>(attachments_.size() + 1);
-        attachment.name = partName().empty() ? markerName_ : partName();
-        attachment.encoding = "base64";
-        attachment.contentType = typeOf();
-        attachment.embedded = true;
-        attachment.position = blockPosition_;
-        attachment.flags = blockFlags_;
-        attachments_.push_back(std::move(attachment));
+        assert(attachment);  // a part not shown as text is one
         emitMarker(attachments_.back().name);
         return;
     }
@@ -530,7 +554,7 @@ void MailView::onMarker() {
 void MailView::readToEnd(Document &document, const ReadPolicy &policy) {
     for (;;) {
         bool more = document.read(policy);
-        if (bodyStartWanted_ && collecting_) attachments_[*collecting_].bodyStart = document.position();
+        if (bodyStartWanted_ && located_) attachments_[*located_].bodyStart = document.position();
         bodyStartWanted_ = false;
         if (pendingBody_) decodePendingBody(document);
         if (!more) break;
@@ -579,39 +603,6 @@ void MailView::decodePendingBody(Document &document) {
     }
     if (!text.empty() && text.back() != '\n') text.push_back('\n');
     emitUtf8(text);
-}
-
-std::string ReadPartBody(const std::function<size_t(uint64_t, void *, size_t)> &read, uint64_t start,
-                         uint64_t end, const std::string &boundary) {
-    std::string body;
-    const std::string delimiter = "\n--" + boundary;
-    size_t searched = 0;  // where in body the search for the delimiter goes on
-    // The body may begin with the delimiter line itself: the part is empty.
-    body.push_back('\n');
-    std::string piece(64 * 1024, '\0');
-    for (uint64_t at = start; at < end || !boundary.empty();) {
-        size_t n = at < end ? read(at, piece.data(), static_cast<size_t>(std::min<uint64_t>(piece.size(), end - at))) : 0;
-        at += n;
-        body.append(piece.data(), n);
-        while (!boundary.empty()) {
-            size_t found = body.find(delimiter, searched);
-            if (found == std::string::npos) break;
-            size_t lineEnd = body.find('\n', found + delimiter.size());
-            if (lineEnd == std::string::npos && n > 0) break;  // the rest of the line is still to come
-            std::string_view rest = std::string_view(body).substr(
-                found + delimiter.size(), (lineEnd == std::string::npos ? body.size() : lineEnd) - found - delimiter.size());
-            if (rest.substr(0, 2) == "--") rest.remove_prefix(2);
-            while (!rest.empty() && (rest.back() == '\r' || rest.back() == ' ' || rest.back() == '\t')) rest.remove_suffix(1);
-            if (rest.empty()) {
-                size_t stop = found > 0 && body[found - 1] == '\r' ? found - 1 : found;
-                return stop > 0 ? body.substr(1, stop - 1) : std::string();
-            }
-            searched = found + 1;
-        }
-        if (n == 0) break;
-        if (body.size() > delimiter.size() + 1) searched = std::max(searched, body.size() - delimiter.size() - 1);
-    }
-    return body.substr(1);
 }
 
 // ---- output ----

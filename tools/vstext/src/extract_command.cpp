@@ -32,17 +32,28 @@
 
 #include "commands.h"
 #include "extract_progress.h"
-#include "extract_run.h"
-#include "json.h"
 #include "messages.h"
 #include "session.h"
-#include "vs_text/hostkit/file_io.h"
+#include "vs_text/hostkit/descriptors.h"
+#include "vs_text/reading/extraction.h"
+#include "vs_text/reading/input_lister.h"
+#include "vs_text/reading/json.h"
+#include "vs_text/reading/record_json.h"
+#include "vs_text/reading/runner.h"
 
 namespace vs_text::cli {
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
+using vs_text::reading::DocumentRecord;
+using vs_text::reading::DocumentSource;
+using vs_text::reading::ExtractSettings;
+using vs_text::reading::InputLister;
+using vs_text::reading::JsonString;
+using vs_text::reading::ListingOptions;
+using vs_text::reading::RunHooks;
+using vs_text::reading::SharedFolder;
 
 // Gathered writes to the output descriptor.  A piece is either copied into
 // the writer's buffer or, when it stays valid until the next flush (the
@@ -285,7 +296,7 @@ public:
                     bytes += source.size;
                 }
                 if (!cancel_) progress.setTotals(documents, bytes);
-            } catch (const CommandError &) {
+            } catch (const ReadingError &) {
                 // The run itself reports listing failures.
             }
         });
@@ -319,8 +330,7 @@ int RunExtract(const ExtractOptions &options) {
     try {
         auto library = LoadFilter(options);
         ExtractSettings settings;
-        settings.type = ParseTypeRequest(options.type, *library);
-        settings.policy = PolicyOf(options);
+        static_cast<vs_text::reading::ReadSettings &>(settings) = SettingsOf(options, *library);
         settings.maxSize = ParseSize(options.maxSize);
         settings.timeout = std::chrono::milliseconds(static_cast<int64_t>(std::llround(options.timeout * 1000)));
         settings.depth = options.depth;
@@ -365,16 +375,16 @@ int RunExtract(const ExtractOptions &options) {
         // The records are formatted on the workers that read them; the
         // hand-over turn only gathers their lines and writes them.
         hooks.prepare = [](std::vector<DocumentRecord> &records) {
-            for (DocumentRecord &r : records) PrepareRecordJson(r);
+            for (DocumentRecord &r : records) vs_text::reading::PrepareRecordJson(r);
         };
         hooks.consume = [&writer, flushEach, pieces = std::vector<std::string_view>()](
                             std::vector<DocumentRecord> &records) mutable {
             for (const DocumentRecord &r : records) {
                 pieces.clear();
-                if (PreparedJsonPieces(r, pieces)) {
+                if (vs_text::reading::PreparedJsonPieces(r, pieces)) {
                     for (std::string_view piece : pieces)
                         if (!writer.refer(piece)) return false;
-                } else if (!WriteRecordJson(r, [&writer](std::string_view piece) { return writer.write(piece); })) {
+                } else if (!vs_text::reading::WriteRecordJson(r, [&writer](std::string_view piece) { return writer.write(piece); })) {
                     return false;
                 }
             }
@@ -388,8 +398,10 @@ int RunExtract(const ExtractOptions &options) {
         RunCounts counts;
         std::string listingFailure;
         try {
-            counts = RunExtraction(*library, lister, settings, options.jobs == 0 ? AllCores() : options.jobs, hooks);
-        } catch (const CommandError &e) {
+            counts = vs_text::reading::RunExtraction(*library, lister, settings,
+                                                     options.jobs == 0 ? vs_text::reading::AllCores() : options.jobs,
+                                                     hooks);
+        } catch (const ReadingError &e) {
             listingFailure = e.what();
         }
         totals.reset();
@@ -399,6 +411,9 @@ int RunExtract(const ExtractOptions &options) {
         if (!listingFailure.empty()) throw CommandError(listingFailure);
         return counts.failed > 0 ? kExitFailure : kExitOk;
     } catch (const CommandError &e) {
+        ReportError(e.what());
+        return kExitFailure;
+    } catch (const ReadingError &e) {
         ReportError(e.what());
         return kExitFailure;
     }

@@ -1,5 +1,5 @@
 /*
- * session.cpp - loading the filter and opening one input's stream.
+ * session.cpp - loading the filter and the settings every command shares.
  */
 #include "session.h"
 
@@ -7,8 +7,6 @@
 
 namespace vs_text::cli {
 
-using vs_text::hostkit::Document;
-using vs_text::hostkit::DocumentError;
 using vs_text::hostkit::FilterLibrary;
 using vs_text::hostkit::LibraryError;
 using vs_text::hostkit::LibraryOptions;
@@ -23,44 +21,11 @@ std::unique_ptr<FilterLibrary> LoadFilter(const CommonOptions &options) {
     }
 }
 
-vs_text::hostkit::ReadPolicy PolicyOf(const CommonOptions &options) {
-    vs_text::hostkit::ReadPolicy policy;
-    policy.breaksPerRead = options.chunk;
-    return policy;
-}
-
-Session OpenInputSession(const std::string &argument, const TypeRequest &request, const FilterLibrary &library) {
-    Session session{OpenInput(argument, true), {}, nullptr, nullptr};
-    try {
-        session.type = ChooseType(request, *session.input.file, library);
-    } catch (const vs_text::hostkit::FileError &e) {
-        throw CommandError("cannot read " + Quote(session.input.displayName) + ": " + e.what());
-    }
-    return session;
-}
-
-IoObject *WholeFileInput(Session &session) {
-    if (OverOneStream(session.input))
-        throw CommandError("cannot read " + Quote(session.input.displayName) +
-                           ": too large for one stream (at most 4 GiB); this command reads it only as a mailbox "
-                           "or a plain file");
-    return StreamInput(session.type, session.input.file->io(), session.marked);
-}
-
-std::unique_ptr<Document> OpenDocument(const Session &session, IoObject *io, const FilterLibrary &library,
-                                       vs_text::hostkit::OutputHandler &handler) {
-    try {
-        return std::make_unique<Document>(library, io, session.type.fileId, session.input.filterName, handler);
-    } catch (const DocumentError &e) {
-        throw CommandError("cannot read " + Quote(session.input.displayName) + ": " + e.what());
-    }
-}
-
-Session OpenSession(const std::string &argument, const TypeRequest &request, const FilterLibrary &library,
-                    vs_text::hostkit::OutputHandler &handler) {
-    Session session = OpenInputSession(argument, request, library);
-    session.document = OpenDocument(session, WholeFileInput(session), library, handler);
-    return session;
+vs_text::reading::ReadSettings SettingsOf(const CommonOptions &options, const FilterLibrary &library) {
+    vs_text::reading::ReadSettings settings;
+    settings.type = vs_text::reading::ParseTypeRequest(options.type, library);
+    settings.policy.breaksPerRead = options.chunk;
+    return settings;
 }
 
 }  // namespace vs_text::cli

@@ -24,20 +24,22 @@
 #include <thread>
 #include <vector>
 
-#include "extract_document.h"
-#include "extract_inputs.h"
-#include "extract_run.h"
-#include "json.h"
-#include "messages.h"
-#include "sha256.h"
 #include "support/encoders.h"
 #include "support/vstext_run.h"
 #include "vs_text/hostkit/library.h"
+#include "vs_text/reading/error.h"
+#include "vs_text/reading/extraction.h"
+#include "vs_text/reading/input_lister.h"
+#include "vs_text/reading/json.h"
+#include "vs_text/reading/record_json.h"
+#include "vs_text/reading/runner.h"
+#include "vs_text/reading/sha256.h"
+#include "vs_text/reading/text_spool.h"
 
 namespace vs_text::cli_test {
 namespace {
 
-using namespace vs_text::cli;
+using namespace vs_text::reading;
 
 TEST(Sha256, PublishedVectorsWhateverThePieces) {
     struct Case {
@@ -329,7 +331,7 @@ TEST(ExtractThreads, TurnsHandOnInOrderStopWhenRefusedAndReportTheListingFailure
             handed.push_back(records[0].id);
             return true;
         };
-        EXPECT_THROW(RunExtraction(*library, lister, settings, jobs, hooks), CommandError);
+        EXPECT_THROW(RunExtraction(*library, lister, settings, jobs, hooks), ReadingError);
         EXPECT_EQ(handed, std::vector<std::string>(names.begin(), names.begin() + 2)) << jobs << " jobs";
     }
 }

@@ -130,6 +130,7 @@ TEST_F(MailView, RawHeadersKeepsTheLinesAsTheyStand) {
 TEST_F(MailView, InfoNamesTheSetOfEachTextPartAndEveryAttachment) {
     RunResult r = RunVstext({"info", dir_ / "lf.eml"});
     ASSERT_EQ(r.exitCode, 0) << r.err;
+    const std::string mail = Message("\n");
     EXPECT_EQ(r.out.substr(r.out.find("from:")),
               "from:           André Dupont <andre@example.fr>\n"
               "subject:        Grüße aus Köln, ein langer Betreff\n"
@@ -139,8 +140,9 @@ TEST_F(MailView, InfoNamesTheSetOfEachTextPartAndEveryAttachment) {
               "  2  text/plain  read as windows-1251 (declared windows-1251)  8bit\n"
               "  3  text/plain  read as KOI8-R (declared koi8-r)  base64\n"
               "attachments:    2\n"
-              "  1  Tabelle über.csv  quoted-printable  9 bytes in the part's lines\n"
-              "  2  notes.txt  7bit  22 bytes in the part's lines\n");
+              "  1  Tabelle über.csv  quoted-printable  9 bytes, body at byte " +
+                  std::to_string(mail.find("a;b=3Dc")) + "\n"
+              "  2  notes.txt  7bit  22 bytes, body at byte " + std::to_string(mail.find("first line")) + "\n");
 }
 
 TEST_F(MailView, AttachmentsInTheirLinesAreWrittenWithTheFilesLineEnds) {
@@ -199,22 +201,26 @@ TEST(Mailbox, EachMessageHasItsOwnFieldsAndAttachments) {
     RunResult r = RunVstext({"info", "--json", dir / "box"});
     ASSERT_EQ(r.exitCode, 0) << r.err;
     size_t second = box.find("From bob"), third = box.find("From cy");
+    // A text part with a name but no disposition is shown, and is an attachment too.
+    const std::string kPlain = "{\"index\":1,\"contentType\":\"text/plain\",\"declaredCharset\":\"\","
+                               "\"readWith\":\"windows-1252\",\"encoding\":\"7bit\"}";
     std::string uuPosition = std::to_string(box.find("begin 644") - box.find('\n', second) - 1);
     EXPECT_EQ(r.out.substr(r.out.find(",\"messages\":")),
               ",\"messages\":["
               "{\"number\":1,\"offset\":0,\"from\":\"Ann <ann@example.org>\",\"subject\":\"first über\","
-              "\"date\":\"Mon, 1 Jan 2024\",\"textParts\":[],\"attachments\":[{\"index\":1,\"name\":\"a.txt\","
-              "\"encoding\":\"7bit\",\"contentType\":\"text/plain\",\"size\":9}]},"
+              "\"date\":\"Mon, 1 Jan 2024\",\"textParts\":[" + kPlain + "],\"attachments\":[{\"index\":1,\"name\":\"a.txt\","
+              "\"encoding\":\"7bit\",\"contentType\":\"text/plain\",\"offset\":" + std::to_string(box.find("file one")) +
+                  ",\"size\":9}]},"
               "{\"number\":2,\"offset\":" + std::to_string(second) +
                   ",\"from\":\"Bob <bob@example.org>\",\"subject\":\"second\",\"date\":null,"
-                  "\"textParts\":[{\"index\":1,\"contentType\":\"text/plain\",\"declaredCharset\":\"\","
-                  "\"readWith\":\"windows-1252\",\"encoding\":\"7bit\"}],\"attachments\":[{\"index\":1,"
+                  "\"textParts\":[" + kPlain + "],\"attachments\":[{\"index\":1,"
                   "\"name\":\"b.bin\",\"encoding\":\"uuencode\",\"contentType\":\"\",\"position\":" +
-                  uuPosition + ",\"flags\":2,\"offset\":" + std::to_string(box.find("begin 644")) + "}]},"
+                  uuPosition + ",\"flags\":2,\"offset\":" + std::to_string(box.find("begin 644")) + ",\"size\":8}]},"
                   "{\"number\":3,\"offset\":" + std::to_string(third) +
-                  ",\"from\":\"Cy <cy@example.org>\",\"subject\":\"third\",\"date\":null,\"textParts\":[],"
-                  "\"attachments\":[{\"index\":1,\"name\":\"a.txt\",\"encoding\":\"7bit\","
-                  "\"contentType\":\"text/plain\",\"size\":11}]}]}\n");
+                  ",\"from\":\"Cy <cy@example.org>\",\"subject\":\"third\",\"date\":null,\"textParts\":[" + kPlain +
+                  "],\"attachments\":[{\"index\":1,\"name\":\"a.txt\",\"encoding\":\"7bit\","
+                  "\"contentType\":\"text/plain\",\"offset\":" + std::to_string(box.find("file three")) +
+                  ",\"size\":11}]}]}\n");
 
     RunResult files = RunVstext({"attachments", "-o", dir / "out", dir / "box"});
     ASSERT_EQ(files.exitCode, 0) << files.err;
@@ -232,12 +238,12 @@ TEST(Mailbox, TextShowsTheMessagesInOrderWithTheirSeparators) {
     EXPECT_EQ(r.out,
               "From ann@example.org Mon Jan  1 10:00:00 2024\n"
               "From: Ann <ann@example.org>\nSubject: first über\nDate: Mon, 1 Jan 2024\n"
-              "Content-Type: text/plain; name=\"a.txt\"\n\n[attachment: a.txt]\n"
+              "Content-Type: text/plain; name=\"a.txt\"\n\nfile one\n"
               "From bob@example.org Tue Jan  2 10:00:00 2024\n"
               "From: Bob <bob@example.org>\nSubject: second\n\n>From the start of a line\n[attachment: b.bin]\n"
               "From cy@example.org Wed Jan  3 10:00:00 2024\n"
               "From: Cy <cy@example.org>\nSubject: third\nContent-Type: text/plain; name=\"a.txt\"\n\n"
-              "[attachment: a.txt]\n");
+              "file three\n");
 }
 
 }  // namespace

@@ -7,10 +7,13 @@
 
 #include "vs_text/hostkit/detect.h"
 #include "messages.h"
-#include "output_folder.h"
+#include "vs_text/reading/output_folder.h"
 
 namespace vs_text::cli {
 namespace {
+
+using vs_text::reading::NumberedName;
+using vs_text::reading::SafeAttachmentName;
 
 TEST(SafeAttachmentName, KeepsOnlyAPlainBaseName) {
     struct Case {

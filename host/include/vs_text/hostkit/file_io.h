@@ -60,8 +60,9 @@ public:
     // Serves an open LargeFile's first kMaxSize bytes (all of a smaller
     // file) through the same descriptor, which stays open while either
     // lives: one open serves both the filter's stream and the host's
-    // windows.  Part files are looked for beside the LargeFile's name.
-    static std::unique_ptr<FileIo> Over(std::shared_ptr<const LargeFile> file);
+    // windows.  Part files are looked for beside the LargeFile's name, or
+    // never (withPartFiles false: a copy of standard input or a pipe).
+    static std::unique_ptr<FileIo> Over(std::shared_ptr<const LargeFile> file, bool withPartFiles = true);
     // Serves the bytes of an open descriptor (standard input, a pipe): an
     // ordinary file at offset 0 is read in place, anything else is first
     // copied to an unnamed temporary file, since the filter seeks.  Such an

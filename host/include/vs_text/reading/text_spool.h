@@ -1,6 +1,6 @@
 /*
- * extract_spool.h - where the text of one "vstext extract" record waits for
- * its turn in the output.
+ * text_spool.h - where the text of one extracted record waits for its turn
+ * in the output.
  *
  * Records leave in the order of the input, so a worker that finishes early
  * holds its record until the ones before it are written.  A TextSpool keeps
@@ -10,8 +10,8 @@
  * pieces that may end inside a character; the last incomplete sequence of a
  * piece is kept back and joined to the next.
  */
-#ifndef VSTEXT_EXTRACT_SPOOL_H
-#define VSTEXT_EXTRACT_SPOOL_H
+#ifndef VS_TEXT_READING_TEXT_SPOOL_H
+#define VS_TEXT_READING_TEXT_SPOOL_H
 
 #include <cstdint>
 #include <functional>
@@ -20,7 +20,7 @@
 
 #include "vs_text/hostkit/text_collector.h"
 
-namespace vs_text::cli {
+namespace vs_text::reading {
 
 class TextSpool : public vs_text::hostkit::TextSink {
 public:
@@ -72,6 +72,6 @@ private:
     uint64_t bytes_ = 0;
 };
 
-}  // namespace vs_text::cli
+}  // namespace vs_text::reading
 
 #endif

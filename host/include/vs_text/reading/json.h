@@ -1,13 +1,13 @@
 /*
  * json.h - writing JSON string literals.
  */
-#ifndef VSTEXT_JSON_H
-#define VSTEXT_JSON_H
+#ifndef VS_TEXT_READING_JSON_H
+#define VS_TEXT_READING_JSON_H
 
 #include <string>
 #include <string_view>
 
-namespace vs_text::cli {
+namespace vs_text::reading {
 
 // Appends text as a JSON string literal (quotes included).  The text is
 // UTF-8 from our own converters or a file name; control characters become
@@ -17,6 +17,6 @@ std::string JsonString(std::string_view text);
 // The same without the quotes, for a string written in pieces.
 void AppendJsonEscaped(std::string &out, std::string_view text);
 
-}  // namespace vs_text::cli
+}  // namespace vs_text::reading
 
 #endif

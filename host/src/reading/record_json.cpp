@@ -1,26 +1,24 @@
 /*
- * extract_json.cpp - a DocumentRecord as one line of JSON Lines.
- *
- * The id comes first, so that --resume finds it at the start of the line,
- * and the text last, so that it can be copied from its spool in pieces.
- * A failed document has an "error" object where the text would be.
+ * record_json.cpp - a DocumentRecord as one line of JSON Lines, and the
+ * JSON of its type, character set and fields.
  */
+#include "vs_text/reading/record_json.h"
+
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "extract_document.h"
-#include "json.h"
 #include "vs_text/hostkit/charset.h"
+#include "vs_text/reading/json.h"
 
-namespace vs_text::cli {
+namespace vs_text::reading {
 
 namespace {
 
 std::string JsonOptional(const std::optional<std::string> &value) { return value ? JsonString(*value) : "null"; }
 
-std::string AttachmentJson(const AttachmentFacts &a) {
+std::string AttachmentJson(const AttachmentEntry &a) {
     std::string out = "{\"index\":" + std::to_string(a.index) + ",\"name\":" + JsonString(a.name) +
                       ",\"encoding\":" + JsonString(a.encoding);
     if (!a.error.empty()) return out + ",\"error\":" + JsonString(a.error) + "}";
@@ -37,12 +35,12 @@ std::string Head(const DocumentRecord &r) {
     out += ",\"range\":";
     out += r.range ? "[" + std::to_string(r.range->first) + "," + std::to_string(r.range->second) + "]" : "null";
     if (r.error) return out;
-    out += ",\"type\":{\"id\":" + std::to_string(r.type.fileId) + ",\"name\":" + JsonString(r.type.name) +
-           ",\"reason\":" + JsonString(r.type.reason) + "}";
-    out += ",\"charSet\":{\"id\":" + std::to_string(r.charSet) +
-           ",\"name\":" + JsonString(vs_text::hostkit::DescribeCharSet(r.charSet).name) + "}";
-    out += ",\"from\":" + JsonOptional(r.mail.from) + ",\"subject\":" + JsonOptional(r.mail.subject) +
-           ",\"date\":" + JsonOptional(r.mail.date);
+    out += ',';
+    AppendTypeJson(out, r.type, false);
+    out += ',';
+    AppendCharSetJson(out, r.charSet);
+    out += ',';
+    AppendFieldsJson(out, r.fields);
     out += ",\"attachments\":[";
     for (size_t i = 0; i < r.attachments.size(); ++i) out += (i ? "," : "") + AttachmentJson(r.attachments[i]);
     out += "],\"limit\":";
@@ -66,6 +64,29 @@ bool HasText(const DocumentRecord &r) { return !r.error && r.textFile.empty(); }
 constexpr std::string_view kAfterText = "\"}\n";
 
 }  // namespace
+
+void AppendTypeJson(std::string &out, const TypeChoice &type, bool withRunnerUp) {
+    out += "\"type\":{\"id\":" + std::to_string(type.fileId) + ",\"name\":" + JsonString(type.name) +
+           ",\"reason\":" + JsonString(type.reason);
+    if (withRunnerUp) {
+        out += ",\"runnerUp\":";
+        out += type.runnerUpId == 0 ? std::string("null")
+                                    : "{\"id\":" + std::to_string(type.runnerUpId) + ",\"name\":" +
+                                          JsonString(type.runnerUpName) + ",\"reason\":" +
+                                          JsonString(type.runnerUpReason) + "}";
+    }
+    out += '}';
+}
+
+void AppendCharSetJson(std::string &out, uint32_t charSet) {
+    out += "\"charSet\":{\"id\":" + std::to_string(charSet) +
+           ",\"name\":" + JsonString(vs_text::hostkit::DescribeCharSet(charSet).name) + "}";
+}
+
+void AppendFieldsJson(std::string &out, const DocumentFields &fields) {
+    out += "\"from\":" + JsonOptional(fields.from) + ",\"subject\":" + JsonOptional(fields.subject) +
+           ",\"date\":" + JsonOptional(fields.date);
+}
 
 void PrepareRecordJson(DocumentRecord &record) { record.json = LineBeforeText(record); }
 
@@ -97,4 +118,4 @@ std::string RecordJson(const DocumentRecord &record) {
     return line;
 }
 
-}  // namespace vs_text::cli
+}  // namespace vs_text::reading

@@ -1,6 +1,7 @@
 /*
- * extract_run.h - many documents on many threads, their records in the
- * order of the input.
+ * runner.h - many documents on many threads, their records in the order
+ * of the input: the run of "vstext extract" and of the Python module's
+ * iter_extract.
  *
  * The jobs are worker threads, and there are no others: each worker in turn
  * lists the next documents, reads a batch of them with its own filter
@@ -11,18 +12,19 @@
  * failed) or a listing error that is not one document's (the manifest could
  * not be read).
  */
-#ifndef VSTEXT_EXTRACT_RUN_H
-#define VSTEXT_EXTRACT_RUN_H
+#ifndef VS_TEXT_READING_RUNNER_H
+#define VS_TEXT_READING_RUNNER_H
 
 #include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
 
-#include "extract_document.h"
-#include "extract_inputs.h"
+#include "vs_text/hostkit/library.h"
+#include "vs_text/reading/extraction.h"
+#include "vs_text/reading/input_lister.h"
 
-namespace vs_text::cli {
+namespace vs_text::reading {
 
 struct RunCounts {
     uint64_t documents = 0;  // records handed on, attachments read as documents included
@@ -61,7 +63,7 @@ constexpr unsigned kWindowPerJob = 32;
 constexpr uint64_t kBytesPerJob = 8 * 1024 * 1024;
 
 // Runs to the end of the lister, or until consume refuses.  Throws
-// CommandError when the lister fails, and what consume throws, after the
+// ReadingError when the lister fails, and what consume throws, after the
 // workers have stopped.
 RunCounts RunExtraction(const vs_text::hostkit::FilterLibrary &library, InputLister &lister,
                         const ExtractSettings &settings, unsigned jobs, const RunHooks &hooks);
@@ -70,6 +72,6 @@ RunCounts RunExtraction(const vs_text::hostkit::FilterLibrary &library, InputLis
 // may run on (its CPU affinity), not all the machine has.
 unsigned AllCores();
 
-}  // namespace vs_text::cli
+}  // namespace vs_text::reading
 
 #endif

@@ -1,8 +1,8 @@
 /*
- * extract_spool.cpp - the escaped text of a record, in memory or spilled to
- * an unnamed temporary file.
+ * text_spool.cpp - the escaped text of a record, in memory or spilled to an
+ * unnamed temporary file.
  */
-#include "extract_spool.h"
+#include "vs_text/reading/text_spool.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -11,10 +11,10 @@
 #include <cerrno>
 #include <cstdlib>
 
-#include "json.h"
-#include "vs_text/hostkit/file_io.h"
+#include "vs_text/hostkit/descriptors.h"
+#include "vs_text/reading/json.h"
 
-namespace vs_text::cli {
+namespace vs_text::reading {
 
 namespace {
 
@@ -108,4 +108,4 @@ bool TextFileSink::write(std::string_view utf8) {
     return true;
 }
 
-}  // namespace vs_text::cli
+}  // namespace vs_text::reading

@@ -1,7 +1,7 @@
 /*
  * output_folder.cpp - safe names and safe creation of attachment files.
  */
-#include "output_folder.h"
+#include "vs_text/reading/output_folder.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -10,9 +10,10 @@
 #include <cerrno>
 #include <cstring>
 
-#include "messages.h"
+#include "vs_text/hostkit/descriptors.h"
+#include "vs_text/reading/error.h"
 
-namespace vs_text::cli {
+namespace vs_text::reading {
 
 namespace {
 
@@ -21,8 +22,6 @@ bool HasControlCharacter(const std::string &name) {
         if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) return true;
     return false;
 }
-
-std::string ErrorText(int error) { return std::strerror(error); }
 
 }  // namespace
 
@@ -45,7 +44,10 @@ OutputFolder::OutputFolder(const std::string &path, bool force) : path_(path), f
     fd_ = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd_ < 0 && errno == ENOENT && ::mkdir(path.c_str(), 0777) == 0)
         fd_ = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd_ < 0) throw CommandError("cannot write to " + Quote(path) + ": " + ErrorText(errno));
+    if (fd_ < 0) {
+        int error = errno;
+        throw ReadingError("cannot write to " + Quote(path) + ": " + hostkit::ErrorText(error), path, error);
+    }
 }
 
 OutputFolder::~OutputFolder() {
@@ -71,9 +73,10 @@ OutputFolder::NewFile OutputFolder::create(const std::string &wanted) {
     used_.insert(name);
     int fd = openNew(name);
     if (fd >= 0) return {fd, name};
-    if (errno == EEXIST)
-        throw CommandError(Quote(pathOf(name)) + " already exists (use --force to overwrite it)");
-    throw CommandError("cannot write to " + Quote(pathOf(name)) + ": " + ErrorText(errno));
+    int error = errno;
+    if (error == EEXIST)
+        throw ReadingError(Quote(pathOf(name)) + " already exists (use --force to overwrite it)", pathOf(name), error);
+    throw ReadingError("cannot write to " + Quote(pathOf(name)) + ": " + hostkit::ErrorText(error), pathOf(name), error);
 }
 
 void OutputFolder::remove(const std::string &name) { ::unlinkat(fd_, name.c_str(), 0); }
@@ -83,4 +86,4 @@ std::string OutputFolder::pathOf(const std::string &name) const {
     return path_.back() == '/' ? path_ + name : path_ + "/" + name;
 }
 
-}  // namespace vs_text::cli
+}  // namespace vs_text::reading

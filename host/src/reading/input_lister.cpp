@@ -1,7 +1,7 @@
 /*
- * extract_inputs.cpp - arguments, manifests and the folder walk.
+ * input_lister.cpp - arguments, manifests and the folder walk.
  */
-#include "extract_inputs.h"
+#include "vs_text/reading/input_lister.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -13,9 +13,9 @@
 #include <cerrno>
 #include <cstring>
 
-#include "messages.h"
+#include "vs_text/reading/error.h"
 
-namespace vs_text::cli {
+namespace vs_text::reading {
 
 namespace {
 
@@ -51,12 +51,14 @@ struct Probe {
     bool mailbox = false;                               //   and whether it begins like a mailbox
 };
 
-// Whether an open file begins like a mailbox (a "From " separator line).
-bool BeginsLikeMailbox(vs_text::hostkit::LargeFile &file) {
-    static constexpr size_t kHeadSize = 64;
-    char head[kHeadSize];
-    ssize_t got = file.readAt(0, head, sizeof head);
-    return got > 0 && vs_text::hostkit::BeginsLikeMailbox(std::string_view(head, static_cast<size_t>(got)));
+// Whether an open file is a mailbox; a file that cannot be read is left to
+// its reader, which says why.
+bool BeginsLikeMailbox(const vs_text::hostkit::LargeFile &file) {
+    try {
+        return IsMailbox(file);
+    } catch (const ReadingError &) {
+        return false;
+    }
 }
 
 }  // namespace
@@ -106,7 +108,11 @@ InputLister::InputLister(const ListingOptions &options)
         manifest_ = stdin;
     } else {
         manifest_ = std::fopen(options_.manifest.c_str(), "rbe");
-        if (!manifest_) throw CommandError("cannot open " + Quote(options_.manifest) + ": " + std::strerror(errno));
+        if (!manifest_) {
+            int error = errno;
+            throw ReadingError("cannot open " + Quote(options_.manifest) + ": " + std::strerror(error), options_.manifest,
+                               error);
+        }
     }
     struct stat st {};
     manifestMayWait_ = manifest_ && ::fstat(::fileno(manifest_), &st) == 0 && !S_ISREG(st.st_mode);
@@ -128,9 +134,11 @@ bool InputLister::nextArgument(std::string &argument) {
         int c;
         while ((c = std::getc(manifest_)) != EOF && c != end) argument += static_cast<char>(c);
         if (c == EOF) {
-            if (std::ferror(manifest_))
-                throw CommandError("cannot read " + Quote(options_.manifest == "-" ? "standard input" : options_.manifest) +
-                                   ": " + std::strerror(errno));
+            if (std::ferror(manifest_)) {
+                int error = errno;
+                const std::string name = options_.manifest == "-" ? kStandardInputName : options_.manifest;
+                throw ReadingError("cannot read " + Quote(name) + ": " + std::strerror(error), name, error);
+            }
             manifestDone_ = true;
         }
         if (!options_.nulSeparated && !argument.empty() && argument.back() == '\r') argument.pop_back();
@@ -142,9 +150,7 @@ bool InputLister::nextArgument(std::string &argument) {
 // A name given on the command line or in the manifest: links are followed.
 void InputLister::addArgument(const std::string &argument) {
     if (argument == "-") {
-        DocumentSource source;
-        source.path = "-";
-        ready_.push_back(source);
+        addStandardInput();
         return;
     }
     struct stat st {};
@@ -252,36 +258,45 @@ void InputLister::addProbedFile(std::shared_ptr<vs_text::hostkit::LargeFile> fil
         ready_.push_back(std::move(source));
         return;
     }
-    auto read = [file](uint64_t offset, void *buffer, size_t count) {
-        return file->readOrThrow(offset, buffer, count);
-    };
-    mailbox_ = std::make_unique<Mailbox>(
-        Mailbox{file->name(), file, std::make_unique<vs_text::hostkit::MailboxSplitter>(read, file->size())});
+    std::string path = file->name();
+    addDocumentsOf(path, std::make_shared<OpenedFile>(std::move(file), openFiles_));
+}
+
+// Standard input is copied to an unnamed file, which is read as any file
+// is: one document, or a mailbox split into its messages.
+void InputLister::addStandardInput() {
+    std::shared_ptr<vs_text::hostkit::LargeFile> copy;
+    try {
+        copy = vs_text::hostkit::LargeFile::FromDescriptor(STDIN_FILENO, kStandardInputName);
+    } catch (const vs_text::hostkit::FileError &e) {
+        ready_.push_back(Unusable("-", e.what()));
+        return;
+    }
+    addDocumentsOf("-", std::make_shared<OpenedFile>(copy, nullptr, /*copy=*/true));
+}
+
+// The messages of a mailbox, taken one at a time by next.
+void InputLister::addDocumentsOf(const std::string &path, std::shared_ptr<OpenedFile> file) {
+    try {
+        splitting_ = std::make_unique<InputDocuments>(path, std::move(file));
+    } catch (const ReadingError &e) {
+        DocumentSource source;
+        source.path = path;
+        source.listingError = e.what();
+        ready_.push_back(std::move(source));
+    }
 }
 
 // The next message of the mailbox being split; false when it has no more.
 bool InputLister::nextMessage(DocumentSource &source) {
-    vs_text::hostkit::MailboxMessage message;
-    std::string path = mailbox_->path;
     try {
-        if (mailbox_->splitter->next(message)) {
-            source = DocumentSource{};
-            source.path = path;
-            source.message = true;
-            source.offset = message.separator;
-            source.start = message.start;
-            source.length = message.end - message.start;
-            source.size = message.end - message.separator;
-            return true;
-        }
-    } catch (const vs_text::hostkit::FileError &e) {
-        mailbox_.reset();
-        source = Unusable(path, std::string("the mailbox could not be split: ") + e.what());
-        source.message = true;
-        source.offset = message.separator;
+        if (splitting_->next(source)) return true;
+    } catch (const ReadingError &e) {
+        source.listingError = e.what();
+        splitting_.reset();
         return true;
     }
-    mailbox_.reset();
+    splitting_.reset();
     return false;
 }
 
@@ -331,7 +346,7 @@ void InputLister::leaveFolder() {
 
 bool InputLister::next(DocumentSource &source) {
     while (ready_.empty()) {
-        if (mailbox_) {
+        if (splitting_) {
             if (nextMessage(source)) return true;
             continue;
         }
@@ -354,4 +369,4 @@ bool InputLister::next(DocumentSource &source) {
     return true;
 }
 
-}  // namespace vs_text::cli
+}  // namespace vs_text::reading

@@ -1,15 +1,15 @@
 /*
  * type_choice.cpp - resolving --type against the filter's own type table.
  */
-#include "type_choice.h"
+#include "vs_text/reading/type_choice.h"
 
 #include <algorithm>
 #include <cctype>
 
 #include "vs_text/hostkit/detect.h"
-#include "messages.h"
+#include "vs_text/reading/error.h"
 
-namespace vs_text::cli {
+namespace vs_text::reading {
 
 namespace {
 
@@ -32,18 +32,13 @@ TypeRequest ParseTypeRequest(const std::string &text, const vs_text::hostkit::Fi
         bool byId = AllDigits(text) && std::stoi(text) == type.fileId;
         if (byId || Lower(text) == Lower(library.typeName(type.fileId))) return {false, type.fileId};
     }
-    throw CommandError("unknown file type " + Quote(text) + " (see 'vstext types')");
+    throw ReadingError("unknown file type " + Quote(text) + " (see 'vstext types')");
 }
 
 TypeChoice ChooseType(const TypeRequest &request, const vs_text::hostkit::FileIo &file,
                       const vs_text::hostkit::FilterLibrary &library) {
+    if (!request.automatic) return GivenType(request.fileId, "given with --type", library);
     TypeChoice choice;
-    if (!request.automatic) {
-        choice.fileId = request.fileId;
-        choice.name = library.typeName(request.fileId);
-        choice.reason = "given with --type";
-        return choice;
-    }
     vs_text::hostkit::Detection found = vs_text::hostkit::DetectType(file);
     choice.fileId = found.fileId;
     choice.name = library.typeName(found.fileId);
@@ -57,10 +52,18 @@ TypeChoice ChooseType(const TypeRequest &request, const vs_text::hostkit::FileIo
     return choice;
 }
 
+TypeChoice GivenType(int fileId, std::string reason, const vs_text::hostkit::FilterLibrary &library) {
+    TypeChoice choice;
+    choice.fileId = fileId;
+    choice.name = library.typeName(fileId);
+    choice.reason = std::move(reason);
+    return choice;
+}
+
 IoObject *StreamInput(const TypeChoice &choice, IoObject *io, std::unique_ptr<vs_text::hostkit::PrefixedIo> &holder) {
     if (!choice.littleEndianWithoutMark) return io;
     holder = std::make_unique<vs_text::hostkit::PrefixedIo>(io, "\xFF\xFE");
     return holder->io();
 }
 
-}  // namespace vs_text::cli
+}  // namespace vs_text::reading

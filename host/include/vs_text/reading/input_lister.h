@@ -1,5 +1,6 @@
 /*
- * extract_inputs.h - the documents "vstext extract" is given, in order.
+ * input_lister.h - the documents of many inputs, in order: what "vstext
+ * extract" and the Python module's iter_extract are given.
  *
  * Arguments are files, folders or "-" (standard input); a manifest gives
  * more of them, one a line or NUL-separated.  A folder is walked depth
@@ -10,16 +11,17 @@
  * Anything met in a folder that is neither a file nor a folder (a FIFO, a
  * socket, a device) is an error document rather than read, since opening it
  * could block for ever.  Names given directly are opened as given (a pipe
- * named on the command line is read like standard input).
+ * named on the command line is read like standard input).  Standard input
+ * is copied to an unnamed file when it is taken.
  *
- * A file that begins like a mailbox (a "From " separator line) is split
- * into its messages as they are taken, one document each.
+ * A file or standard input that is a mailbox (IsMailbox) is split into its
+ * messages as they are taken, one document each.
  *
  * The lister reads the manifest as the documents are taken, so a manifest
  * on standard input can be fed while the run goes on.
  */
-#ifndef VSTEXT_EXTRACT_INPUTS_H
-#define VSTEXT_EXTRACT_INPUTS_H
+#ifndef VS_TEXT_READING_INPUT_LISTER_H
+#define VS_TEXT_READING_INPUT_LISTER_H
 
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -35,11 +37,11 @@
 #include <utility>
 #include <vector>
 
-#include "extract_document.h"
-#include "vs_text/hostkit/file_window.h"
+#include "vs_text/hostkit/byte_source.h"
 #include "vs_text/hostkit/mailbox.h"
+#include "vs_text/reading/document_reader.h"
 
-namespace vs_text::cli {
+namespace vs_text::reading {
 
 struct ListingOptions {
     std::vector<std::string> arguments;  // files, folders, "-"
@@ -58,13 +60,13 @@ struct ListingOptions {
 
 class InputLister {
 public:
-    // Throws CommandError when the manifest cannot be opened.
+    // Throws ReadingError when the manifest cannot be opened.
     explicit InputLister(const ListingOptions &options);
     ~InputLister();
     InputLister(const InputLister &) = delete;
     InputLister &operator=(const InputLister &) = delete;
 
-    // The next document; false once there are no more.  Throws CommandError
+    // The next document; false once there are no more.  Throws ReadingError
     // when the manifest cannot be read.
     bool next(DocumentSource &source);
     // Symbolic links skipped so far.
@@ -94,12 +96,6 @@ private:
         std::pair<dev_t, ino_t> identity;
     };
 
-    struct Mailbox {
-        std::string path;
-        std::shared_ptr<vs_text::hostkit::LargeFile> file;
-        std::unique_ptr<vs_text::hostkit::MailboxSplitter> splitter;
-    };
-
     bool nextArgument(std::string &argument);
     bool nextMessage(DocumentSource &source);
     void addFile(const std::string &path, const struct stat &st);
@@ -107,6 +103,8 @@ private:
     void addArgument(const std::string &argument);
     void addEntry(FolderEntries &folder, size_t index);
     void addProbedFile(std::shared_ptr<vs_text::hostkit::LargeFile> file, const struct stat &st, bool mailbox);
+    void addDocumentsOf(const std::string &path, std::shared_ptr<OpenedFile> file);
+    void addStandardInput();
     void leaveFolder();
     void enterFolder(const std::string &path, const struct stat &st);
 
@@ -117,13 +115,13 @@ private:
     bool manifestMayWait_ = false;
     std::vector<Folder> folders_;        // the walk's stack
     std::deque<DocumentSource> ready_;   // found, not yet taken
-    std::unique_ptr<Mailbox> mailbox_;   // the mailbox being split
+    std::unique_ptr<InputDocuments> splitting_;  // the input being split into its documents (a mailbox)
     uint64_t skippedLinks_ = 0;
     std::shared_ptr<std::atomic<unsigned>> openFiles_;  // of the sources passed on, the files still open
     std::mutex aheadLock_;                     // guards ahead_
     std::shared_ptr<FolderEntries> ahead_;     // the folder whose files openAhead opens: the walk's top
 };
 
-}  // namespace vs_text::cli
+}  // namespace vs_text::reading
 
 #endif

@@ -1,5 +1,5 @@
 /*
- * extract_run.cpp - the worker threads and the in-order hand-over.
+ * runner.cpp - the worker threads and the in-order hand-over.
  *
  * There are only the workers: each in turn lists, reads or hands on.  A
  * worker that finds the queue short takes the listing turn and queues the
@@ -20,7 +20,7 @@
  * unless one document alone is larger.  The lock is held only to move
  * documents or records, never while listing, reading or handing on.
  */
-#include "extract_run.h"
+#include "vs_text/reading/runner.h"
 
 #include <pthread.h>
 
@@ -34,10 +34,9 @@
 #include <optional>
 #include <thread>
 
-#include "messages.h"
 #include "vs_text/hostkit/piece_reader.h"
 
-namespace vs_text::cli {
+namespace vs_text::reading {
 
 namespace {
 
@@ -345,5 +344,5 @@ RunCounts RunExtraction(const vs_text::hostkit::FilterLibrary &library, InputLis
     return counts;
 }
 
-}  // namespace vs_text::cli
+}  // namespace vs_text::reading
 

@@ -2,8 +2,8 @@
  * sha256.h - SHA-256 of a byte stream fed in pieces, for the digests of
  * attachments in "vstext extract" records.
  */
-#ifndef VSTEXT_SHA256_H
-#define VSTEXT_SHA256_H
+#ifndef VS_TEXT_READING_SHA256_H
+#define VS_TEXT_READING_SHA256_H
 
 #include <array>
 #include <cstddef>
@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-namespace vs_text::cli {
+namespace vs_text::reading {
 
 class Sha256 {
 public:
@@ -33,6 +33,6 @@ private:
 // The digest of one string, for tests and small inputs.
 std::string Sha256Hex(std::string_view bytes);
 
-}  // namespace vs_text::cli
+}  // namespace vs_text::reading
 
 #endif

@@ -2,9 +2,9 @@
  * utf8_text.cpp - UTF-8 well-formedness, by the table of well-formed byte
  * sequences: no overlong forms, no surrogates, nothing above U+10FFFF.
  */
-#include "utf8_text.h"
+#include "vs_text/reading/utf8_text.h"
 
-namespace vs_text::cli {
+namespace vs_text::reading {
 
 size_t Utf8SequenceAt(std::string_view text, size_t i) {
     auto byte = [&](size_t k) { return i + k < text.size() ? static_cast<unsigned char>(text[i + k]) : 0u; };
@@ -35,4 +35,4 @@ bool IsControlSequence(std::string_view sequence) {
     return b0 == 0xC2 && static_cast<unsigned char>(sequence[1]) <= 0x9F;
 }
 
-}  // namespace vs_text::cli
+}  // namespace vs_text::reading

@@ -2,15 +2,15 @@
  * json.cpp - JSON string literals.  Bytes that are not well-formed UTF-8
  * (a file name can hold any) become U+FFFD, so the output is always JSON.
  */
-#include "json.h"
+#include "vs_text/reading/json.h"
 
 #include <array>
 #include <cstdint>
 #include <cstdio>
 
-#include "utf8_text.h"
+#include "vs_text/reading/utf8_text.h"
 
-namespace vs_text::cli {
+namespace vs_text::reading {
 
 namespace {
 
@@ -81,4 +81,4 @@ std::string JsonString(std::string_view text) {
     return out;
 }
 
-}  // namespace vs_text::cli
+}  // namespace vs_text::reading

@@ -1,24 +1,28 @@
 /*
  * type_choice.h - the file type each file is read as: the one --type names
  * (an id such as 4004, or a display name in any case such as "ascii 8 bit"),
- * or, for "auto", the one the detection rules choose.
+ * or, for "auto", the one the detection rules choose.  The choice is a
+ * struct so that it can carry more than the type (a character set).
  */
-#ifndef VSTEXT_TYPE_CHOICE_H
-#define VSTEXT_TYPE_CHOICE_H
+#ifndef VS_TEXT_READING_TYPE_CHOICE_H
+#define VS_TEXT_READING_TYPE_CHOICE_H
 
+#include <memory>
 #include <string>
 
 #include "vs_text/hostkit/file_io.h"
 #include "vs_text/hostkit/library.h"
 #include "vs_text/hostkit/prefixed_io.h"
 
-namespace vs_text::cli {
+namespace vs_text::reading {
 
+// What --type asked for.
 struct TypeRequest {
-    bool automatic = true;
-    int fileId = 0;
+    bool automatic = true;  // auto: detection chooses
+    int fileId = 0;         // otherwise the type given
 };
 
+// The type a file is read as, and why.
 struct TypeChoice {
     int fileId = 0;
     std::string name;    // the display name
@@ -31,21 +35,22 @@ struct TypeChoice {
     std::string runnerUpReason{};
 };
 
-// Throws CommandError for a type the filter does not list.
+// Throws ReadingError for a type the filter does not list.
 TypeRequest ParseTypeRequest(const std::string &text, const vs_text::hostkit::FilterLibrary &library);
 
+// The type a file is read as: the one requested, or the one detection
+// chooses from its first bytes.  Throws FileError when they cannot be read.
 TypeChoice ChooseType(const TypeRequest &request, const vs_text::hostkit::FileIo &file,
                       const vs_text::hostkit::FilterLibrary &library);
 
-}  // namespace vs_text::cli
-
-namespace vs_text::cli {
+// The choice for a type given by id, with the reason given.
+TypeChoice GivenType(int fileId, std::string reason, const vs_text::hostkit::FilterLibrary &library);
 
 // The object the stream reads for this choice: io itself, or for UTF-16
 // without a mark found little-endian an object in holder that presents
 // FF FE before io's bytes (holder must outlive the stream).
 IoObject *StreamInput(const TypeChoice &choice, IoObject *io, std::unique_ptr<vs_text::hostkit::PrefixedIo> &holder);
 
-}  // namespace vs_text::cli
+}  // namespace vs_text::reading
 
 #endif

@@ -1,5 +1,6 @@
 /*
- * output_folder.h - where "vstext attachments" writes, and nowhere else.
+ * output_folder.h - the folders attachments and texts are written into, and
+ * nothing outside them.
  *
  * The folder is opened once; every file is created relative to that
  * descriptor with O_CREAT | O_EXCL | O_NOFOLLOW, so a name can only make an
@@ -9,13 +10,14 @@
  * Names come from the input: SafeAttachmentName keeps only a base name that
  * is safe and otherwise uses attachment-N.
  */
-#ifndef VSTEXT_OUTPUT_FOLDER_H
-#define VSTEXT_OUTPUT_FOLDER_H
+#ifndef VS_TEXT_READING_OUTPUT_FOLDER_H
+#define VS_TEXT_READING_OUTPUT_FOLDER_H
 
+#include <mutex>
 #include <set>
 #include <string>
 
-namespace vs_text::cli {
+namespace vs_text::reading {
 
 // The base name of a marker's name (after its last '/' or '\'), or
 // "attachment-N" when that is empty, "." or "..", or holds a NUL, a control
@@ -28,7 +30,7 @@ std::string NumberedName(const std::string &name, unsigned number);
 class OutputFolder {
 public:
     // Opens the folder, creating it (one level) when it does not exist.
-    // Throws CommandError ("cannot write to 'DIR': ...").
+    // Throws ReadingError ("cannot write to 'DIR': ...").
     OutputFolder(const std::string &path, bool force);
     ~OutputFolder();
     OutputFolder(const OutputFolder &) = delete;
@@ -39,7 +41,7 @@ public:
         std::string name;  // the entry made: the name, or it with -2, -3...
     };
     // Creates the file for one attachment.  A name already used in this run
-    // gets the next free -N suffix.  Throws CommandError.
+    // gets the next free -N suffix.  Throws ReadingError.
     NewFile create(const std::string &name);
     // Removes an entry made by create (a file left incomplete).
     void remove(const std::string &name);
@@ -55,6 +57,30 @@ private:
     std::set<std::string> used_;
 };
 
-}  // namespace vs_text::cli
+// A folder that several workers create entries in.  Entry names are made
+// unique by their callers (they derive from document ids), so the lock only
+// guards the folder's bookkeeping.
+class SharedFolder {
+public:
+    // Opens or creates the folder; throws ReadingError.  Existing entries of
+    // the same name are replaced (a resumed run writes them again), never
+    // written through.
+    explicit SharedFolder(const std::string &path) : folder_(path, /*force=*/true) {}
+    OutputFolder::NewFile create(const std::string &name) {
+        std::lock_guard<std::mutex> hold(lock_);
+        return folder_.create(name);
+    }
+    void remove(const std::string &name) {
+        std::lock_guard<std::mutex> hold(lock_);
+        folder_.remove(name);
+    }
+    std::string pathOf(const std::string &name) const { return folder_.pathOf(name); }
+
+private:
+    std::mutex lock_;
+    OutputFolder folder_;
+};
+
+}  // namespace vs_text::reading
 
 #endif

@@ -2,12 +2,12 @@
  * sha256.cpp - SHA-256 as FIPS 180-4 defines it: 64-byte blocks, a 64-round
  * compression, the length in bits in the last block.
  */
-#include "sha256.h"
+#include "vs_text/reading/sha256.h"
 
 #include <algorithm>
 #include <cstring>
 
-namespace vs_text::cli {
+namespace vs_text::reading {
 
 namespace {
 
@@ -90,4 +90,4 @@ std::string Sha256Hex(std::string_view bytes) {
     return digest.hexDigest();
 }
 
-}  // namespace vs_text::cli
+}  // namespace vs_text::reading

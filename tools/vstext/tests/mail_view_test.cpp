@@ -277,3 +277,40 @@ TEST(UnencodedAttachments, AreWrittenAsTheFileHoldsThem) {
 
 }  // namespace
 }  // namespace vs_text::cli_test
+
+namespace vs_text::cli_test {
+namespace {
+
+// A text part whose disposition is inline or absent is shown where it
+// stands, whatever its name (and in base64 too); one marked as an
+// attachment is its marker line.  Every named one is still written.
+TEST(InlineTextParts, AreShownWhereTheyStandAndWrittenWhenNamed) {
+    TempDir dir;
+    WriteFile(dir / "m.eml",
+              "From: a@example.org\nMIME-Version: 1.0\nContent-Type: multipart/mixed; boundary=\"i\"\n\n"
+              "--i\nContent-Type: text/plain\n\nFirst.\n"
+              "--i\nContent-Type: text/plain; charset=utf-8\nContent-Disposition: inline; filename=\"msg.txt\"\n"
+              "Content-Transfer-Encoding: quoted-printable\n\nGr=C3=BC=C3=9Fe\n"
+              "--i\nContent-Type: text/plain; name=\"b64.txt\"\nContent-Transfer-Encoding: base64\n\n" +
+                  Base64Lines("decoded inline\n") +
+                  "--i\nContent-Type: text/plain\nContent-Disposition: attachment; filename=\"kept.txt\"\n\nnot shown\n"
+                  "--i--\n");
+    RunResult text = RunVstext({"text", dir / "m.eml"});
+    ASSERT_EQ(text.exitCode, 0) << text.err;
+    EXPECT_EQ(text.out.substr(text.out.find("--i\n")),
+              "--i\nContent-Type: text/plain\n\nFirst.\n"
+              "--i\nContent-Type: text/plain; charset=utf-8\nContent-Disposition: inline; filename=\"msg.txt\"\n"
+              "Content-Transfer-Encoding: quoted-printable\n\nGrüße\n"
+              "--i\nContent-Type: text/plain; name=\"b64.txt\"\nContent-Transfer-Encoding: base64\n\ndecoded inline\n"
+              "Content-Type: text/plain\nContent-Disposition: attachment; filename=\"kept.txt\"\n\n"
+              "[attachment: kept.txt]\n--i--\n");
+    RunResult files = RunVstext({"attachments", "-o", dir / "out", dir / "m.eml"});
+    ASSERT_EQ(files.exitCode, 0) << files.err;
+    EXPECT_EQ(files.out, (dir / "out") + "/msg.txt\n" + (dir / "out") + "/b64.txt\n" + (dir / "out") + "/kept.txt\n");
+    EXPECT_EQ(ReadFile(dir / "out/msg.txt"), "Grüße");
+    EXPECT_EQ(ReadFile(dir / "out/b64.txt"), "decoded inline\n");
+    EXPECT_EQ(ReadFile(dir / "out/kept.txt"), "not shown");
+}
+
+}  // namespace
+}  // namespace vs_text::cli_test

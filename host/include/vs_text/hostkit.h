@@ -17,6 +17,7 @@
  *   EmbeddedFile    an attachment's decoded bytes, through VwDoSpecial
  *   CharSetDecoder  the stream's character codes to UTF-8
  *   TextCollector   the stream as text, mail fields and attachment markers
+ *   BufferedWriter  a TextSink that gathers text into few, page-aligned writes
  *   MailView        a mail as people read it: parts in their sets, attachments
  *   MailboxSplitter a mailbox file cut into its messages
  *   WriteTextInPieces
@@ -39,6 +40,7 @@
 #ifndef VS_TEXT_HOSTKIT_H
 #define VS_TEXT_HOSTKIT_H
 
+#include "vs_text/hostkit/buffered_writer.h"
 #include "vs_text/hostkit/byte_source.h"
 #include "vs_text/hostkit/charset.h"
 #include "vs_text/hostkit/descriptors.h"

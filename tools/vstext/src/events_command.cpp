@@ -5,7 +5,6 @@
  */
 #include "commands.h"
 #include "event_printer.h"
-#include "fd_sink.h"
 #include "messages.h"
 #include "session.h"
 #include "vs_text/hostkit/document.h"
@@ -24,7 +23,7 @@ int RunEvents(const EventOptions &options) {
             throw CommandError("cannot read " + Quote(input.displayName) +
                                ": too large for one stream (at most 4 GiB); this command reads it only as a mailbox "
                                "or a plain file");
-        FdSink sink;
+        vs_text::hostkit::BufferedWriter sink;
         EventPrinter printer(sink);
         vs_text::reading::TypeChoice type;
         try {
@@ -41,7 +40,7 @@ int RunEvents(const EventOptions &options) {
             throw CommandError("cannot read " + Quote(input.displayName) + ": " + e.what());
         }
         printer.finish();
-        sink.close();
+        CloseOutput(sink);
     } catch (const CommandError &e) {
         ReportError(e.what());
         return kExitFailure;

@@ -3,6 +3,11 @@
  */
 #include "session.h"
 
+#include <fcntl.h>
+
+#include <cerrno>
+#include <cstring>
+
 #include "messages.h"
 
 namespace vs_text::cli {
@@ -26,6 +31,21 @@ vs_text::reading::ReadSettings SettingsOf(const CommonOptions &options, const Fi
     settings.type = vs_text::reading::ParseTypeRequest(options.type, library);
     settings.policy.breaksPerRead = options.chunk;
     return settings;
+}
+
+std::unique_ptr<vs_text::hostkit::BufferedWriter> OpenOutput(const std::string &path) {
+    if (path.empty()) return std::make_unique<vs_text::hostkit::BufferedWriter>();
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0666);
+    if (fd < 0) throw CommandError("cannot write " + Quote(path) + ": " + std::strerror(errno));
+    vs_text::hostkit::BufferedWriter::Options options;
+    options.owned = true;
+    return std::make_unique<vs_text::hostkit::BufferedWriter>(fd, path, options);
+}
+
+void CloseOutput(vs_text::hostkit::BufferedWriter &writer) {
+    if (writer.close()) return;
+    const std::string name = writer.name() == "standard output" ? writer.name() : Quote(writer.name());
+    throw CommandError("cannot write " + name + ": " + std::strerror(writer.error()));
 }
 
 }  // namespace vs_text::cli

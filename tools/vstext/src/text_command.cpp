@@ -8,7 +8,6 @@
 #include <memory>
 
 #include "commands.h"
-#include "fd_sink.h"
 #include "messages.h"
 #include "session.h"
 
@@ -36,7 +35,7 @@ void RefuseOutputOverInput(const TextOptions &options) {
 // reported, after the text of those before it.
 class TextWriter final : public vs_text::reading::DocumentVisitor {
 public:
-    TextWriter(FdSink &sink, int &status) : sink_(sink), status_(status) {}
+    TextWriter(vs_text::hostkit::BufferedWriter &sink, int &status) : sink_(sink), status_(status) {}
     vs_text::hostkit::TextSink *textSink() override { return &sink_; }
     bool read(vs_text::reading::DocumentRecord &, vs_text::reading::OpenDocument &) override { return true; }
     void failed(const vs_text::reading::DocumentRecord &record) override {
@@ -46,7 +45,7 @@ public:
     }
 
 private:
-    FdSink &sink_;
+    vs_text::hostkit::BufferedWriter &sink_;
     int &status_;
 };
 
@@ -63,8 +62,7 @@ int RunText(const TextOptions &options) {
         settings.pieceSize = options.pieceSize;
         settings.piecesFrom = options.pieceSize != 0 ? 2 * options.pieceSize : kPiecesFrom;
         if (!options.output.empty()) RefuseOutputOverInput(options);
-        std::unique_ptr<FdSink> sink = options.output.empty() ? std::make_unique<FdSink>()
-                                                              : std::make_unique<FdSink>(options.output);
+        std::unique_ptr<vs_text::hostkit::BufferedWriter> sink = OpenOutput(options.output);
         TextWriter writer(*sink, status);
         for (const std::string &file : options.files) {
             try {
@@ -75,7 +73,7 @@ int RunText(const TextOptions &options) {
                 status = kExitFailure;
             }
         }
-        sink->close();
+        CloseOutput(*sink);
     } catch (const CommandError &e) {
         ReportError(e.what());
         return kExitFailure;

@@ -1,9 +1,10 @@
 /*
- * fd_sink_test.cpp - the sink that writes vstext's text: every write but the
- * last ends on a page boundary of the output, nothing is lost or reordered
- * when the system writes less than asked or is interrupted, and a failed
- * write is kept and reported.  The writes go to a stand-in for writev that
- * records each call.
+ * buffered_writer_test.cpp - the writer of vstext's text and records: every
+ * write but the last ends on a page boundary of the output, pieces pointed
+ * at are written or copied before they go away, nothing is lost or
+ * reordered when the system writes less than asked or is interrupted, and a
+ * failed write is kept and reported.  The writes go to a stand-in for
+ * writev that records each call.
  */
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -14,14 +15,12 @@
 #include <string>
 #include <vector>
 
-#include "fd_sink.h"
-#include "messages.h"
+#include "vs_text/hostkit/buffered_writer.h"
 
-namespace vs_text::cli_test {
+namespace hostkit_test {
 namespace {
 
-using vs_text::cli::CommandError;
-using vs_text::cli::FdSink;
+using vs_text::hostkit::BufferedWriter;
 
 // What the stand-in does at each call, in turn; once the list is used up,
 // every call writes all it is given.
@@ -75,13 +74,19 @@ struct Written {
     std::vector<size_t> sizes;
 };
 
+BufferedWriter::Options ToTheRecorder() {
+    BufferedWriter::Options options;
+    options.writev = RecordingWritev;
+    return options;
+}
+
 Written WriteAll(const std::vector<std::string> &pieces, std::vector<Answer> answers = {}) {
     Recorder r;
     r.answers = std::move(answers);
     recorder = &r;
-    FdSink sink(NullOutput(), "test output", RecordingWritev);
+    BufferedWriter sink(NullOutput(), "test output", ToTheRecorder());
     for (const std::string &piece : pieces) EXPECT_TRUE(sink.write(piece));
-    sink.close();
+    EXPECT_TRUE(sink.close());
     recorder = nullptr;
     return {r.written, r.sizes};
 }
@@ -110,7 +115,7 @@ const PageCase kPageCases[] = {
      {5000, kFull, 1048576}, {1048576, 70537}},
 };
 
-TEST(FdSink, EveryWriteButTheLastEndsOnAPage) {
+TEST(BufferedWriter, EveryWriteButTheLastEndsOnAPage) {
     for (const PageCase &c : kPageCases) {
         SCOPED_TRACE(c.label);
         const std::vector<std::string> pieces = Pieces(c.pieces);
@@ -120,7 +125,7 @@ TEST(FdSink, EveryWriteButTheLastEndsOnAPage) {
     }
 }
 
-TEST(FdSink, ShortAndInterruptedWritesLoseNothing) {
+TEST(BufferedWriter, ShortAndInterruptedWritesLoseNothing) {
     // The second write begins with the three bytes that waited: one byte of
     // them is taken, then the rest goes on from the second.
     const std::vector<std::string> pieces = Pieces({kFull + 2, kFull, 7, kFull, 3000});
@@ -129,25 +134,56 @@ TEST(FdSink, ShortAndInterruptedWritesLoseNothing) {
     EXPECT_TRUE(out.text == Joined(pieces));
 }
 
-TEST(FdSink, AFailedWriteIsKeptAndReportedWithTheName) {
+TEST(BufferedWriter, AFailedWriteIsKeptAndReported) {
     Recorder r;
     r.answers = {Answer::All, Answer::NoSpace};
     recorder = &r;
-    FdSink sink(NullOutput(), "test output", RecordingWritev);
+    BufferedWriter sink(NullOutput(), "test output", ToTheRecorder());
     const std::vector<std::string> pieces = Pieces({kFull, kFull, kFull});
     EXPECT_TRUE(sink.write(pieces[0]));
     EXPECT_FALSE(sink.write(pieces[1]));
     EXPECT_FALSE(sink.write(pieces[2])) << "no write after a failure";
+    EXPECT_FALSE(sink.refer(pieces[2]));
     EXPECT_EQ(sink.error(), ENOSPC);
     EXPECT_EQ(r.calls, 2u);
-    try {
-        sink.close();
-        ADD_FAILURE() << "close did not report the failed write";
-    } catch (const CommandError &e) {
-        EXPECT_STREQ(e.what(), ("cannot write 'test output': " + std::string(std::strerror(ENOSPC))).c_str());
-    }
+    EXPECT_FALSE(sink.close()) << "close did not report the failed write";
+    EXPECT_EQ(sink.error(), ENOSPC);
+    EXPECT_EQ(sink.name(), "test output");
     recorder = nullptr;
 }
 
+// Pieces pointed at are written, or copied when they do not reach a page
+// boundary, by the release that comes before they go away: overwriting
+// them afterwards changes nothing written.  A flush writes everything.
+TEST(BufferedWriter, PointedPiecesAreWrittenOrCopiedBeforeTheyGoAway) {
+    struct Case {
+        const char *label;
+        std::vector<size_t> pieces;  // each referred to, then released and overwritten
+        std::vector<size_t> writes;
+    } cases[] = {
+        {"a piece under a page is copied; with the next it passes a page, which is written", {3000, 3000}, {4096, 1904}},
+        {"what is held is written to its last page, the rest copied", {10000, 5000}, {8192, 4096, 2712}},
+        {"small pieces are copied at once", {100, 2047, 9000}, {8192, 2955}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.label);
+        Recorder r;
+        recorder = &r;
+        BufferedWriter sink(NullOutput(), "test output", ToTheRecorder());
+        std::vector<std::string> pieces = Pieces(c.pieces);
+        const std::string expected = Joined(pieces);
+        for (std::string &piece : pieces) {
+            EXPECT_TRUE(sink.refer(piece));
+            EXPECT_TRUE(sink.release());
+            piece.assign(piece.size(), '#');  // gone
+        }
+        EXPECT_TRUE(sink.flush());
+        EXPECT_TRUE(r.written == expected) << "the bytes written differ from the pieces";
+        EXPECT_EQ(r.sizes, c.writes);
+        EXPECT_TRUE(sink.close());
+        recorder = nullptr;
+    }
+}
+
 }  // namespace
-}  // namespace vs_text::cli_test
+}  // namespace hostkit_test

@@ -21,7 +21,7 @@
 namespace vs_text::hostkit {
 
 BufferedWriter::BufferedWriter(int fd, std::string name, Options options)
-    : fd_(fd), name_(std::move(name)), options_(options), buffer_(kBufferSize) {
+    : fd_(fd), name_(std::move(name)), options_(options), buffer_(std::make_unique_for_overwrite<char[]>(kBufferSize)) {
     struct stat st {};
     if (::fstat(fd_, &st) == 0 && S_ISREG(st.st_mode)) {
         // Appended to, the writes go on at the end; else where the descriptor stands.
@@ -48,8 +48,8 @@ bool BufferedWriter::write(std::string_view bytes) {
         return writeHeld(false);  // the tail beyond the last page is copied
     }
     while (!bytes.empty()) {
-        if (used_ == buffer_.size() && !writeHeld(false)) return false;
-        const size_t room = buffer_.size() - used_;
+        if (used_ == kBufferSize && !writeHeld(false)) return false;
+        const size_t room = kBufferSize - used_;
         copy(bytes.substr(0, room));
         bytes.remove_prefix(std::min(room, bytes.size()));
     }
@@ -70,8 +70,8 @@ bool BufferedWriter::flush() { return writeHeld(true); }
 
 void BufferedWriter::copy(std::string_view bytes) {
     if (bytes.empty()) return;
-    assert(used_ + bytes.size() <= buffer_.size());
-    char *at = buffer_.data() + used_;
+    assert(used_ + bytes.size() <= kBufferSize);
+    char *at = buffer_.get() + used_;
     std::memcpy(at, bytes.data(), bytes.size());
     used_ += bytes.size();
     if (!pieces_.empty() && static_cast<char *>(pieces_.back().iov_base) + pieces_.back().iov_len == at) {

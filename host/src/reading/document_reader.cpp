@@ -68,6 +68,21 @@ private:
     mutable bool timedOut_ = false;
 };
 
+// The handler of a read: Handler itself, or with a deadline one that stops
+// the read when it has passed (the check costs a call at every break).
+template <class Handler, class... Arguments>
+std::unique_ptr<Handler> HandlerFor(std::optional<Clock::time_point> deadline, Arguments &&...arguments) {
+    if (!deadline) return std::make_unique<Handler>(std::forward<Arguments>(arguments)...);
+    return std::make_unique<Limited<Handler>>(deadline, std::forward<Arguments>(arguments)...);
+}
+
+// True when the handler's deadline stopped the read.
+template <class Handler>
+bool TimedOut(const Handler &handler) {
+    const auto *limited = dynamic_cast<const Limited<Handler> *>(&handler);
+    return limited && limited->timedOut();
+}
+
 // A sink that passes the text on until the document's deadline, then fails
 // so that the piece reader stops.
 class DeadlineSink final : public TextSink {
@@ -198,10 +213,10 @@ InputShape ShapeOf(const OpenedInput &input, const TypeChoice &type, const ReadS
     return worthPieces ? InputShape::PlainInPieces : InputShape::PlainStream;
 }
 
-InputDocuments::InputDocuments(std::string path, std::shared_ptr<OpenedFile> file)
+InputDocuments::InputDocuments(std::string path, std::shared_ptr<OpenedFile> file, const ByteSource *head)
     : path_(std::move(path)), file_(std::move(file)) {
     std::shared_ptr<LargeFile> bytes = file_->file();
-    if (!IsMailbox(*bytes)) return;
+    if (!IsMailbox(head ? *head : *bytes)) return;
     splitter_ = std::make_unique<vs_text::hostkit::MailboxSplitter>(
         [bytes](uint64_t offset, void *buffer, size_t count) { return bytes->readOrThrow(offset, buffer, count); },
         bytes->size());
@@ -480,28 +495,28 @@ bool DocumentReader::read(OpenDocument &open, DocumentRecord &record, TextSink *
         vs_text::hostkit::MailViewOptions options;
         options.rawHeaders = settings_.rawHeaders;
         options.lineEnd = p.lineEnd;
-        auto view = std::make_unique<Limited<MailView>>(deadline, sink, options);
+        std::unique_ptr<MailView> view = HandlerFor<MailView>(deadline, sink, options);
         p.document = std::make_unique<Document>(library_, p.io, record.type.fileId, p.filterName, *view);
         record.charSet = p.document->charSet();
         if (!writeSeparator(p, sink)) return false;
         view->start(p.document->charSet());
         view->readToEnd(*p.document, settings_.policy);
         bool written = view->finish();
-        if (view->timedOut()) record.limit = "timeout";
+        if (TimedOut(*view)) record.limit = "timeout";
         record.fields = DocumentFields::Of(view->mailFields());
         record.textParts = view->textParts();
         for (const vs_text::hostkit::MailAttachment &a : view->attachments()) record.attachments.push_back(EntryOf(p, a));
         p.handler = std::move(view);
         return written;
     }
-    auto collector = std::make_unique<Limited<TextCollector>>(deadline, sink);
+    std::unique_ptr<TextCollector> collector = HandlerFor<TextCollector>(deadline, sink);
     p.document = std::make_unique<Document>(library_, p.io, record.type.fileId, p.filterName, *collector);
     record.charSet = p.document->charSet();
     if (!writeSeparator(p, sink)) return false;
     collector->start(p.document->charSet());
     p.document->readToEnd(settings_.policy);
     bool written = collector->finish();
-    if (collector->timedOut()) record.limit = "timeout";  // it cut the text shorter than max-size
+    if (TimedOut(*collector)) record.limit = "timeout";  // it cut the text shorter than max-size
     record.fields = DocumentFields::Of(collector->mailFields());
     for (const vs_text::hostkit::AttachmentMarker &m : collector->markers())
         record.attachments.push_back(EntryOf(BlockSource(p, m.position, m.flags), m));
@@ -592,7 +607,9 @@ bool ReadInput(const FilterLibrary &library, const std::string &argument, const 
     const std::string shown = input.displayName;
     bool begun = false;
     auto opened = std::make_shared<OpenedFile>(input.whole, nullptr, input.copy);
-    InputDocuments documents(argument, opened);
+    // Looked at through its FileIo, which reads a small file once for all.
+    const FileIoSource head(*input.file, shown);
+    InputDocuments documents(argument, opened, &head);
     DocumentSource source;
     if (!documents.mailbox()) {
         documents.next(source);

@@ -29,6 +29,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -93,7 +94,7 @@ private:
     int fd_;
     std::string name_;
     Options options_;
-    std::vector<char> buffer_;   // the copied pieces, [0, used_); never reallocated, so pieces_ may point into it
+    std::unique_ptr<char[]> buffer_;  // kBufferSize bytes: the copied pieces, [0, used_); pieces_ may point into it
     size_t used_ = 0;
     std::vector<iovec> pieces_;  // what the next write puts out, in order
     size_t held_ = 0;            // their bytes

@@ -116,9 +116,12 @@ bool IsMailbox(const vs_text::hostkit::ByteSource &input);
 // not grow with the number of messages.
 class InputDocuments {
 public:
-    // path: the input as listed ("-" for standard input); file: its bytes.
-    // Throws ReadingError when they cannot be read.
-    InputDocuments(std::string path, std::shared_ptr<OpenedFile> file);
+    // path: the input as listed ("-" for standard input); file: its bytes;
+    // head: where its first bytes are looked at, when not in file itself
+    // (its FileIo, which has read a small file whole).  Throws ReadingError
+    // when they cannot be read.
+    InputDocuments(std::string path, std::shared_ptr<OpenedFile> file,
+                   const vs_text::hostkit::ByteSource *head = nullptr);
     ~InputDocuments();
     InputDocuments(const InputDocuments &) = delete;
     InputDocuments &operator=(const InputDocuments &) = delete;

@@ -494,8 +494,11 @@ void MailView::endBody(bool atDelimiter) {
         emitUtf8(rest);
         decoder_.reset();
     }
-    // A delimiter owns the line end before it; the end of the file does not.
-    if (keepLines_ && keptLine_ && !atDelimiter) attachments_[*located_].lines += options_.lineEnd;
+    // A delimiter owns the line end before it, and in a multipart so does
+    // the end of the stream; the body of a message that is no multipart
+    // keeps its last line end.
+    if (keepLines_ && keptLine_ && !atDelimiter && attachments_[*located_].boundaries.empty())
+        attachments_[*located_].lines += options_.lineEnd;
     located_.reset();
     keepLines_ = false;
     body_ = BodyKind::Container;

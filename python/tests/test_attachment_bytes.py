@@ -32,14 +32,14 @@ def python_mail(add, nl):
     return msg.as_bytes(policy=email.policy.default.clone(linesep=nl.decode()))
 
 
-def raw_part_mail(cte, payload, nl):
+def raw_part_mail(cte, payload, nl, closed=True):
     """A mail written by hand: a text part, then the attachment's bytes as
-    they stand, then the closing delimiter."""
+    they stand, then the closing delimiter (or none: the mail ends)."""
     head = (b"From: Ann <ann@example.org>\nMIME-Version: 1.0\n"
             b"Content-Type: multipart/mixed; boundary=\"b-1\"\n\n--b-1\nContent-Type: text/plain\n\nSee it.\n"
             b"--b-1\nContent-Type: application/octet-stream; name=\"data.bin\"\n"
             b"Content-Transfer-Encoding: " + cte + b"\nContent-Disposition: attachment; filename=\"data.bin\"\n\n")
-    return head.replace(b"\n", nl) + payload + (nl + b"--b-1--" + nl)
+    return head.replace(b"\n", nl) + payload + (nl + b"--b-1--" + nl if closed else nl)
 
 
 XX_ALPHABET = b"+-0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"
@@ -64,6 +64,8 @@ CASES = {
                                      b"last line", nl),
     "8bit": lambda nl: raw_part_mail(b"8bit", bytes(range(0x80, 0x100)) + nl + b"caf\xe9 cr\xe8me" + nl, nl),
     "binary with NUL and lone CR": lambda nl: raw_part_mail(b"binary", BINARY, nl),
+    "8bit without its closing delimiter": lambda nl: raw_part_mail(b"8bit", b"last part" + nl + b"ends", nl,
+                                                                   closed=False),
     "quoted-printable text with tabs": lambda nl: python_mail(
         lambda m: m.add_attachment(TEXT_WITH_TABS, subtype="plain", cte="quoted-printable", filename="tabs.txt"), nl),
     "quoted-printable binary": lambda nl: python_mail(

@@ -72,7 +72,8 @@ uint64_t FindBodyEnd(const vs_text::hostkit::ByteSource &source, uint64_t start,
     std::unique_ptr<char[]> piece(new char[kPieceSize]);
     char before = '\n';           // the byte before the piece: the body starts a line
     char twoBefore = '\0';        // and the one before that
-    for (uint64_t at = start; at < end;) {
+    uint64_t at = start;
+    while (at < end) {
         const size_t n = ReadOrThrow(source, at, piece.get(), static_cast<size_t>(std::min<uint64_t>(kPieceSize, end - at)));
         if (n == 0) break;  // the source ended early (it shrank): the body ends there
         const char *p = piece.get();
@@ -98,7 +99,10 @@ uint64_t FindBodyEnd(const vs_text::hostkit::ByteSource &source, uint64_t start,
         before = p[n - 1];
         at += n;
     }
-    return end;
+    // No delimiter came: the line end at the end is still not the part's.
+    if (at > start && before == '\n') return at >= start + 2 && twoBefore == '\r' ? at - 2 : at - 1;
+    if (at > start && before == '\r') return at - 1;
+    return at;
 }
 
 char *QuotedPrintableDecoder::text(char c, char *out) {

@@ -8,6 +8,7 @@
  */
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "support/encoders.h"
@@ -310,6 +311,38 @@ TEST(InlineTextParts, AreShownWhereTheyStandAndWrittenWhenNamed) {
     EXPECT_EQ(ReadFile(dir / "out/msg.txt"), "Grüße");
     EXPECT_EQ(ReadFile(dir / "out/b64.txt"), "decoded inline\n");
     EXPECT_EQ(ReadFile(dir / "out/kept.txt"), "not shown");
+}
+
+}  // namespace
+}  // namespace vs_text::cli_test
+
+namespace vs_text::cli_test {
+namespace {
+
+// What a file is is decided once: a mailbox of messages without headers is
+// one for every command; prose that begins with "From " is none for any.
+TEST(Mailbox, EveryCommandDecidesAlikeWhatTheFileIs) {
+    TempDir dir;
+    WriteFile(dir / "box", "From a@example.org Mon Jan  1 10:00:00 2024\nhello\n\n"
+                           "From b@example.org Mon Jan  1 11:00:00 2024\nworld\n");
+    WriteFile(dir / "prose", "From the start, this is prose.\nIt has no headers.\n");
+    RunResult text = RunVstext({"text", dir / "box"});
+    EXPECT_EQ(text.out, "From a@example.org Mon Jan  1 10:00:00 2024\nhello\n"
+                        "From b@example.org Mon Jan  1 11:00:00 2024\nworld\n");
+    RunResult info = RunVstext({"info", dir / "box"});
+    EXPECT_NE(info.out.find("type:           1132 Text Mail (auto: a mailbox (its first line is a \"From \" separator line))\n"),
+              std::string::npos) << info.out;
+    EXPECT_NE(info.out.find("messages:       2\n"), std::string::npos) << info.out;
+    RunResult extract = RunVstext({"extract", "--no-progress", dir / "box"});
+    EXPECT_EQ(std::count(extract.out.begin(), extract.out.end(), '\n'), 2) << extract.out;
+    EXPECT_NE(extract.out.find("\"text\":\"world\\n\"}"), std::string::npos) << extract.out;
+
+    RunResult prose = RunVstext({"info", dir / "prose"});
+    EXPECT_NE(prose.out.find("type:           4005 ANSI 8 bit"), std::string::npos) << prose.out;
+    EXPECT_EQ(prose.out.find("messages:"), std::string::npos) << prose.out;
+    RunResult record = RunVstext({"extract", "--no-progress", dir / "prose"});
+    EXPECT_NE(record.out.find("{\"id\":\"" + (dir / "prose") + "\",\"path\":"), std::string::npos) << record.out;
+    EXPECT_NE(record.out.find("\"type\":{\"id\":4005,"), std::string::npos) << record.out;
 }
 
 }  // namespace

@@ -6,8 +6,10 @@
  * line of any of the multiparts around it: "--" and the boundary, maybe
  * "--" more, then only spaces and tabs to the line end.  Line ends are
  * CR LF, LF or a CR alone, as Python's email parser splits lines; the one
- * line end before the delimiter belongs to the delimiter.  Without a
- * delimiter the body runs to the end of its stream, all of it.
+ * line end before the delimiter belongs to the delimiter.  A part of a
+ * multipart whose delimiter never comes runs to the end of its stream, less
+ * one line end there (as Python's parser reads it); the body of a message
+ * that is no multipart is all of the rest.
  *
  * Quoted-printable is decoded as binascii.a2b_qp decodes it (what Python's
  * email package uses): "=" and two hex digits of either case is that byte;
@@ -29,8 +31,9 @@
 namespace vs_text::reading {
 
 // Where the body that starts at start ends: the offset of the line end
-// before the first delimiter line of any of boundaries, or end.  Reads in
-// pieces; throws ReadingError when the source cannot be read.
+// before the first delimiter line of any of boundaries, or of the line end
+// that ends the source at end; end itself when there are no boundaries.
+// Reads in pieces; throws ReadingError when the source cannot be read.
 uint64_t FindBodyEnd(const vs_text::hostkit::ByteSource &source, uint64_t start, uint64_t end,
                      const std::vector<std::string> &boundaries);
 

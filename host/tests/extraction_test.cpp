@@ -1,9 +1,9 @@
 /*
- * extract_core_test.cpp - the pieces under "vstext extract" tested in
- * process: SHA-256 against the published test vectors, the text spool's
- * handling of characters split between pieces and of spilling, and the run
- * on many threads over generated hostile trees (the ExtractThreads tests,
- * which CI also runs under ThreadSanitizer).
+ * extraction_test.cpp - the reading route's extraction tested in process:
+ * SHA-256 against the published test vectors, the text spool's handling of
+ * characters split between pieces and of spilling, and the run on many
+ * threads over generated hostile trees (the ExtractThreads and
+ * ExtractHandOver tests, which CI also runs under ThreadSanitizer).
  */
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -24,8 +24,9 @@
 #include <thread>
 #include <vector>
 
-#include "support/encoders.h"
-#include "support/vstext_run.h"
+#include "support/mail_encoders.h"
+#include "test_folder.h"
+#include "test_library.h"
 #include "vs_text/hostkit/library.h"
 #include "vs_text/reading/error.h"
 #include "vs_text/reading/extraction.h"
@@ -36,10 +37,12 @@
 #include "vs_text/reading/sha256.h"
 #include "vs_text/reading/text_spool.h"
 
-namespace vs_text::cli_test {
+namespace hostkit_test {
 namespace {
 
 using namespace vs_text::reading;
+using vs_text::test::Base64Lines;
+using vs_text::test::SampleBytes;
 
 TEST(Sha256, PublishedVectorsWhateverThePieces) {
     struct Case {
@@ -129,15 +132,15 @@ Tree BuildTree(const std::string &root, unsigned seed) {
                 if (::mkfifo(path.c_str(), 0666) != 0) throw std::runtime_error("cannot make a FIFO");
                 break;
             case 2:
-                WriteFile(path, SampleBytes(random() % 5000, seed + i));  // any bytes at all
+                WriteBytes(path, SampleBytes(random() % 5000, seed + i));  // any bytes at all
                 break;
             case 3:
-                WriteFile(path, "From: x@y\nSubject: s\nMIME-Version: 1.0\nContent-Type: multipart/mixed; boundary=b\n\n"
+                WriteBytes(path, "From: x@y\nSubject: s\nMIME-Version: 1.0\nContent-Type: multipart/mixed; boundary=b\n\n"
                                 "--b\nContent-Type: text/plain; name=a.txt\nContent-Transfer-Encoding: base64\n\n" +
                                     Base64Lines(SampleBytes(random() % 300, i)) + "--b--\n");
                 break;
             case 4:
-                WriteFile(path, "secret\n");
+                WriteBytes(path, "secret\n");
                 ::chmod(path.c_str(), 0);  // unreadable, except to root
                 break;
             case 5: {
@@ -146,17 +149,17 @@ Tree BuildTree(const std::string &root, unsigned seed) {
                 continue;  // not followed: not an input
             }
             default:
-                WriteFile(path, "plain text " + std::to_string(i) + "\n");
+                WriteBytes(path, "plain text " + std::to_string(i) + "\n");
                 break;
         }
         tree.inputs.insert(path);
     }
     tree.changing = root + "/changing";
-    WriteFile(tree.changing, std::string(100000, 'c'));
+    WriteBytes(tree.changing, std::string(100000, 'c'));
     tree.inputs.insert(tree.changing);
     std::string shut = root + "/shut";
     std::filesystem::create_directory(shut);
-    WriteFile(shut + "/inside", "x\n");
+    WriteBytes(shut + "/inside", "x\n");
     ::chmod(shut.c_str(), 0);
     tree.inputs.insert(::geteuid() == 0 ? shut + "/inside" : shut);
     return tree;
@@ -181,9 +184,9 @@ std::string IdOf(const std::string &line) {
 }
 
 TEST(ExtractThreads, EveryInputOfAHostileTreeExactlyOnceAndNothingWrittenOutside) {
-    auto library = vs_text::hostkit::FilterLibrary::Load({FilterLibraryPath(), false});
+    const vs_text::hostkit::FilterLibrary &library = Library();
     for (unsigned seed : {1u, 2u, 3u}) {
-        TempDir dir;
+        TestFolder dir;
         std::string root = dir / "tree";
         std::filesystem::create_directory(root);
         Tree tree = BuildTree(root, seed);
@@ -196,9 +199,9 @@ TEST(ExtractThreads, EveryInputOfAHostileTreeExactlyOnceAndNothingWrittenOutside
             // Grows, shrinks and replaces the file while it may be read; it
             // is replaced by a rename, so its name never goes missing.
             for (unsigned n = 0; !done; ++n) {
-                if (n % 3 == 0) WriteFile(tree.changing, std::string(n % 1000 * 100, 'd') + "\n");
+                if (n % 3 == 0) WriteBytes(tree.changing, std::string(n % 1000 * 100, 'd') + "\n");
                 else if (n % 3 == 1) ::truncate(tree.changing.c_str(), n % 500);
-                else WriteFile(dir / "new", "new\n"), std::filesystem::rename(dir / "new", tree.changing);
+                else WriteBytes(dir / "new", "new\n"), std::filesystem::rename(dir / "new", tree.changing);
             }
         });
         SharedFolder attachments(outside + "/att"), texts(outside + "/text");
@@ -213,7 +216,7 @@ TEST(ExtractThreads, EveryInputOfAHostileTreeExactlyOnceAndNothingWrittenOutside
             for (const DocumentRecord &r : records) lines.push_back(RecordJson(r));
             return true;
         };
-        RunCounts counts = RunExtraction(*library, lister, settings, 4, hooks);
+        RunCounts counts = RunExtraction(library, lister, settings, 4, hooks);
         done = true;
         changer.join();
 
@@ -239,17 +242,17 @@ TEST(ExtractThreads, EveryInputOfAHostileTreeExactlyOnceAndNothingWrittenOutside
 }
 
 TEST(ExtractThreads, ManyJobsGiveTheOneJobRecords) {
-    auto library = vs_text::hostkit::FilterLibrary::Load({FilterLibraryPath(), false});
-    TempDir dir;
+    const vs_text::hostkit::FilterLibrary &library = Library();
+    TestFolder dir;
     std::string manifest;
     for (int i = 0; i < 40; ++i) {
         std::string path = dir / ("m" + std::to_string(i));
-        WriteFile(path, "From: a@b\nSubject: n" + std::to_string(i) + "\nMIME-Version: 1.0\n"
+        WriteBytes(path, "From: a@b\nSubject: n" + std::to_string(i) + "\nMIME-Version: 1.0\n"
                         "Content-Type: multipart/mixed; boundary=b\n\n--b\nContent-Type: text/plain; name=t.txt\n"
                         "Content-Transfer-Encoding: base64\n\n" + Base64Lines(std::string(i * 50, 'q') + "\n") + "--b--\n");
         manifest += path + "\n";
     }
-    WriteFile(dir / "list", manifest);
+    WriteBytes(dir / "list", manifest);
     std::vector<std::string> runs[2];
     for (unsigned jobs : {1u, 8u}) {
         InputLister lister(ListingOptions{{}, dir / "list", false, false, {}});
@@ -259,7 +262,7 @@ TEST(ExtractThreads, ManyJobsGiveTheOneJobRecords) {
             for (const DocumentRecord &r : records) lines.push_back(RecordJson(r));
             return true;
         };
-        RunExtraction(*library, lister, ExtractSettings{}, jobs, hooks);
+        RunExtraction(library, lister, ExtractSettings{}, jobs, hooks);
     }
     ASSERT_EQ(runs[0].size(), 80u);  // each mail and its text attachment
     EXPECT_EQ(runs[0], runs[1]);
@@ -271,16 +274,16 @@ TEST(ExtractThreads, ManyJobsGiveTheOneJobRecords) {
 // throws it); a listing that fails part way hands on what it listed, then
 // throws.
 TEST(ExtractThreads, TurnsHandOnInOrderStopWhenRefusedAndReportTheListingFailure) {
-    auto library = vs_text::hostkit::FilterLibrary::Load({FilterLibraryPath(), false});
-    TempDir dir;
+    const vs_text::hostkit::FilterLibrary &library = Library();
+    TestFolder dir;
     std::vector<std::string> names;
     std::string manifest;
     for (int i = 0; i < 300; ++i) {
         names.push_back(dir / ("f" + std::to_string(i) + ".txt"));
-        WriteFile(names.back(), std::string(i % 13 == 0 ? 70000 : 10, 'a' + i % 26) + "\n");
+        WriteBytes(names.back(), std::string(i % 13 == 0 ? 70000 : 10, 'a' + i % 26) + "\n");
         manifest += names.back() + "\n";
     }
-    WriteFile(dir / "list", manifest);
+    WriteBytes(dir / "list", manifest);
     ExtractSettings settings;
     settings.type = TypeRequest{false, 4004};
     for (unsigned jobs : {1u, 4u, 16u}) {
@@ -296,7 +299,7 @@ TEST(ExtractThreads, TurnsHandOnInOrderStopWhenRefusedAndReportTheListingFailure
                 inside = false;
                 return handed.size() != refuseAt;
             };
-            RunCounts counts = RunExtraction(*library, lister, settings, jobs, hooks);
+            RunCounts counts = RunExtraction(library, lister, settings, jobs, hooks);
             size_t expected = std::min(refuseAt == 0 ? names.size() : refuseAt, names.size());
             ASSERT_EQ(handed.size(), expected) << jobs << " jobs, refused at " << refuseAt;
             EXPECT_TRUE(std::equal(handed.begin(), handed.end(), names.begin())) << jobs << " jobs";
@@ -314,7 +317,7 @@ TEST(ExtractThreads, TurnsHandOnInOrderStopWhenRefusedAndReportTheListingFailure
             EXPECT_THROW(
                 {
                     try {
-                        RunExtraction(*library, lister, settings, jobs, hooks);
+                        RunExtraction(library, lister, settings, jobs, hooks);
                     } catch (const std::runtime_error &e) {
                         EXPECT_STREQ(e.what(), "consumer broke");
                         throw;
@@ -331,7 +334,7 @@ TEST(ExtractThreads, TurnsHandOnInOrderStopWhenRefusedAndReportTheListingFailure
             handed.push_back(records[0].id);
             return true;
         };
-        EXPECT_THROW(RunExtraction(*library, lister, settings, jobs, hooks), ReadingError);
+        EXPECT_THROW(RunExtraction(library, lister, settings, jobs, hooks), ReadingError);
         EXPECT_EQ(handed, std::vector<std::string>(names.begin(), names.begin() + 2)) << jobs << " jobs";
     }
 }
@@ -340,12 +343,12 @@ TEST(ExtractThreads, TurnsHandOnInOrderStopWhenRefusedAndReportTheListingFailure
 // of the names it wrote (a coprocess): each record must be handed on
 // before the next name comes.
 TEST(ExtractThreads, AManifestOnAPipeHasEachRecordHandedOnBeforeTheNextName) {
-    auto library = vs_text::hostkit::FilterLibrary::Load({FilterLibraryPath(), false});
-    TempDir dir;
+    const vs_text::hostkit::FilterLibrary &library = Library();
+    TestFolder dir;
     std::vector<std::string> names;
     for (int i = 0; i < 3; ++i) {
         names.push_back(dir / ("p" + std::to_string(i)));
-        WriteFile(names.back(), "text " + std::to_string(i) + "\n");
+        WriteBytes(names.back(), "text " + std::to_string(i) + "\n");
     }
     ExtractSettings settings;
     settings.type = TypeRequest{false, 4004};
@@ -364,7 +367,7 @@ TEST(ExtractThreads, AManifestOnAPipeHasEachRecordHandedOnBeforeTheNextName) {
             arrived.notify_all();
             return true;
         };
-        std::thread run([&] { RunExtraction(*library, lister, settings, jobs, hooks); });
+        std::thread run([&] { RunExtraction(library, lister, settings, jobs, hooks); });
         for (size_t i = 0; i < names.size(); ++i) {
             std::string line = names[i] + "\n";
             ASSERT_EQ(::write(fds[1], line.data(), line.size()), static_cast<ssize_t>(line.size()));
@@ -383,21 +386,21 @@ TEST(ExtractThreads, AManifestOnAPipeHasEachRecordHandedOnBeforeTheNextName) {
 // between.  At most maxOpenFiles are held so at a time; beyond that a file
 // is opened again by name by its reader (and gives what the name then holds).
 TEST(ExtractHandOver, TheListedFileIsReadAndOpenFilesStayBounded) {
-    auto library = vs_text::hostkit::FilterLibrary::Load({FilterLibraryPath(), false});
-    TempDir dir;
+    const vs_text::hostkit::FilterLibrary &library = Library();
+    TestFolder dir;
     const std::string folder = dir / "in";
     std::filesystem::create_directories(folder);
-    for (char c : std::string("abcd")) WriteFile(folder + "/" + c + ".txt", std::string("listed ") + c + "\n");
+    for (char c : std::string("abcd")) WriteBytes(folder + "/" + c + ".txt", std::string("listed ") + c + "\n");
     ListingOptions options{{folder}, "", false, false, {}};
     options.maxOpenFiles = 2;
     InputLister lister(options);
     std::vector<DocumentSource> sources(4);
     for (size_t i = 0; i < 3; ++i) ASSERT_TRUE(lister.next(sources[i]));
-    std::vector<DocumentRecord> early = ExtractDocument(*library, sources[1], ExtractSettings{});
+    std::vector<DocumentRecord> early = ExtractDocument(library, sources[1], ExtractSettings{});
     sources[1].opened.reset();  // read and let go: d.txt may be held open in its place
     ASSERT_TRUE(lister.next(sources[3]));
     for (const char *name : {"a.txt", "c.txt"}) {
-        WriteFile(dir / "new", std::string("replaced ") + name + "\n");
+        WriteBytes(dir / "new", std::string("replaced ") + name + "\n");
         ASSERT_EQ(std::rename((dir / "new").c_str(), (folder + "/" + name).c_str()), 0);
     }
     const struct {
@@ -409,14 +412,14 @@ TEST(ExtractHandOver, TheListedFileIsReadAndOpenFilesStayBounded) {
     for (size_t i = 0; i < sources.size(); ++i) {
         EXPECT_EQ(sources[i].opened != nullptr, expected[i].opened) << sources[i].path;
         std::vector<DocumentRecord> records =
-            i == 1 ? std::move(early) : ExtractDocument(*library, sources[i], ExtractSettings{});
+            i == 1 ? std::move(early) : ExtractDocument(library, sources[i], ExtractSettings{});
         ASSERT_EQ(records.size(), 1u);
         ASSERT_FALSE(records[0].error) << records[0].error->message;
         EXPECT_EQ(records[0].path, sources[i].path);
         EXPECT_EQ(records[0].text->escaped(), expected[i].text) << sources[i].path;
     }
     // A source read again (the Python module's attachment bytes) reads the same file.
-    EXPECT_EQ(ExtractDocument(*library, sources[0], ExtractSettings{})[0].text->escaped(), "listed a\\n");
+    EXPECT_EQ(ExtractDocument(library, sources[0], ExtractSettings{})[0].text->escaped(), "listed a\\n");
 }
 
 // Workers open the files of the folder being walked ahead of the listing
@@ -426,14 +429,14 @@ TEST(ExtractHandOver, TheListedFileIsReadAndOpenFilesStayBounded) {
 // listing reaches it, and at most half of maxOpenFiles entries are taken
 // ahead of the listing.
 TEST(ExtractHandOver, FilesOpenedAheadAreListedInOrderAndStayBounded) {
-    auto library = vs_text::hostkit::FilterLibrary::Load({FilterLibraryPath(), false});
-    TempDir dir;
+    const vs_text::hostkit::FilterLibrary &library = Library();
+    TestFolder dir;
     const std::string folder = dir / "in";
     std::filesystem::create_directories(folder + "/sub");
-    for (char c : std::string("abcdefghij")) WriteFile(folder + "/" + c + ".txt", std::string("listed ") + c + "\n");
-    WriteFile(folder + "/box", "From a@example.org Mon Jan  1 00:00:00 2024\nSubject: one\n\nfirst\n\n"
+    for (char c : std::string("abcdefghij")) WriteBytes(folder + "/" + c + ".txt", std::string("listed ") + c + "\n");
+    WriteBytes(folder + "/box", "From a@example.org Mon Jan  1 00:00:00 2024\nSubject: one\n\nfirst\n\n"
                                "From b@example.org Mon Jan  1 00:00:01 2024\nSubject: two\n\nsecond\n");
-    WriteFile(folder + "/sub/x.txt", "in sub\n");
+    WriteBytes(folder + "/sub/x.txt", "in sub\n");
     ASSERT_EQ(::symlink("a.txt", (folder + "/link").c_str()), 0);
     ListingOptions options{{folder}, "", false, false, {}};
     std::vector<std::string> expected;
@@ -452,7 +455,7 @@ TEST(ExtractHandOver, FilesOpenedAheadAreListedInOrderAndStayBounded) {
     ASSERT_TRUE(lister.next(sources[0]));
     EXPECT_EQ(lister.openAhead(100), 4u);  // b.txt, box, c.txt, d.txt
     EXPECT_EQ(lister.openAhead(100), 0u);
-    WriteFile(dir / "new", "replaced\n");
+    WriteBytes(dir / "new", "replaced\n");
     ASSERT_EQ(std::rename((dir / "new").c_str(), (folder + "/b.txt").c_str()), 0);
     ASSERT_TRUE(lister.next(sources[1]));
     EXPECT_EQ(lister.openAhead(100), 1u);  // one more entry listed: room for one more
@@ -467,8 +470,8 @@ TEST(ExtractHandOver, FilesOpenedAheadAreListedInOrderAndStayBounded) {
     for (const DocumentSource &source : sources) ids.push_back(SourceId(source));
     EXPECT_EQ(ids, expected);
     ASSERT_TRUE(sources[1].opened);
-    EXPECT_EQ(ExtractDocument(*library, sources[1], ExtractSettings{})[0].text->escaped(), "listed b\\n");
+    EXPECT_EQ(ExtractDocument(library, sources[1], ExtractSettings{})[0].text->escaped(), "listed b\\n");
 }
 
 }  // namespace
-}  // namespace vs_text::cli_test
+}  // namespace hostkit_test

@@ -1,11 +1,11 @@
 /*
- * encoders.cpp - the test encoders.
+ * mail_encoders.cpp - the test encoders.
  */
-#include "encoders.h"
+#include "support/mail_encoders.h"
 
 #include <algorithm>
 
-namespace vs_text::cli_test {
+namespace vs_text::test {
 
 namespace {
 
@@ -63,4 +63,4 @@ std::string SampleBytes(size_t length, unsigned seed) {
     return bytes;
 }
 
-}  // namespace vs_text::cli_test
+}  // namespace vs_text::test

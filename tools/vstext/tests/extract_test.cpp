@@ -416,7 +416,9 @@ TEST(ExtractOutput, LeavesNoBlocksReservedPastItsEnd) {
     ASSERT_GE(fd, 0);
     bool reserved = ::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, 16 << 20) == 0;
     ::close(fd);
-    if (reserved) EXPECT_TRUE(reservedPastTheEnd());
+    if (reserved) {
+        EXPECT_TRUE(reservedPastTheEnd());
+    }
     RunResult again = RunVstext({"extract", "-t", "4004", "d0", "d1", "d2", "-o", "out", "--resume"}, In(dir));
     ASSERT_EQ(again.exitCode, 0) << again.err;
     EXPECT_NE(again.err.find(", 3 already done\n"), std::string::npos) << again.err;

@@ -124,22 +124,15 @@ std::unique_ptr<FileIo> FileIo::Over(std::shared_ptr<const LargeFile> file, bool
 }
 
 std::unique_ptr<FileIo> FileIo::FromDescriptor(int source, const std::string &displayName) {
-    struct stat st {};
-    if (::fstat(source, &st) != 0) throw FileError(displayName, errno, ErrorText(errno));
-    if (S_ISDIR(st.st_mode)) throw FileError(displayName, EISDIR, ErrorText(EISDIR));
-    int fd;
-    if (S_ISREG(st.st_mode) && ::lseek(source, 0, SEEK_CUR) == 0) {
-        fd = ::fcntl(source, F_DUPFD_CLOEXEC, 0);
-        if (fd < 0) throw FileError(displayName, errno, ErrorText(errno));
-    } else {
-        fd = SpoolToUnnamedFile(source, displayName, kMaxSize, "too large: the filter reads at most 4 GiB");
+    std::shared_ptr<LargeFile> file;
+    try {
+        file = LargeFile::FromDescriptor(source, displayName, kMaxSize);
+    } catch (const FileError &e) {
+        if (e.error() != EFBIG) throw;
+        file.reset();
     }
-    if (::fstat(fd, &st) != 0 || static_cast<uint64_t>(st.st_size) > kMaxSize) {
-        ::close(fd);
-        throw FileError(displayName, EFBIG, "too large: the filter reads at most 4 GiB");
-    }
-    return std::unique_ptr<FileIo>(
-        new FileIo(fd, false, displayName, std::string(), static_cast<uint64_t>(st.st_size)));
+    if (!file || file->size() > kMaxSize) throw FileError(displayName, EFBIG, "too large: the filter reads at most 4 GiB");
+    return Over(std::move(file), /*withPartFiles=*/false);
 }
 
 size_t FileIo::readAt(uint64_t offset, void *buffer, size_t count) const {

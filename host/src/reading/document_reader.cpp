@@ -259,6 +259,13 @@ std::string SourceId(const DocumentSource &source) {
     return source.message ? source.path + "#" + std::to_string(source.offset) : source.path;
 }
 
+void StartRecord(DocumentRecord &record, const DocumentSource &source) {
+    record.id = SourceId(source);
+    record.path = source.path;
+    record.message = source.number;
+    record.messageOffset = source.offset;
+}
+
 // ---- an open document ----
 
 struct OpenDocument::Parts {
@@ -576,10 +583,7 @@ namespace {
 bool ReadOne(const DocumentReader &reader, const DocumentSource &source, std::optional<OpenedInput> input,
              DocumentVisitor &visitor, bool &begun, const std::string &displayName) {
     DocumentRecord record;
-    record.id = SourceId(source);
-    record.path = source.path;
-    record.message = source.number;
-    record.messageOffset = source.offset;
+    StartRecord(record, source);
     std::unique_ptr<OpenDocument> open;
     std::string stage = "open";
     try {

@@ -205,10 +205,7 @@ std::vector<DocumentRecord> ExtractDocument(const FilterLibrary &library, const 
                                             const ExtractSettings &settings) {
     std::vector<DocumentRecord> records(1);
     DocumentRecord &record = records[0];
-    record.id = SourceId(source);
-    record.path = source.path;
-    record.message = source.number;
-    record.messageOffset = source.offset;
+    StartRecord(record, source);
     std::vector<DocumentRecord> children;
     std::string stage = "open";
     try {

@@ -103,6 +103,10 @@ struct DocumentSource {
 // The id of a source: its path, or "path#offset" for a message.
 std::string SourceId(const DocumentSource &source);
 
+// What a record knows of its source before the document is read: its id,
+// its path, and for a message its number and where it starts.
+void StartRecord(DocumentRecord &record, const DocumentSource &source);
+
 // The message of a record's error: what e says, named after the source's
 // input when it does not name it already (stage "open" or "read").
 std::string FailureText(const std::string &stage, const DocumentSource &source, const std::exception &e);

@@ -26,11 +26,11 @@
 #include <string>
 
 #include "mail_headers.h"
-#include "output_folder.h"
 #include "vs_text/hostkit/document.h"
 #include "vs_text/hostkit/file_io.h"
 #include "vs_text/hostkit/library.h"
 #include "vs_text/hostkit/mail_view.h"
+#include "vs_text/reading/output_folder.h"
 
 namespace {
 
@@ -176,11 +176,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     for (const auto &part : view.textParts()) Check(IsValidUtf8(part.readWith), "the set names are valid UTF-8");
     for (const auto &attachment : view.attachments()) {
         Check(IsValidUtf8(attachment.name), "the attachment names are valid UTF-8");
-        std::string safe = vs_text::cli::SafeAttachmentName(attachment.name, attachment.index);
+        std::string safe = vs_text::reading::SafeAttachmentName(attachment.name, attachment.index);
         Check(!safe.empty() && safe != "." && safe != ".." && safe.find('/') == std::string::npos &&
                   safe.find('\0') == std::string::npos,
               "an attachment is written as an entry of the output folder");
-        Check(attachment.embedded || attachment.size == attachment.bytes.size(), "an attachment's size is its bytes'");
+        Check(attachment.embedded || attachment.bodyStart < 0 ||
+                  (static_cast<uint64_t>(attachment.bodyStart) <= mail.size() && attachment.lines.empty()),
+              "a part's body starts inside the mail, and its lines are kept only when its start is not known");
         if (attachment.embedded && choice & 0x08) {
             // Reading it must not crash whatever the block holds.
             try {

@@ -1,5 +1,6 @@
 /*
- * module.cpp - "import vs_text": the extract core of vstext for Python.
+ * module.cpp - "import vs_text": the reading route of the host kit for
+ * Python, the same documents and bytes as vstext's.
  *
  *   vs_text.extract(path_or_bytes, type="auto", ...) -> Document
  *   vs_text.iter_extract(paths, jobs=None, ...) -> iterator of dicts, the
@@ -30,17 +31,17 @@
 #include <thread>
 #include <vector>
 
-#include "extract_document.h"
-#include "extract_inputs.h"
-#include "extract_run.h"
-#include "messages.h"
 #include "vs_text/hostkit/charset.h"
-#include "vs_text/hostkit/file_io.h"
+#include "vs_text/hostkit/descriptors.h"
 #include "vs_text/hostkit/library.h"
-#include "vs_text/hostkit/mailbox.h"
+#include "vs_text/reading/error.h"
+#include "vs_text/reading/extraction.h"
+#include "vs_text/reading/input_lister.h"
+#include "vs_text/reading/record_json.h"
+#include "vs_text/reading/runner.h"
 
 namespace py = pybind11;
-using namespace vs_text::cli;
+using namespace vs_text::reading;
 using vs_text::hostkit::FilterLibrary;
 
 namespace {
@@ -96,7 +97,7 @@ std::unique_ptr<Settings> MakeSettings(const std::string &type, uint64_t maxSize
         s->settings.type = ParseTypeRequest(type, Library());
         if (textDir) s->textFolder = std::make_unique<SharedFolder>(*textDir);
         if (attachmentDir) s->attachmentFolder = std::make_unique<SharedFolder>(*attachmentDir);
-    } catch (const CommandError &e) {
+    } catch (const ReadingError &e) {
         throw ExtractFailure(e.what());
     }
     s->settings.maxSize = maxSize;
@@ -107,40 +108,22 @@ std::unique_ptr<Settings> MakeSettings(const std::string &type, uint64_t maxSize
     return s;
 }
 
-// Bytes given to extract() live in an unnamed-on-close temporary file for as
-// long as a Document (and its lazy attachments) may read them.
-class TemporaryInput {
-public:
-    explicit TemporaryInput(const std::string &bytes) {
-        const char *dir = std::getenv("TMPDIR");
-        path_ = std::string(dir && *dir ? dir : "/tmp") + "/vs_text-bytes-XXXXXX";
-        int fd = ::mkostemp(path_.data(), O_CLOEXEC);
-        if (fd < 0) throw ExtractFailure("cannot make a temporary file for the bytes");
-        bool ok = vs_text::hostkit::WriteFully(fd, bytes.data(), bytes.size());
-        ok = ::close(fd) == 0 && ok;
-        if (!ok) {
-            ::unlink(path_.c_str());
-            throw ExtractFailure("cannot write the bytes to a temporary file");
-        }
+// Bytes given to extract(), copied to an unnamed file, read as a file is.
+std::shared_ptr<OpenedFile> CopyOfBytes(const std::string &bytes) {
+    int fd = vs_text::hostkit::OpenUnnamedFile();
+    if (fd < 0) throw ExtractFailure("cannot make a temporary file for the bytes");
+    if (!vs_text::hostkit::WriteFully(fd, bytes.data(), bytes.size())) {
+        ::close(fd);
+        throw ExtractFailure("cannot write the bytes to a temporary file");
     }
-    ~TemporaryInput() { ::unlink(path_.c_str()); }
-    const std::string &path() const { return path_; }
-
-private:
-    std::string path_;
-};
-
-// What a Document's lazy parts need to read their source again.
-struct Origin {
-    std::shared_ptr<TemporaryInput> bytes;  // when the input was bytes
-    std::shared_ptr<Settings> settings;
-};
+    return std::make_shared<OpenedFile>(vs_text::hostkit::LargeFile::Adopt(fd, "<bytes>", bytes.size()), nullptr,
+                                        /*copy=*/true);
+}
 
 struct Attachment {
-    AttachmentFacts facts;
-    DocumentSource source;
-    Origin origin;
-    bool nested = false;  // an attachment of an attachment: not read again
+    AttachmentEntry facts;
+    DocumentSource source;  // the document it came from, read again for its bytes
+    bool nested = false;    // an attachment of an attachment: not read again
     std::optional<py::bytes> cached;
 
     py::bytes data() {
@@ -150,9 +133,13 @@ struct Attachment {
             {
                 py::gil_scoped_release release;
                 try {
-                    bytes = ReadAttachment(Library(), source, origin.settings->settings, facts.index);
-                } catch (const CommandError &e) {
-                    throw ExtractFailure(e.what());
+                    // Through the same source of bytes as every other path.
+                    std::unique_ptr<AttachmentReader> reader = ReopenAttachment(Library(), source, facts);
+                    char piece[64 * 1024];
+                    for (size_t n; (n = reader->read(piece, sizeof piece)) != 0;) bytes.append(piece, n);
+                } catch (const std::exception &e) {
+                    throw ExtractFailure("cannot read attachment " + std::to_string(facts.index) + " of " +
+                                         Quote(SourceId(source)) + ": " + e.what());
                 }
             }
             cached = py::bytes(bytes);
@@ -172,12 +159,12 @@ struct PyDocument {
 };
 
 std::shared_ptr<PyDocument> FromRecords(std::vector<DocumentRecord> &records, size_t &at, const DocumentSource &source,
-                                        const Origin &origin, const std::string &shownPath) {
+                                        const std::string &shownPath) {
     DocumentRecord &r = records[at++];
     if (r.error) throw ExtractFailure(r.error->message);
     py::object loads = py::module_::import("json").attr("loads");
     auto doc = std::make_shared<PyDocument>();
-    doc->id = origin.bytes ? "<bytes>" + r.id.substr(source.path.size()) : r.id;
+    doc->id = r.id;
     doc->path = shownPath;
     // The spool holds the text escaped for JSON; json.loads gives it back.
     doc->text = loads("\"" + (r.text ? r.text->escaped() : std::string()) + "\"").cast<std::string>();
@@ -188,12 +175,11 @@ std::shared_ptr<PyDocument> FromRecords(std::vector<DocumentRecord> &records, si
     doc->charSet = vs_text::hostkit::DescribeCharSet(r.charSet).name;
     doc->range = r.range;
     auto field = [](const std::optional<std::string> &v) { return v ? py::object(py::str(*v)) : py::object(py::none()); };
-    doc->fields["from"] = field(r.mail.from);
-    doc->fields["subject"] = field(r.mail.subject);
-    doc->fields["date"] = field(r.mail.date);
-    for (const AttachmentFacts &facts : r.attachments)
-        doc->attachments.push_back(
-            std::make_shared<Attachment>(Attachment{facts, source, origin, r.depth > 0, std::nullopt}));
+    doc->fields["from"] = field(r.fields.from);
+    doc->fields["subject"] = field(r.fields.subject);
+    doc->fields["date"] = field(r.fields.date);
+    for (const AttachmentEntry &facts : r.attachments)
+        doc->attachments.push_back(std::make_shared<Attachment>(Attachment{facts, source, r.depth > 0, std::nullopt}));
     // The records of its text attachments follow it, one level deeper; one
     // that failed is left out (its attachment entry remains).
     while (at < records.size() && records[at].depth == r.depth + 1 && records[at].parent == r.id) {
@@ -201,20 +187,19 @@ std::shared_ptr<PyDocument> FromRecords(std::vector<DocumentRecord> &records, si
             ++at;
             continue;
         }
-        doc->children.push_back(FromRecords(records, at, source, origin, shownPath));
+        doc->children.push_back(FromRecords(records, at, source, shownPath));
     }
     return doc;
 }
 
 std::shared_ptr<PyDocument> Extract(py::object input, const std::string &type, uint64_t maxSize, double timeout,
                                     unsigned depth) {
-    Origin origin;
-    origin.settings = MakeSettings(type, maxSize, timeout, depth, std::nullopt, std::nullopt);
+    std::shared_ptr<Settings> settings = MakeSettings(type, maxSize, timeout, depth, std::nullopt, std::nullopt);
     std::string path, shown;
+    std::shared_ptr<OpenedFile> bytes;
     if (py::isinstance<py::bytes>(input) || py::isinstance<py::bytearray>(input)) {
-        origin.bytes = std::make_shared<TemporaryInput>(py::bytes(input).cast<std::string>());
-        path = origin.bytes->path();
-        shown = "<bytes>";
+        bytes = CopyOfBytes(py::bytes(input).cast<std::string>());
+        path = shown = "<bytes>";
     } else {
         path = py::str(py::module_::import("os").attr("fspath")(input)).cast<std::string>();
         shown = path;
@@ -225,10 +210,15 @@ std::shared_ptr<PyDocument> Extract(py::object input, const std::string &type, u
     {
         py::gil_scoped_release release;
         try {
-            InputLister lister(ListingOptions{{path}, "", false, false, {}});
             DocumentSource source;
-            while (lister.next(source)) sources.push_back(source);
-        } catch (const CommandError &e) {
+            if (bytes) {
+                InputDocuments documents(path, bytes);
+                while (documents.next(source)) sources.push_back(source);
+            } else {
+                InputLister lister(ListingOptions{{path}, "", false, false, {}});
+                while (lister.next(source)) sources.push_back(source);
+            }
+        } catch (const ReadingError &e) {
             py::gil_scoped_acquire again;
             throw ExtractFailure(e.what());
         }
@@ -242,14 +232,10 @@ std::shared_ptr<PyDocument> Extract(py::object input, const std::string &type, u
         std::vector<DocumentRecord> records;
         {
             py::gil_scoped_release release;
-            records = ExtractDocument(Library(), source, origin.settings->settings);
-        }
-        if (records[0].error && origin.bytes) {
-            std::string &m = records[0].error->message;
-            for (size_t at; (at = m.find(Quote(path))) != std::string::npos;) m.replace(at, Quote(path).size(), Quote(shown));
+            records = ExtractDocument(Library(), source, settings->settings);
         }
         size_t at = 0;
-        documents.push_back(FromRecords(records, at, source, origin, shown));
+        documents.push_back(FromRecords(records, at, source, shown));
     }
     if (!mailbox) return documents[0];
     auto box = std::make_shared<PyDocument>();

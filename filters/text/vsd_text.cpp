@@ -21,7 +21,7 @@ constexpr FileTypeRecord Type(uint16_t id, const char *name) {
     FileTypeRecord r{};
     r.fileId = id;
     r.marker = 'x';
-    for (int i = 0; name[i] != '\0' && i < 40; ++i) r.name[i] = name[i];
+    for (int i = 0; i < 40 && name[i] != '\0'; ++i) r.name[i] = name[i];  // the bound first: no read past it
     return r;
 }
 

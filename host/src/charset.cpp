@@ -9,7 +9,7 @@
  * look-up.  ISO-2022-JP
  * goes through ICU byte by byte, since its meaning depends on the escape
  * sequences before it on its line; each line starts in ASCII.  UTF-16 units are paired here.  Every ICU converter
- * is opened with a callback that writes U+FFFD for what it cannot convert.
+ * writes U+FFFD for what it cannot convert.
  */
 #include "vs_text/hostkit/charset.h"
 
@@ -24,6 +24,7 @@
 #include <mutex>
 #include <unordered_map>
 
+#include "icu_converter.h"
 #include "utf8.h"
 #include "vs_text/vs_text_api.h"
 
@@ -32,16 +33,6 @@ namespace vs_text::hostkit {
 namespace {
 
 using detail::kReplacement;
-
-// ICU's to-Unicode error callback: every illegal, unassigned or truncated
-// sequence becomes one U+FFFD.
-void ReplaceWithFffd(const void *, UConverterToUnicodeArgs *args, const char *, int32_t,
-                      UConverterCallbackReason reason, UErrorCode *err) {
-    if (reason > UCNV_IRREGULAR) return;  // reset, close, clone: nothing to write
-    static const UChar kFffd = 0xFFFD;
-    *err = U_ZERO_ERROR;
-    ucnv_cbToUWriteUChars(args, &kFffd, 1, 0, err);
-}
 
 char32_t AsciiOnly(unsigned byte) { return byte < 0x80 ? byte : kReplacement; }
 
@@ -79,10 +70,7 @@ char32_t Si960ToUnicode(unsigned byte) {
 }
 
 struct CharSetDecoder::Converter {
-    UConverter *cnv = nullptr;
-    ~Converter() {
-        if (cnv) ucnv_close(cnv);
-    }
+    detail::IcuConverter cnv;  // null when ICU lacks the set
 };
 
 namespace {
@@ -131,14 +119,6 @@ struct CharSetDecoder::Tables {
 
 namespace {
 
-UConverter *OpenIcuConverter(const std::string &icuName) {
-    UErrorCode err = U_ZERO_ERROR;
-    UConverter *cnv = ucnv_open(icuName.c_str(), &err);
-    if (U_FAILURE(err) || !cnv) return nullptr;
-    ucnv_setToUCallBack(cnv, ReplaceWithFffd, nullptr, nullptr, nullptr, &err);
-    return cnv;
-}
-
 // Converts one complete code (one or two bytes) into at most seven UTF-8
 // bytes; false when it is no character.
 bool ConvertCode(UConverter *cnv, const char *bytes, int count, char out[7], uint8_t *len) {
@@ -183,7 +163,7 @@ const CharSetDecoder::Tables &CharSetDecoder::TablesOf(const CharSetDescription 
     std::unique_ptr<Converter> converter;
     if (!set.icuName.empty()) {
         converter = std::make_unique<Converter>();
-        converter->cnv = OpenIcuConverter(set.icuName);
+        converter->cnv = detail::OpenIcuConverter(set.icuName.c_str());
         if (!converter->cnv) tables->kind = CharSetKind::Unknown;
     }
     for (unsigned b = 0; b < 256; ++b) {
@@ -197,7 +177,7 @@ const CharSetDecoder::Tables &CharSetDecoder::TablesOf(const CharSetDescription 
         } else if (converter && tables->kind != CharSetKind::Iso2022Jp) {
             const char byte = static_cast<char>(b);
             Glyph converted;
-            if (ConvertCode(converter->cnv, &byte, 1, converted.bytes, &converted.len)) g = converted;
+            if (ConvertCode(converter->cnv.get(), &byte, 1, converted.bytes, &converted.len)) g = converted;
         }
     }
     // A set with accents that follow their letter composes them.
@@ -252,7 +232,7 @@ std::unique_ptr<CharSetDecoder> CharSetDecoder::ByteCopier() {
 bool CharSetDecoder::openConverter() {
     if (converter_) return converter_->cnv != nullptr;
     converter_ = std::make_unique<Converter>();
-    converter_->cnv = OpenIcuConverter(description_.icuName);
+    converter_->cnv = detail::OpenIcuConverter(description_.icuName.c_str());
     return converter_->cnv != nullptr;
 }
 
@@ -298,7 +278,7 @@ char *CharSetDecoder::putNewPair(uint32_t code, char *out) {
     Glyph g = kReplacementGlyph;
     const char pair[2] = {static_cast<char>(code >> 8), static_cast<char>(code & 0xFF)};
     Glyph converted;
-    if (openConverter() && ConvertCode(converter_->cnv, pair, 2, converted.bytes, &converted.len))
+    if (openConverter() && ConvertCode(converter_->cnv.get(), pair, 2, converted.bytes, &converted.len))
         g = converted;
     uint64_t packed;
     std::memcpy(&packed, &g, sizeof packed);
@@ -314,7 +294,7 @@ char *CharSetDecoder::putIso2022(uint32_t code, char *out) {
     UChar *target = units;
     const char *source = &byte;
     UErrorCode err = U_ZERO_ERROR;
-    ucnv_toUnicode(converter_->cnv, &target, units + 8, &source, &byte + 1, nullptr, false, &err);
+    ucnv_toUnicode(converter_->cnv.get(), &target, units + 8, &source, &byte + 1, nullptr, false, &err);
     return WriteUtf16(units, static_cast<int>(target - units), out);
 }
 
@@ -368,8 +348,8 @@ char *CharSetDecoder::flushIso2022(char *out) {
     const char nothing = 0;
     const char *source = &nothing;
     UErrorCode err = U_ZERO_ERROR;
-    ucnv_toUnicode(converter_->cnv, &target, units + 8, &source, &nothing, nullptr, true, &err);
-    ucnv_reset(converter_->cnv);
+    ucnv_toUnicode(converter_->cnv.get(), &target, units + 8, &source, &nothing, nullptr, true, &err);
+    ucnv_reset(converter_->cnv.get());
     return WriteUtf16(units, static_cast<int>(target - units), out);
 }
 

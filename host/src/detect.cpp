@@ -31,6 +31,7 @@
 #include "ascii_case.h"
 #include "detect_sample.h"
 #include "language_model.h"
+#include "field_name.h"
 #include "reading_judge.h"
 #include "vs_text/vs_text_api.h"
 
@@ -91,16 +92,6 @@ std::optional<Detection> DetectMark(std::string_view head) {
 constexpr std::array<std::string_view, 2> kMimeFields = {"content-type", "content-transfer-encoding"};
 constexpr std::array<std::string_view, 8> kMailFields = {
     "received", "from", "message-id", "mime-version", "return-path", "delivered-to", "newsgroups", "path"};
-
-// The length of the field name of a header line ("Name: value"), or 0 when
-// the line is none.
-size_t HeaderNameLength(std::string_view line) {
-    size_t colon = line.find(':');
-    if (colon == 0 || colon == std::string_view::npos) return 0;
-    for (char c : line.substr(0, colon))
-        if (c <= ' ' || static_cast<unsigned char>(c) > 0x7E) return 0;
-    return colon;
-}
 
 // True when name, in any case, is one of fields (written in lower case).
 template <size_t N>
@@ -701,7 +692,7 @@ std::string MailHeaderEvidence(std::string_view head) {
     int headers = 0;
     for (; more && !line.empty(); more = NextLine(head, at, line)) {
         if ((line[0] == ' ' || line[0] == '\t') && headers > 0) continue;  // folded
-        size_t length = HeaderNameLength(line);
+        size_t length = detail::FieldNameLength(line);
         if (length == 0) return {};
         ++headers;
         std::string_view name = line.substr(0, length);

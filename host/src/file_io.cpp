@@ -11,9 +11,8 @@
  */
 #include "vs_text/hostkit/file_io.h"
 
-#include "vs_text/hostkit/file_window.h"
+#include "vs_text/hostkit/byte_source.h"
 
-#include "descriptor_io.h"
 #include "io_routines.h"
 #include "read_buffer.h"
 
@@ -117,30 +116,23 @@ std::unique_ptr<FileIo> FileIo::OpenUpTo(const std::string &path, bool headOnly)
                                               std::min<uint64_t>(static_cast<uint64_t>(st.st_size), kMaxSize)));
 }
 
-std::unique_ptr<FileIo> FileIo::Over(std::shared_ptr<const LargeFile> file) {
-    auto io = std::unique_ptr<FileIo>(new FileIo(file->descriptor(), true, file->name(), DirectoryPart(file->name()),
+std::unique_ptr<FileIo> FileIo::Over(std::shared_ptr<const LargeFile> file, bool withPartFiles) {
+    auto io = std::unique_ptr<FileIo>(new FileIo(file->descriptor(), withPartFiles, file->name(), DirectoryPart(file->name()),
                                                  std::min<uint64_t>(file->size(), kMaxSize)));
     io->shared_ = std::move(file);
     return io;
 }
 
 std::unique_ptr<FileIo> FileIo::FromDescriptor(int source, const std::string &displayName) {
-    struct stat st {};
-    if (::fstat(source, &st) != 0) throw FileError(displayName, errno, ErrorText(errno));
-    if (S_ISDIR(st.st_mode)) throw FileError(displayName, EISDIR, ErrorText(EISDIR));
-    int fd;
-    if (S_ISREG(st.st_mode) && ::lseek(source, 0, SEEK_CUR) == 0) {
-        fd = ::fcntl(source, F_DUPFD_CLOEXEC, 0);
-        if (fd < 0) throw FileError(displayName, errno, ErrorText(errno));
-    } else {
-        fd = Spool(source, displayName, kMaxSize);
+    std::shared_ptr<LargeFile> file;
+    try {
+        file = LargeFile::FromDescriptor(source, displayName, kMaxSize);
+    } catch (const FileError &e) {
+        if (e.error() != EFBIG) throw;
+        file.reset();
     }
-    if (::fstat(fd, &st) != 0 || static_cast<uint64_t>(st.st_size) > kMaxSize) {
-        ::close(fd);
-        throw FileError(displayName, EFBIG, "too large: the filter reads at most 4 GiB");
-    }
-    return std::unique_ptr<FileIo>(
-        new FileIo(fd, false, displayName, std::string(), static_cast<uint64_t>(st.st_size)));
+    if (!file || file->size() > kMaxSize) throw FileError(displayName, EFBIG, "too large: the filter reads at most 4 GiB");
+    return Over(std::move(file), /*withPartFiles=*/false);
 }
 
 size_t FileIo::readAt(uint64_t offset, void *buffer, size_t count) const {
@@ -206,35 +198,6 @@ int32_t FileIo::openSibling(IoObject **newOut, const SiblingSpec &request) {
     ++stats_.siblingOpens;
     *newOut = sibling->io();
     return kOk;
-}
-
-bool WriteFully(int fd, const char *data, size_t count) {
-    iovec piece{const_cast<char *>(data), count};
-    return WritevFully(fd, &piece, 1);
-}
-
-bool WritevFully(int fd, iovec *pieces, size_t count, WritevFn writev) {
-    size_t at = 0;
-    while (at < count && pieces[at].iov_len == 0) ++at;
-    while (at < count) {
-        const int now = static_cast<int>(std::min(kWritevPieces, count - at));
-        const ssize_t n = writev(fd, pieces + at, now);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            if (n == 0) errno = EIO;
-            return false;
-        }
-        // Past the pieces written whole; one written in part goes on from
-        // where it stopped.
-        size_t done = static_cast<size_t>(n);
-        while (at < count && done >= pieces[at].iov_len) done -= pieces[at++].iov_len;
-        if (done > 0) {
-            pieces[at].iov_base = static_cast<char *>(pieces[at].iov_base) + done;
-            pieces[at].iov_len -= done;
-        }
-        while (at < count && pieces[at].iov_len == 0) ++at;
-    }
-    return true;
 }
 
 }  // namespace vs_text::hostkit

@@ -45,6 +45,16 @@ std::string ProgramFolder() {
     return FolderOf(std::string(buffer, static_cast<size_t>(n)));
 }
 
+// The folder the host kit itself was loaded from: where it is installed,
+// the filter is installed beside it, whatever prefix the tree was put in.
+std::string KitFolder() {
+    Dl_info info{};
+    if (::dladdr(reinterpret_cast<const void *>(&KitFolder), &info) == 0 || !info.dli_fname) return {};
+    char resolved[PATH_MAX];
+    if (!::realpath(info.dli_fname, resolved)) return {};
+    return FolderOf(resolved);
+}
+
 // A setting names the library file itself or the folder that holds it.
 std::string LibraryFileFrom(const std::string &setting) {
     return IsDirectory(setting) ? setting + "/" + FilterLibrary::kFileName : setting;
@@ -80,10 +90,10 @@ Fn Slot(const VwRoutine *table, int slot) {
 std::vector<std::string> FilterLibrary::SearchFolders() {
     std::vector<std::string> folders;
     std::string program = ProgramFolder();
-    if (!program.empty()) {
-        folders.push_back(program);
-        folders.push_back(program + "/../" VS_TEXT_RELATIVE_LIBDIR);  // an installed tree, wherever it was put
-    }
+    if (!program.empty()) folders.push_back(program);
+    std::string kit = KitFolder();
+    if (!kit.empty() && kit != program) folders.push_back(kit);  // an installed tree, wherever it was put
+    if (!program.empty()) folders.push_back(program + "/../" VS_TEXT_RELATIVE_LIBDIR);
     folders.emplace_back(VS_TEXT_INSTALL_LIBDIR);
     return folders;
 }

@@ -13,9 +13,11 @@
 #include "vs_text/hostkit/mail_view.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cstring>
 
 #include "ascii_case.h"
+#include "field_name.h"
 #include "library_on_demand.h"
 #include "mail_headers.h"
 #include "part_charset.h"
@@ -23,6 +25,7 @@
 
 namespace vs_text::hostkit {
 
+using detail::FieldNameLength;
 using detail::PartDecoder;
 
 namespace {
@@ -44,16 +47,6 @@ bool IsBlank(std::string_view line) {
 }
 
 bool IsFolded(std::string_view line) { return !line.empty() && (line[0] == ' ' || line[0] == '\t'); }
-
-// The length of a field name before its colon, or 0 when the line is no field.
-size_t FieldNameLength(std::string_view line) {
-    for (size_t i = 0; i < line.size(); ++i) {
-        unsigned char c = static_cast<unsigned char>(line[i]);
-        if (c == ':') return i;
-        if (c <= ' ' || c >= 0x7F) return 0;
-    }
-    return 0;
-}
 
 bool NameIs(std::string_view line, size_t length, std::string_view name) {
     return detail::EqualsAsciiLower(line.substr(0, length), name);
@@ -191,7 +184,7 @@ void MailView::onBreak(uint32_t type, uint32_t, int32_t) {
         if (!line_.empty() || markerPending_) endLine();
         flushHeader();
         // A header block that the input ends: its part is there, with no body.
-        if (zone_ == Zone::Headers) endHeaders();
+        if (zone_ == Zone::Headers) endHeaders(false);
         endBody(false);
         if (!multiparts_.empty()) endMultipartWithoutParts(false);
         finish();
@@ -263,7 +256,7 @@ bool MailView::utf8Line(std::string_view line) {
 // by the document as they come (the decoder of direct_ is looked up for
 // every character), not copied as bytes and converted again.
 void MailView::chooseLineMode() {
-    lineUtf8_ = zone_ == Zone::Body && body_ == BodyKind::Text && !decoder_ && !pendingBody_ && !detectPart_ &&
+    lineUtf8_ = zone_ == Zone::Body && body_ == BodyKind::Text && !decoder_ && !pendingBody_ && !detectPart_ && !keepLines_ &&
                 stream_->kind() == CharSetKind::SingleByte;
     direct_.use(lineUtf8_ ? stream_ : &ByteCopier());
 }
@@ -322,11 +315,7 @@ void MailView::headerLine(std::string_view line) {
     if (IsBlank(line)) {
         emitStream(line);
         emitUtf8("\n");
-        endHeaders();
-        // The read ended at this line's break (wantsPause): the position is the body's.
-        bodyStartWanted_ = collecting_.has_value() && attachments_[*collecting_].bodyStart < 0 &&
-                           !attachments_[*collecting_].encoding.empty() &&
-                           attachments_[*collecting_].encoding != "quoted-printable";
+        endHeaders(true);
         return;
     }
     if (FieldNameLength(line) == 0) {
@@ -334,7 +323,7 @@ void MailView::headerLine(std::string_view line) {
         // header block began.
         if (!fieldsInBlock_ && delimiter(line)) return;
         // Not a field: the header block has ended without its empty line.
-        endHeaders();
+        endHeaders(false);
         if (zone_ == Zone::Headers) {  // an inner message begins here
             headerLine(line);
             return;
@@ -410,6 +399,10 @@ void MailView::takeHeader(std::string_view header) {
     } else if (NameIs(header, length, "content-transfer-encoding")) {
         part_.encoding = detail::ParseTransferEncoding(value);
     } else if (NameIs(header, length, "content-disposition")) {
+        // The first one counts, as in Python's email package: a part that
+        // says both inline and attachment is what it says first.
+        if (part_.dispositionSeen) return;
+        part_.dispositionSeen = true;
         detail::Disposition disposition = detail::ParseDisposition(value);
         part_.disposition = disposition.kind;
         part_.filename = detail::ValidUtf8(std::move(disposition.filename));
@@ -452,9 +445,30 @@ bool MailView::isAttachment() const {
     return !IsTextType(type);
 }
 
+// Mail programs show a text part inline unless it is marked as an
+// attachment, whatever its name.
+bool MailView::showsAsText() const { return IsTextType(typeOf()) && part_.disposition != "attachment"; }
+
+// The part as an attachment whose body the stream shows as lines.
+void MailView::addBodyAttachment(bool blankLine) {
+    MailAttachment attachment;
+    attachment.index = static_cast<unsigned>(attachments_.size() + 1);
+    attachment.name = partName();
+    attachment.encoding = part_.encoding.empty() ? "7bit" : part_.encoding;
+    attachment.contentType = typeOf();
+    for (size_t level = multiparts_.size(); level-- > 0;) attachment.boundaries.push_back(multiparts_[level].boundary);
+    attachments_.push_back(std::move(attachment));
+    located_ = attachments_.size() - 1;
+    // The read ended at the empty line's break (wantsPause): the position
+    // after it is the body's.  Without that line the start is not known.
+    bodyStartWanted_ = blankLine;
+    keepLines_ = !blankLine;
+    keptLine_ = false;
+}
+
 std::string MailView::partName() const { return part_.filename.empty() ? part_.typeName : part_.filename; }
 
-void MailView::endHeaders() {
+void MailView::endHeaders(bool blankLine) {
     const bool ownHeaders = messageHeaders_;
     messageHeaders_ = false;
     std::string type = typeOf();
@@ -479,17 +493,10 @@ void MailView::endHeaders() {
         body_ = BodyKind::Encoded;  // the filter's marker follows
         return;
     }
-    if (isAttachment()) {
+    if (isAttachment()) addBodyAttachment(blankLine);
+    if (!showsAsText()) {
+        assert(isAttachment());  // a part not shown is one
         body_ = BodyKind::Attachment;
-        MailAttachment attachment;
-        attachment.index = static_cast<unsigned>(attachments_.size() + 1);
-        attachment.name = partName();
-        attachment.encoding = part_.encoding.empty() ? "7bit" : part_.encoding;
-        attachment.contentType = type;
-        if (!multiparts_.empty()) attachment.boundary = multiparts_.back().boundary;
-        attachments_.push_back(std::move(attachment));
-        collecting_ = attachments_.size() - 1;
-        collectedLine_ = false;
         emitMarker(attachments_.back().name);
         return;
     }
@@ -533,6 +540,7 @@ void MailView::bodyLine(std::string_view line) {
             if (detectBytes_.size() >= kDetectedBytes) endDetection();
             return;
         }
+        keepLine(line);
         if (decoder_) {
             decoder_->put(line, out_);
             if (decoder_->stateless())
@@ -543,13 +551,7 @@ void MailView::bodyLine(std::string_view line) {
             return;
         }
         break;
-    case BodyKind::Attachment: {
-        std::string &bytes = attachments_[*collecting_].bytes;
-        if (collectedLine_) bytes += options_.lineEnd;
-        bytes.append(line);
-        collectedLine_ = true;
-        return;
-    }
+    case BodyKind::Attachment: keepLine(line); return;
     default:
         if (!multiparts_.empty() && !multiparts_.back().parts) {
             // The preamble, or all there is of a multipart with no part.
@@ -576,9 +578,9 @@ void MailView::endMultipartWithoutParts(bool atDelimiter) {
     attachment.index = static_cast<unsigned>(attachments_.size() + 1);
     attachment.encoding = m.encoding.empty() ? "7bit" : m.encoding;
     attachment.contentType = m.type;
-    attachment.bytes = std::move(m.body);
-    attachment.size = attachment.bytes.size();
-    if (multiparts_.size() > 1) attachment.boundary = multiparts_[multiparts_.size() - 2].boundary;
+    // Its start is not kept, so its lines are what it holds.
+    attachment.lines = std::move(m.body);
+    for (size_t level = multiparts_.size() - 1; level-- > 0;) attachment.boundaries.push_back(multiparts_[level].boundary);
     attachments_.push_back(std::move(attachment));
     emitMarker("");
 }
@@ -614,6 +616,15 @@ bool MailView::delimiter(std::string_view line) {
     return false;
 }
 
+// The lines of an attachment whose start is not known are kept.
+void MailView::keepLine(std::string_view line) {
+    if (!keepLines_) return;
+    std::string &lines = attachments_[*located_].lines;
+    if (keptLine_) lines += options_.lineEnd;
+    lines.append(line);
+    keptLine_ = true;
+}
+
 void MailView::beginPart() {
     part_ = Part{};
     fieldsInBlock_ = false;
@@ -629,10 +640,13 @@ void MailView::endBody(bool atDelimiter) {
         emitUtf8(rest);
         decoder_.reset();
     }
-    // A delimiter owns the line end before it; the end of the file does not.
-    if (collecting_ && collectedLine_ && !atDelimiter) attachments_[*collecting_].bytes += options_.lineEnd;
-    if (collecting_) attachments_[*collecting_].size = attachments_[*collecting_].bytes.size();
-    collecting_.reset();
+    // A delimiter owns the line end before it, and in a multipart so does
+    // the end of the stream; the body of a message that is no multipart
+    // keeps its last line end.
+    if (keepLines_ && keptLine_ && !atDelimiter && attachments_[*located_].boundaries.empty())
+        attachments_[*located_].lines += options_.lineEnd;
+    located_.reset();
+    keepLines_ = false;
     body_ = BodyKind::Container;
 }
 
@@ -640,12 +654,24 @@ void MailView::onMarker() {
     bool mimePart = (blockFlags_ & kMimePartFlag) != 0;
     if (zone_ == Zone::Headers && mimePart) {
         flushHeader();
-        endHeaders();  // the marker stands for the empty line that ends them
+        endHeaders(false);  // the marker stands for the empty line that ends them
     }
     if (mimePart && zone_ == Zone::Body && body_ == BodyKind::Encoded) {
         zone_ = Zone::AfterBlock;
         body_ = BodyKind::Container;
-        if (!isAttachment()) {
+        const bool attachment = isAttachment();
+        if (attachment) {
+            MailAttachment found;
+            found.index = static_cast<unsigned>(attachments_.size() + 1);
+            found.name = partName().empty() ? markerName_ : partName();
+            found.encoding = "base64";
+            found.contentType = typeOf();
+            found.embedded = true;
+            found.position = blockPosition_;
+            found.flags = blockFlags_;
+            attachments_.push_back(std::move(found));
+        }
+        if (showsAsText()) {
             auto pending = std::make_unique<PendingBody>();
             pending->position = blockPosition_;
             pending->flags = blockFlags_;
@@ -658,15 +684,7 @@ void MailView::onMarker() {
             pendingBody_ = std::move(pending);
             return;
         }
-        MailAttachment attachment;
-        attachment.index = static_cast<unsigned>(attachments_.size() + 1);
-        attachment.name = partName().empty() ? markerName_ : partName();
-        attachment.encoding = "base64";
-        attachment.contentType = typeOf();
-        attachment.embedded = true;
-        attachment.position = blockPosition_;
-        attachment.flags = blockFlags_;
-        attachments_.push_back(std::move(attachment));
+        assert(attachment);  // a part not shown as text is one
         emitMarker(attachments_.back().name);
         return;
     }
@@ -688,7 +706,7 @@ void MailView::readToEnd(Document &document, const ReadPolicy &policy) {
     detail::TakeMissingFunction();  // a failure of an earlier read on this thread is not this one's
     for (;;) {
         bool more = document.read(policy);
-        if (bodyStartWanted_ && collecting_) attachments_[*collecting_].bodyStart = document.position();
+        if (bodyStartWanted_ && located_) attachments_[*located_].bodyStart = document.position();
         bodyStartWanted_ = false;
         if (pendingBody_) decodePendingBody(document);
         if (!more) break;
@@ -744,39 +762,6 @@ void MailView::decodePendingBody(Document &document) {
     }
     if (!text.empty() && text.back() != '\n') text.push_back('\n');
     emitUtf8(text);
-}
-
-std::string ReadPartBody(const std::function<size_t(uint64_t, void *, size_t)> &read, uint64_t start,
-                         uint64_t end, const std::string &boundary) {
-    std::string body;
-    const std::string delimiter = "\n--" + boundary;
-    size_t searched = 0;  // where in body the search for the delimiter goes on
-    // The body may begin with the delimiter line itself: the part is empty.
-    body.push_back('\n');
-    std::string piece(64 * 1024, '\0');
-    for (uint64_t at = start; at < end || !boundary.empty();) {
-        size_t n = at < end ? read(at, piece.data(), static_cast<size_t>(std::min<uint64_t>(piece.size(), end - at))) : 0;
-        at += n;
-        body.append(piece.data(), n);
-        while (!boundary.empty()) {
-            size_t found = body.find(delimiter, searched);
-            if (found == std::string::npos) break;
-            size_t lineEnd = body.find('\n', found + delimiter.size());
-            if (lineEnd == std::string::npos && n > 0) break;  // the rest of the line is still to come
-            std::string_view rest = std::string_view(body).substr(
-                found + delimiter.size(), (lineEnd == std::string::npos ? body.size() : lineEnd) - found - delimiter.size());
-            if (rest.substr(0, 2) == "--") rest.remove_prefix(2);
-            while (!rest.empty() && (rest.back() == '\r' || rest.back() == ' ' || rest.back() == '\t')) rest.remove_suffix(1);
-            if (rest.empty()) {
-                size_t stop = found > 0 && body[found - 1] == '\r' ? found - 1 : found;
-                return stop > 0 ? body.substr(1, stop - 1) : std::string();
-            }
-            searched = found + 1;
-        }
-        if (n == 0) break;
-        if (body.size() > delimiter.size() + 1) searched = std::max(searched, body.size() - delimiter.size() - 1);
-    }
-    return body.substr(1);
 }
 
 // ---- output ----

@@ -26,6 +26,18 @@ bool BeginsLikeMailbox(std::string_view bytes) {
     return bytes.substr(0, kSeparatorLength) == kSeparator;
 }
 
+bool IsMailboxStart(std::string_view bytes) {
+    if (!BeginsLikeMailbox(bytes)) return false;
+    std::string_view line = bytes.substr(0, bytes.find_first_of("\r\n"));
+    size_t sender = kSeparatorLength;
+    size_t space = line.find(' ', sender);
+    if (space == sender || space == std::string_view::npos) return false;
+    auto digit = [&line](size_t i) { return i < line.size() && line[i] >= '0' && line[i] <= '9'; };
+    for (size_t colon = line.find(':', space); colon != std::string_view::npos; colon = line.find(':', colon + 1))
+        if (digit(colon - 1) && digit(colon + 1) && digit(colon + 2) && colon - 1 > space) return true;
+    return false;
+}
+
 MailboxSplitter::MailboxSplitter(ReadAt read, uint64_t size)
     : read_(std::move(read)), size_(size), piece_(new unsigned char[kPieceSize]) {}
 

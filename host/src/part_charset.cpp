@@ -10,9 +10,9 @@
 #include "ascii_case.h"
 #include "vs_text/hostkit/detect.h"
 #include "vs_text/vs_text_api.h"
+#include "icu_converter.h"
 
 #include <unicode/ucnv.h>
-#include <unicode/ucnv_cb.h>
 #include <unicode/ustring.h>
 
 #include <algorithm>
@@ -85,14 +85,6 @@ std::string_view Trim(std::string_view text) {
     while (!text.empty() && (text.front() == ' ' || text.front() == '\t' || text.front() == '"')) text.remove_prefix(1);
     while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '"')) text.remove_suffix(1);
     return text;
-}
-
-void ReplaceWithFffd(const void *, UConverterToUnicodeArgs *args, const char *, int32_t,
-                     UConverterCallbackReason reason, UErrorCode *err) {
-    if (reason > UCNV_IRREGULAR) return;
-    static const UChar kFffd = 0xFFFD;
-    *err = U_ZERO_ERROR;
-    ucnv_cbToUWriteUChars(args, &kFffd, 1, 0, err);
 }
 
 }  // namespace
@@ -195,10 +187,7 @@ std::string DetectedCharset(std::string_view bytes) {
 }
 
 struct PartDecoder::Converter {
-    UConverter *cnv = nullptr;
-    ~Converter() {
-        if (cnv) ucnv_close(cnv);
-    }
+    IcuConverter cnv;
 };
 
 struct PartDecoder::Table {
@@ -209,22 +198,6 @@ struct PartDecoder::Table {
     Glyph glyphs[256];
     bool asciiSame;  // the bytes 0 to 0x7F are ASCII
 };
-
-namespace {
-
-UConverter *OpenConverter(const std::string &icuName) {
-    UErrorCode err = U_ZERO_ERROR;
-    UConverter *cnv = ucnv_open(icuName.c_str(), &err);
-    if (U_FAILURE(err) || !cnv) return nullptr;
-    ucnv_setToUCallBack(cnv, ReplaceWithFffd, nullptr, nullptr, nullptr, &err);
-    if (U_FAILURE(err)) {
-        ucnv_close(cnv);
-        return nullptr;
-    }
-    return cnv;
-}
-
-}  // namespace
 
 PartDecoder::PartDecoder(std::string name) : name_(std::move(name)) {}
 
@@ -247,10 +220,11 @@ std::unique_ptr<PartDecoder> PartDecoder::Open(const std::string &icuName) {
         decoder->table_ = found->second.get();
         return decoder;
     }
-    UConverter *cnv = OpenConverter(icuName);
-    if (!cnv) return nullptr;
+    IcuConverter opened = OpenIcuConverter(icuName.c_str());
+    if (!opened) return nullptr;
+    UConverter *cnv = opened.get();
     decoder->converter_ = std::make_unique<Converter>();
-    decoder->converter_->cnv = cnv;
+    decoder->converter_->cnv = std::move(opened);
     if (found == tables.end()) {
         std::unique_ptr<Table> table;
         if (ucnv_getMaxCharSize(cnv) == 1 && ucnv_getType(cnv) == UCNV_SBCS) {
@@ -286,7 +260,7 @@ void PartDecoder::convert(std::string_view bytes, bool flush, std::string &out) 
     for (;;) {
         UChar *target = units;
         UErrorCode err = U_ZERO_ERROR;
-        ucnv_toUnicode(converter_->cnv, &target, units + 1024, &source, sourceEnd, nullptr, flush, &err);
+        ucnv_toUnicode(converter_->cnv.get(), &target, units + 1024, &source, sourceEnd, nullptr, flush, &err);
         int32_t count = static_cast<int32_t>(target - units);
         if (count > 0) {
             char utf8[1024 * 3];
@@ -432,7 +406,7 @@ bool PartDecoder::pending() const {
     case Mode::Table: return false;
     case Mode::Icu: {
         UErrorCode err = U_ZERO_ERROR;
-        const int32_t bytes = ucnv_toUCountPending(converter_->cnv, &err);
+        const int32_t bytes = ucnv_toUCountPending(converter_->cnv.get(), &err);
         return U_SUCCESS(err) && bytes > 0;
     }
     }
@@ -448,7 +422,7 @@ void PartDecoder::finish(std::string &out) {
     case Mode::Table: return;
     case Mode::Icu:
         convert({}, true, out);
-        ucnv_reset(converter_->cnv);
+        ucnv_reset(converter_->cnv.get());
         return;
     }
 }

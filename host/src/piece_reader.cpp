@@ -33,6 +33,7 @@
 #include <thread>
 
 #include "save_area.h"
+#include "vs_text/hostkit/file_types.h"
 
 namespace vs_text::hostkit {
 
@@ -142,10 +143,7 @@ void Reader::probe(uint64_t limit) {
 
 // The 8-bit, 7-bit and UTF-8 readers keep their state per line; UTF-16 and
 // EBCDIC text has no line feed byte to cut at, and mail is read by message.
-bool Reader::canRunInParallel() const {
-    const bool ebcdic = (fileId_ >= VW_TYPE_EBCDIC_37 && fileId_ <= VW_TYPE_EBCDIC_1026) || fileId_ == VW_TYPE_EBCDIC_TEXT;
-    return !utf16Mark_ && !ebcdic && fileId_ != VW_TYPE_UNICODE && fileId_ != VW_TYPE_TEXT_MAIL;
-}
+bool Reader::canRunInParallel() const { return !utf16Mark_ && ReadsInPieces(fileId_); }
 
 Outcome Reader::read(uint64_t from, uint64_t to, const Area *state, TextSink *sink) const {
     Outcome out;

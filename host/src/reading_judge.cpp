@@ -7,7 +7,6 @@
 #include "reading_judge.h"
 
 #include <unicode/ucnv.h>
-#include <unicode/ucnv_cb.h>
 #include <unicode/uchar.h>
 #include <unicode/unorm2.h>
 #include <unicode/uscript.h>
@@ -17,6 +16,7 @@
 #include <array>
 #include <memory>
 
+#include "icu_converter.h"
 #include "vs_text/hostkit/charset.h"
 
 namespace vs_text::hostkit {
@@ -43,10 +43,6 @@ void CountErrors(const void *context, UConverterToUnicodeArgs *args, const char 
     *err = U_ZERO_ERROR;
     ucnv_cbToUWriteUChars(args, &kFffd, 1, 0, err);
 }
-
-struct ConverterCloser {
-    void operator()(UConverter *c) const { ucnv_close(c); }
-};
 
 // The alphabets told apart.  Han, kana and Hangul count as one: Japanese and
 // Korean text mixes them within words.
@@ -144,14 +140,13 @@ Reading DecodeWith(const char *icuName, std::string_view bytes, bool moreFollows
         }
         return reading;
     }
-    UErrorCode err = U_ZERO_ERROR;
-    std::unique_ptr<UConverter, ConverterCloser> cnv(ucnv_open(icuName, &err));
-    if (U_FAILURE(err)) {
+    detail::IcuConverter cnv = detail::OpenIcuConverter(icuName, CountErrors, &reading.errors);
+    if (!cnv) {
         reading.errors = bytes.size();
         reading.text.assign(bytes.size(), u'\uFFFD');
         return reading;
     }
-    ucnv_setToUCallBack(cnv.get(), CountErrors, &reading.errors, nullptr, nullptr, &err);
+    UErrorCode err = U_ZERO_ERROR;
     reading.text.resize(bytes.size() * 2 + 16);
     UChar *target = reading.text.data();
     const char *source = bytes.data();

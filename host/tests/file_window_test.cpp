@@ -15,6 +15,7 @@
 #include "test_folder.h"
 #include "test_library.h"
 #include "vs_text/hostkit/document.h"
+#include "vs_text/hostkit/file_io.h"
 #include "vs_text/hostkit/text_collector.h"
 
 namespace hostkit_test {
@@ -278,7 +279,9 @@ TEST(FileWindow, TheFilterEndsCleanlyWhateverSourceReadFails) {
             const std::string where = "read " + std::to_string(k) + (shortRead ? " short" : " failed");
             // A short source read is hidden by the window; a failed one
             // ends the filter's input where it happened.
-            if (k > calls || shortRead) EXPECT_EQ(text, whole) << where;
+            if (k > calls || shortRead) {
+                EXPECT_EQ(text, whole) << where;
+            }
             else EXPECT_EQ(text, whole.substr(0, text.size())) << where << ": not a prefix";
         }
     }

@@ -3,8 +3,10 @@
  * folder and by environment, and the errors for a missing library or one
  * that is not the filter.
  */
+#include "vs_text/hostkit/descriptors.h"
 #include "vs_text/hostkit/library.h"
 
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
@@ -86,14 +88,20 @@ TEST(Library, ALibraryThatIsNotTheFilterIsNamed) {
     EXPECT_EQ(LoadError(options), std::string("the filter library '") + VS_TEXT_TEST_UTILITY + "' has no 'VwGetRtns'");
 }
 
-TEST(Library, SearchesBesideTheProgramThenItsLibraryFolderThenTheInstalledOne) {
+TEST(Library, SearchesBesideTheProgramThenBesideTheKitThenTheProgramsLibraryFolderThenTheInstalledOne) {
     std::vector<std::string> folders = FilterLibrary::SearchFolders();
-    ASSERT_EQ(folders.size(), 3u);
+    ASSERT_EQ(folders.size(), 4u);
     char self[4096];
     ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
     ASSERT_GT(n, 0);
     EXPECT_EQ(folders[0], FolderOf(std::string(self, static_cast<size_t>(n))));
-    EXPECT_EQ(folders[1].rfind(folders[0] + "/../", 0), 0u) << folders[1];
+    // The kit's own folder, wherever it was loaded from.
+    Dl_info kit{};
+    ASSERT_NE(dladdr(reinterpret_cast<const void *>(&vs_text::hostkit::ErrorText), &kit), 0);
+    char resolved[4096];
+    ASSERT_NE(realpath(kit.dli_fname, resolved), nullptr);
+    EXPECT_EQ(folders[1], FolderOf(resolved));
+    EXPECT_EQ(folders[2].rfind(folders[0] + "/../", 0), 0u) << folders[2];
 }
 
 }  // namespace

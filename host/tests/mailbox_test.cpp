@@ -139,3 +139,31 @@ TEST(MailboxSplitter, SplitsAFile) {
 
 }  // namespace
 }  // namespace hostkit_test
+
+namespace hostkit_test {
+namespace {
+
+TEST(MailboxStart, IsASeparatorLineWithASenderAndATime) {
+    struct Case {
+        const char *head;
+        bool mailbox;
+    } cases[] = {
+        {"From ann@example.org Mon Jan  1 10:00:00 2024\nSubject: x\n", true},
+        {"From MAILER-DAEMON Tue Jan  2 10:00:00 2024\n", true},        // Python's mailbox
+        {"From - Mon Jan 01 09:05:00 2024\r\n", true},                 // Thunderbird
+        {"From 1234@xxx Mon Jan 01 10:00:00 +0000 2024\n", true},      // an archive's export
+        {"From ann@example.org Mon Jan  1 9:00 2024", true},           // H:MM, no line end
+        {"From the start, this is prose.\nIt has no headers.\n", false},
+        {"From: Ann <ann@example.org>\n", false},                      // a header field
+        {"From  Mon Jan  1 10:00:00 2024\n", false},                   // no sender
+        {"From ann@example.org\n10:00\n", false},                      // the time is on the next line
+        {"From ann@example.org Mon Jan 1 1O:OO 2024\n", false},        // no digits
+        {"from ann@example.org Mon Jan  1 10:00:00 2024\n", false},
+        {"From ", false},
+        {"", false},
+    };
+    for (const Case &c : cases) EXPECT_EQ(vs_text::hostkit::IsMailboxStart(c.head), c.mailbox) << c.head;
+}
+
+}  // namespace
+}  // namespace hostkit_test

@@ -150,8 +150,12 @@ TEST_F(PieceReaderTest, GivesTheSequentialTextByteForByte) {
             }
             EXPECT_TRUE(r.stats.parallel) << where;
             EXPECT_EQ(r.stats.accepted + r.stats.reread, r.stats.pieces - 1) << where;
-            if (c.check == Check::kFails) EXPECT_GE(r.stats.reread, 1u) << where << ": the check should have failed";
-            if (c.check == Check::kPasses) EXPECT_EQ(r.stats.reread, 0u) << where << ": every piece should be accepted";
+            if (c.check == Check::kFails) {
+                EXPECT_GE(r.stats.reread, 1u) << where << ": the check should have failed";
+            }
+            if (c.check == Check::kPasses) {
+                EXPECT_EQ(r.stats.reread, 0u) << where << ": every piece should be accepted";
+            }
         }
     }
 }

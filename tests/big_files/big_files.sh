@@ -81,16 +81,16 @@ for size in $((4 * 1073741824 + 2 * 1048576)) $((9 * 1073741824)); do
     cmp "$f.out" "$f.expected" || fail "text of $size bytes differs from iconv's"
     rm -f "$f.iconv" "$f.expected"
     if [ "$size" -lt $((5 * 1073741824)) ]; then
+        /usr/bin/python3 -c 'import binascii, sys
+sys.stdout.buffer.write(b"".join(binascii.a2b_uu(b"M" + bytes(range(0x21, 0x21 + 60))) for _ in range(3)))' > "$f.uu"
         "$vstext" info --type 4005 "$f" > "$f.info" || fail "info of $size bytes failed"
-        expected="  1  far.bin  uuencode  block at byte $(cat "$f.block") (flags 0x00000002)"
+        expected="  1  far.bin  uuencode  $(stat -c %s "$f.uu") bytes, block at byte $(cat "$f.block") (flags 0x00000002)"
         grep -qxF "$expected" "$f.info" || fail "info: no line '$expected' in: $(cat "$f.info")"
         # extract: one record with text's text and the block past 4 GiB decoded.
         "$vstext" extract --type 4005 --jobs 2 --no-progress -o "$f.jsonl" "$f" 2> "$f.err" ||
             fail "extract of $size bytes failed: $(cat "$f.err")"
         "$vstext" attachments --type 4005 -o "$work/plain-att" "$f" > /dev/null || fail "attachments of $size bytes failed"
         block="$work/plain-att/far.bin"
-        /usr/bin/python3 -c 'import binascii, sys
-sys.stdout.buffer.write(b"".join(binascii.a2b_uu(b"M" + bytes(range(0x21, 0x21 + 60))) for _ in range(3)))' > "$f.uu"
         cmp "$block" "$f.uu" || fail "attachments: the block past 4 GiB differs from what binascii decodes"
         listed=$(/usr/bin/python3 -c '
 import json, sys

@@ -32,127 +32,29 @@
 
 #include "commands.h"
 #include "extract_progress.h"
-#include "extract_run.h"
-#include "json.h"
 #include "messages.h"
 #include "session.h"
-#include "vs_text/hostkit/file_io.h"
+#include "vs_text/hostkit/buffered_writer.h"
+#include "vs_text/hostkit/descriptors.h"
+#include "vs_text/reading/extraction.h"
+#include "vs_text/reading/input_lister.h"
+#include "vs_text/reading/json.h"
+#include "vs_text/reading/record_json.h"
+#include "vs_text/reading/runner.h"
 
 namespace vs_text::cli {
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-// Gathered writes to the output descriptor.  A piece is either copied into
-// the writer's buffer or, when it stays valid until the next flush (the
-// prepared lines of the records of one hand-over turn), only pointed at;
-// flush writes all pieces held, in order, with as few writev calls as it
-// can, so that the one thread writing at a time spends its turn in the
-// kernel's copy and not in ours.
-class RecordWriter {
-public:
-    static constexpr size_t kBufferSize = 1024 * 1024;      // copied bytes held at most
-    static constexpr size_t kHeldBytes = 8 * 1024 * 1024;   // bytes held at most before a flush
-    static constexpr size_t kCopyBelow = 2048;              // pieces smaller than this are copied, not pointed at
-    static constexpr uint64_t kReserveStep = 16 * 1024 * 1024;  // blocks reserved ahead at a time
-
-    // reserve: fd is a file the command opened for the run (-o FILE), at
-    // whose end the writes go.  Its blocks are then reserved ahead of the
-    // writes (fallocate, keeping the size): the file system's page by page
-    // reservation is a third of the time of a write, which one thread at a
-    // time does.  close gives back what was not used.
-    RecordWriter(int fd, std::string name, bool reserve) : fd_(fd), name_(std::move(name)), buffer_(kBufferSize) {
-        struct stat st {};
-        reserves_ = reserving_ = reserve && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-        if (reserving_) end_ = reservedTo_ = static_cast<uint64_t>(st.st_size);
-    }
-    // Copies a piece.
-    bool write(std::string_view piece) {
-        if (failed_) return false;
-        if (piece.size() >= buffer_.size()) return flush() && refer(piece) && flush();
-        if (used_ + piece.size() > buffer_.size() && !flush()) return false;
-        char *at = buffer_.data() + used_;
-        std::memcpy(at, piece.data(), piece.size());
-        used_ += piece.size();
-        if (!pieces_.empty() && static_cast<char *>(pieces_.back().iov_base) + pieces_.back().iov_len == at)
-            pieces_.back().iov_len += piece.size();  // follows the last copy
-        else
-            hold(at, piece.size());
-        return held_ < kHeldBytes || flush();
-    }
-    // Points at a piece that stays valid until the next flush or
-    // flushPointedAt; a small one is copied, which is cheaper than a piece
-    // of its own in writev.
-    bool refer(std::string_view piece) {
-        if (failed_) return false;
-        if (piece.size() < kCopyBelow) return write(piece);
-        hold(const_cast<char *>(piece.data()), piece.size());
-        pointedAt_ = true;
-        return held_ < kHeldBytes || flush();
-    }
-    // Writes what is held when some of it is only pointed at, before the
-    // pieces pointed at go away; copied bytes may wait for a fuller buffer.
-    bool flushPointedAt() { return !pointedAt_ || flush(); }
-    bool flush() {
-        if (reserving_ && end_ + held_ > reservedTo_) reserve(end_ + held_);
-        if (!failed_ && !vs_text::hostkit::WritevFully(fd_, pieces_.data(), pieces_.size())) {
-            error_ = errno;
-            failed_ = true;
-        }
-        end_ += held_;  // where the next write goes (after a failure nothing more is)
-        pieces_.clear();
-        used_ = 0;
-        held_ = 0;
-        pointedAt_ = false;
-        return !failed_;
-    }
-    // Flushes and, for a file, closes; throws CommandError when data was lost.
-    void close(bool owned) {
-        bool ok = flush();
-        // The blocks reserved past the end go back, also those an interrupted
-        // run left (cutting a file to its own size frees them).  Failing to is
-        // no loss of data, so not an error.
-        struct stat st {};
-        if (reserves_ && ::fstat(fd_, &st) == 0) (void)::ftruncate(fd_, st.st_size);
-        if (owned && ::close(fd_) != 0 && ok) {
-            error_ = errno;
-            ok = false;
-        }
-        if (!ok) throw CommandError("cannot write " + name_ + ": " + std::strerror(error_));
-    }
-    bool failed() const { return failed_; }
-
-private:
-    // Reserves the blocks up to at least need, kReserveStep at a time; on any
-    // failure (a file system without it, a full disk) it stops trying, and
-    // the writes themselves say what fails.
-    void reserve(uint64_t need) {
-        uint64_t to = std::max(need, reservedTo_ + kReserveStep);
-        if (::fallocate(fd_, FALLOC_FL_KEEP_SIZE, static_cast<off_t>(reservedTo_), static_cast<off_t>(to - reservedTo_)) == 0)
-            reservedTo_ = to;
-        else
-            reserving_ = false;
-    }
-    void hold(char *data, size_t size) {
-        pieces_.push_back(iovec{data, size});
-        held_ += size;
-    }
-
-    int fd_;
-    std::string name_;
-    std::vector<char> buffer_;   // the copied pieces, [0, used_); never reallocated, so pieces_ may point into it
-    size_t used_ = 0;
-    std::vector<iovec> pieces_;  // what the next flush writes, in order
-    size_t held_ = 0;            // their bytes
-    bool pointedAt_ = false;     // some of them are not in buffer_
-    bool reserves_ = false;      // a file of the run's own: blocks may be reserved past its end
-    bool reserving_ = false;     // blocks are reserved ahead of the writes (until that fails)
-    uint64_t end_ = 0;           // with reserving_: where the next write goes (the file's end)
-    uint64_t reservedTo_ = 0;    //   and how far blocks are reserved (end_ or more)
-    bool failed_ = false;
-    int error_ = 0;
-};
+using vs_text::reading::DocumentRecord;
+using vs_text::reading::DocumentSource;
+using vs_text::reading::ExtractSettings;
+using vs_text::reading::InputLister;
+using vs_text::reading::JsonString;
+using vs_text::reading::ListingOptions;
+using vs_text::reading::RunHooks;
+using vs_text::reading::SharedFolder;
 
 std::optional<std::pair<dev_t, ino_t>> Identity(const std::string &path) {
     struct stat st {};
@@ -254,7 +156,8 @@ std::unordered_set<std::string> ReadDoneIds(const std::string &path) {
 // progress line its totals.
 class TotalCounter {
 public:
-    TotalCounter(const ListingOptions &options, ExtractProgress &progress) {
+    TotalCounter(ListingOptions options, ExtractProgress &progress) {
+        options.standardInputUnread = true;  // the run reads it; here it only counts
         thread_ = std::thread([this, options, &progress] {
             try {
                 InputLister lister(options);
@@ -265,7 +168,7 @@ public:
                     bytes += source.size;
                 }
                 if (!cancel_) progress.setTotals(documents, bytes);
-            } catch (const CommandError &) {
+            } catch (const ReadingError &) {
                 // The run itself reports listing failures.
             }
         });
@@ -299,8 +202,7 @@ int RunExtract(const ExtractOptions &options) {
     try {
         auto library = LoadFilter(options);
         ExtractSettings settings;
-        settings.type = ParseTypeRequest(options.type, *library, options.charSet);
-        settings.policy = PolicyOf(options);
+        static_cast<vs_text::reading::ReadSettings &>(settings) = SettingsOf(options, *library);
         settings.maxSize = options.maxSize;
         settings.timeout = std::chrono::milliseconds(static_cast<int64_t>(std::llround(options.timeout * 1000)));
         settings.depth = options.depth;
@@ -333,7 +235,10 @@ int RunExtract(const ExtractOptions &options) {
         std::optional<TotalCounter> totals;
         if (show && !lister.streaming()) totals.emplace(listing, progress);
 
-        RecordWriter writer(fd, options.output.empty() ? "standard output" : Quote(options.output), fd != STDOUT_FILENO);
+        // With -o FILE the file's blocks are reserved ahead of the writes.
+        vs_text::hostkit::BufferedWriter::Options writing;
+        writing.owned = writing.reserve = fd != STDOUT_FILENO;
+        vs_text::hostkit::BufferedWriter writer(fd, options.output.empty() ? "standard output" : options.output, writing);
         RunHooks hooks;
         if (!done.empty()) hooks.alreadyDone = [&done](const std::string &id) { return done.count(JsonString(id)) != 0; };
         struct stat outStat {};
@@ -341,16 +246,16 @@ int RunExtract(const ExtractOptions &options) {
         // The records are formatted on the workers that read them; the
         // hand-over turn only gathers their lines and writes them.
         hooks.prepare = [](std::vector<DocumentRecord> &records) {
-            for (DocumentRecord &r : records) PrepareRecordJson(r);
+            for (DocumentRecord &r : records) vs_text::reading::PrepareRecordJson(r);
         };
         hooks.consume = [&writer, flushEach, pieces = std::vector<std::string_view>()](
                             std::vector<DocumentRecord> &records) mutable {
             for (const DocumentRecord &r : records) {
                 pieces.clear();
-                if (PreparedJsonPieces(r, pieces)) {
+                if (vs_text::reading::PreparedJsonPieces(r, pieces)) {
                     for (std::string_view piece : pieces)
                         if (!writer.refer(piece)) return false;
-                } else if (!WriteRecordJson(r, [&writer](std::string_view piece) { return writer.write(piece); })) {
+                } else if (!vs_text::reading::WriteRecordJson(r, [&writer](std::string_view piece) { return writer.write(piece); })) {
                     return false;
                 }
             }
@@ -358,23 +263,28 @@ int RunExtract(const ExtractOptions &options) {
             return !flushEach || writer.flush();
         };
         // The records of a turn live until it ends: what the writer points at is written then.
-        hooks.turnEnded = [&writer] { return writer.flushPointedAt(); };
+        hooks.turnEnded = [&writer] { return writer.release(); };
         hooks.progress = [&progress](const RunCounts &counts) { progress.update(counts); };
 
         RunCounts counts;
         std::string listingFailure;
         try {
-            counts = RunExtraction(*library, lister, settings, options.jobs == 0 ? AllCores() : options.jobs, hooks);
-        } catch (const CommandError &e) {
+            counts = vs_text::reading::RunExtraction(*library, lister, settings,
+                                                     options.jobs == 0 ? vs_text::reading::AllCores() : options.jobs,
+                                                     hooks);
+        } catch (const ReadingError &e) {
             listingFailure = e.what();
         }
         totals.reset();
-        writer.close(fd != STDOUT_FILENO);
+        CloseOutput(writer);
         double seconds = std::chrono::duration<double>(Clock::now() - start).count();
         progress.finish(counts, lister.skippedLinks(), seconds);
         if (!listingFailure.empty()) throw CommandError(listingFailure);
         return counts.failed > 0 ? kExitFailure : kExitOk;
     } catch (const CommandError &e) {
+        ReportError(e.what());
+        return kExitFailure;
+    } catch (const ReadingError &e) {
         ReportError(e.what());
         return kExitFailure;
     }

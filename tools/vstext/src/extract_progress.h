@@ -25,9 +25,11 @@
 #include <mutex>
 #include <string>
 
-#include "extract_run.h"
+#include "vs_text/reading/runner.h"
 
 namespace vs_text::cli {
+
+using vs_text::reading::RunCounts;
 
 class ExtractProgress {
 public:

@@ -1,32 +1,32 @@
 /*
- * info_command.cpp - "vstext info": what the stream says about a file: the
- * type it was read as and why, its character set, the From, Subject and Date
- * values, the text parts of a mail with the set each was read in, and its
- * attachments (index, name, encoding, where the block is).  A mailbox gives
- * these for each message, numbered, with the byte offset it starts at.
+ * info_command.cpp - "vstext info": what the reading route found in a
+ * file: the type it was read as and why, its character set, the From,
+ * Subject and Date values, the text parts of a mail with the set each was
+ * read in, and its attachments (index, name, encoding, size, where the
+ * bytes are).  A mailbox gives these for each message, numbered, with the
+ * byte offset it starts at.
  */
 #include <cstdio>
 #include <optional>
 
 #include "commands.h"
-#include "json.h"
-#include "mail_reading.h"
 #include "messages.h"
 #include "session.h"
-#include "text_pieces.h"
 #include "vs_text/hostkit/charset.h"
-#include "vs_text/hostkit/text_collector.h"
+#include "vs_text/reading/json.h"
+#include "vs_text/reading/record_json.h"
 
 namespace vs_text::cli {
 
 namespace {
 
-using vs_text::hostkit::AttachmentMarker;
-using vs_text::hostkit::EncodingName;
-using vs_text::hostkit::MailAttachment;
 using vs_text::hostkit::MailTextPart;
-using vs_text::hostkit::TextCollector;
-using vs_text::hostkit::WindowMarker;
+using vs_text::reading::AttachmentEntry;
+using vs_text::reading::AttachmentSource;
+using vs_text::reading::DocumentRecord;
+using vs_text::reading::JsonString;
+using vs_text::reading::OpenDocument;
+using vs_text::reading::TypeChoice;
 
 std::string Hex(uint32_t value) {
     char text[16];
@@ -41,19 +41,36 @@ std::string Printable(std::string text) {
     return text;
 }
 
-std::string Where(const MailAttachment &a) {
-    if (!a.embedded) return std::to_string(a.size) + " bytes in the part's lines";
-    return "block at byte " + std::to_string(a.windowStart + a.position) + " (flags " + Hex(a.flags) + ")";
+// The size of an attachment: its bytes read through their source.
+void Measure(OpenDocument &document, AttachmentEntry &a) {
+    try {
+        std::unique_ptr<vs_text::reading::AttachmentReader> bytes = document.openAttachment(a);
+        char piece[64 * 1024];
+        for (size_t n; (n = bytes->read(piece, sizeof piece)) != 0;) a.size += n;
+    } catch (const std::exception &e) {
+        a.error = e.what();
+    }
 }
 
-std::string PlainMessage(const MessageFacts &m, const std::string &indent) {
+std::string Where(const AttachmentEntry &a) {
+    std::string size = a.error.empty() ? std::to_string(a.size) + " bytes" : "cannot be decoded (" + a.error + ")";
+    switch (a.source.kind) {
+    case AttachmentSource::Kind::Block:
+        return size + ", block at byte " + std::to_string(a.source.offset()) + " (flags " + Hex(a.source.flags) + ")";
+    case AttachmentSource::Kind::Body: return size + ", body at byte " + std::to_string(a.source.offset());
+    case AttachmentSource::Kind::Lines: break;
+    }
+    return size + " in the part's lines";
+}
+
+std::string PlainMessage(const DocumentRecord &m, const std::string &indent) {
     std::string out;
     auto field = [&](const char *label, const std::optional<std::string> &value) {
         if (value) out += indent + label + Printable(*value) + "\n";
     };
-    field("from:           ", m.mail.from);
-    field("subject:        ", m.mail.subject);
-    field("date:           ", m.mail.date);
+    field("from:           ", m.fields.from);
+    field("subject:        ", m.fields.subject);
+    field("date:           ", m.fields.date);
     if (!m.textParts.empty()) {
         out += indent + "text parts:     " + std::to_string(m.textParts.size()) + "\n";
         for (const MailTextPart &t : m.textParts)
@@ -62,7 +79,7 @@ std::string PlainMessage(const MessageFacts &m, const std::string &indent) {
                    "  " + Printable(t.encoding) + "\n";
     }
     out += indent + "attachments:    " + std::to_string(m.attachments.size()) + "\n";
-    for (const MailAttachment &a : m.attachments)
+    for (const AttachmentEntry &a : m.attachments)
         out += indent + "  " + std::to_string(a.index) + "  " + Printable(a.name.empty() ? "(no name)" : a.name) +
                "  " + Printable(a.encoding) + "  " + Where(a) + "\n";
     return out;
@@ -82,14 +99,20 @@ std::string PlainHead(const std::string &file, const TypeChoice &type, uint32_t 
     return out + "character set:  " + vs_text::hostkit::DescribeCharSet(charSet).name + " (" + Hex(charSet) + ")\n";
 }
 
-std::string JsonOptional(const std::optional<std::string> &value) {
-    return value ? JsonString(*value) : "null";
+std::string JsonAttachment(const AttachmentEntry &a) {
+    std::string out = "{\"index\":" + std::to_string(a.index) + ",\"name\":" + JsonString(a.name) +
+                      ",\"encoding\":" + JsonString(a.encoding) + ",\"contentType\":" + JsonString(a.contentType);
+    if (a.source.kind == AttachmentSource::Kind::Block)
+        out += ",\"position\":" + std::to_string(a.source.position) + ",\"flags\":" + std::to_string(a.source.flags);
+    if (a.source.kind != AttachmentSource::Kind::Lines) out += ",\"offset\":" + std::to_string(a.source.offset());
+    if (!a.error.empty()) return out + ",\"size\":null,\"error\":" + JsonString(a.error) + "}";
+    return out + ",\"size\":" + std::to_string(a.size) + "}";
 }
 
 // The fields of one message, without the braces.
-std::string JsonMessage(const MessageFacts &m) {
-    std::string out = "\"from\":" + JsonOptional(m.mail.from) + ",\"subject\":" + JsonOptional(m.mail.subject) +
-                      ",\"date\":" + JsonOptional(m.mail.date);
+std::string JsonMessage(const DocumentRecord &m) {
+    std::string out;
+    vs_text::reading::AppendFieldsJson(out, m.fields);
     out += ",\"textParts\":[";
     for (const MailTextPart &t : m.textParts) {
         out += t.index > 1 ? "," : "";
@@ -98,62 +121,60 @@ std::string JsonMessage(const MessageFacts &m) {
                ",\"encoding\":" + JsonString(t.encoding) + "}";
     }
     out += "],\"attachments\":[";
-    for (const MailAttachment &a : m.attachments) {
-        out += a.index > 1 ? "," : "";
-        out += "{\"index\":" + std::to_string(a.index) + ",\"name\":" + JsonString(a.name) +
-               ",\"encoding\":" + JsonString(a.encoding) + ",\"contentType\":" + JsonString(a.contentType);
-        if (a.embedded)
-            out += ",\"position\":" + std::to_string(a.position) + ",\"flags\":" + std::to_string(a.flags) +
-                   ",\"offset\":" + std::to_string(a.windowStart + a.position) + "}";
-        else
-            out += ",\"size\":" + std::to_string(a.size) + "}";
-    }
+    for (const AttachmentEntry &a : m.attachments) out += (a.index > 1 ? "," : "") + JsonAttachment(a);
     return out + "]";
 }
 
 std::string JsonHead(const std::string &file, const TypeChoice &type, uint32_t charSet) {
-    std::string out = "{\"file\":" + JsonString(file);
-    out += ",\"type\":{\"id\":" + std::to_string(type.fileId) + ",\"name\":" + JsonString(type.name) +
-           ",\"reason\":" + JsonString(type.reason) + ",\"runnerUp\":" +
-           (type.runnerUpId == 0 ? std::string("null")
-                                 : "{\"id\":" + std::to_string(type.runnerUpId) + ",\"name\":" +
-                                       JsonString(type.runnerUpName) + ",\"reason\":" +
-                                       JsonString(type.runnerUpReason) + "}") +
-           "}";
-    return out + ",\"charSet\":{\"id\":" + std::to_string(charSet) +
-           ",\"name\":" + JsonString(vs_text::hostkit::DescribeCharSet(charSet).name) +
-           (vs_text::hostkit::IsNamedCharSet(charSet) ? ",\"readByHostKit\":true}" : "}");
+    std::string out = "{\"file\":" + JsonString(file) + ",";
+    vs_text::reading::AppendTypeJson(out, type, true);
+    out += ',';
+    vs_text::reading::AppendCharSetJson(out, charSet);
+    return out;
 }
 
-// The report, written as the messages come: a mailbox of any size needs
+// The report, written as the documents come: a mailbox of any size needs
 // the memory of one message.  A mailbox's messages follow one another (in
 // JSON an array), its count after them.
-class Report {
+class Report final : public vs_text::reading::DocumentVisitor {
 public:
-    Report(bool json, std::string file, TypeChoice type) : json_(json), file_(std::move(file)), type_(std::move(type)) {}
+    explicit Report(bool json) : json_(json) {}
 
-    void message(uint32_t charSet, const MessageFacts &m) {
-        if (count_++ == 0) {
-            mailbox_ = m.number > 0;
-            write(json_ ? JsonHead(file_, type_, charSet) + (mailbox_ ? ",\"messages\":[" : ",")
-                        : PlainHead(file_, type_, charSet));
-        }
+    void begin(const std::string &file, const TypeChoice &type, bool mailbox) override {
+        file_ = file;
+        type_ = type;
+        mailbox_ = mailbox;
+    }
+
+    bool read(DocumentRecord &m, OpenDocument &document) override {
+        for (AttachmentEntry &a : m.attachments) Measure(document, a);
+        if (count_++ == 0)
+            write(json_ ? JsonHead(file_, type_, m.charSet) + (mailbox_ ? ",\"messages\":[" : ",")
+                        : PlainHead(file_, type_, m.charSet));
         if (!mailbox_) {
             write(json_ ? JsonMessage(m) + "}\n" : PlainMessage(m, ""));
         } else if (json_) {
-            write(std::string(count_ > 1 ? "," : "") + "{\"number\":" + std::to_string(m.number) +
-                  ",\"offset\":" + std::to_string(m.offset) + "," + JsonMessage(m) + "}");
+            write(std::string(count_ > 1 ? "," : "") + "{\"number\":" + std::to_string(m.message) +
+                  ",\"offset\":" + std::to_string(m.messageOffset) + "," + JsonMessage(m) + "}");
         } else {
-            write("message " + std::to_string(m.number) + " at byte " + std::to_string(m.offset) + "\n" +
+            write("message " + std::to_string(m.message) + " at byte " + std::to_string(m.messageOffset) + "\n" +
                   PlainMessage(m, "  "));
         }
+        return true;
+    }
+
+    void failed(const DocumentRecord &record) override {
+        std::fflush(stdout);
+        ReportError(record.error->message);
+        failures_ = true;
     }
 
     // Throws CommandError when standard output failed.
     void end() {
-        if (mailbox_) write(json_ ? "]}\n" : "messages:       " + std::to_string(count_) + "\n");
+        if (mailbox_ && count_ > 0) write(json_ ? "]}\n" : "messages:       " + std::to_string(count_) + "\n");
         if (std::fflush(stdout) != 0 || std::ferror(stdout)) throw CommandError("cannot write to standard output");
     }
+    bool failures() const { return failures_; }
 
 private:
     void write(const std::string &text) { std::fwrite(text.data(), 1, text.size(), stdout); }
@@ -161,59 +182,28 @@ private:
     bool json_;
     std::string file_;
     TypeChoice type_;
-    unsigned count_ = 0;
     bool mailbox_ = false;
+    unsigned count_ = 0;
+    bool failures_ = false;
 };
-
-// A file that is not mail: the filter's own fields and markers.
-MessageFacts PlainFacts(const vs_text::hostkit::MailFields &mail, const std::vector<WindowMarker> &markers) {
-    MessageFacts facts;
-    facts.mail = mail;
-    unsigned index = 0;
-    for (const WindowMarker &m : markers) {
-        MailAttachment a = AttachmentOf(m);
-        a.index = ++index;
-        a.encoding = EncodingName(a.flags);
-        facts.attachments.push_back(std::move(a));
-    }
-    return facts;
-}
-
-void Gather(const InfoOptions &options, const vs_text::hostkit::FilterLibrary &library, const TypeRequest &request) {
-    Session session = OpenInputSession(options.file, request, library);
-    Report report(options.json, session.input.displayName, session.type);
-    if (ReadsAsMail(session.type)) {
-        ReadMail(session, library, {}, nullptr, PolicyOf(options),
-                 [&report](const MessageFacts &message, vs_text::hostkit::Document &document) {
-                     report.message(document.charSet(), message);
-                 });
-    } else if (OverOneStream(session.input)) {
-        PlainFile big = ReadPlainFileInPieces(session, library);
-        report.message(big.charSet, PlainFacts(big.mail, big.markers));
-    } else {
-        TextCollector collector(nullptr);
-        session.document = OpenDocument(session, WholeFileInput(session), library, collector);
-        collector.start(session.document->charSet());
-        session.document->readToEnd(PolicyOf(options));
-        std::vector<WindowMarker> markers;
-        for (const AttachmentMarker &m : collector.markers()) markers.push_back({m, 0});
-        report.message(session.document->charSet(), PlainFacts(collector.mailFields(), markers));
-    }
-    report.end();
-}
 
 }  // namespace
 
 int RunInfo(const InfoOptions &options) {
     try {
         auto library = LoadFilter(options);
-        TypeRequest request = ParseTypeRequest(options.type, *library, options.charSet);
-        Gather(options, *library, request);
+        vs_text::reading::ReadSettings settings = SettingsOf(options, *library);
+        settings.pieceJobs = 0;  // a file over 4 GiB on every core
+        Report report(options.json);
+        vs_text::reading::ReadInput(*library, options.file, settings, report);
+        report.end();
+        return report.failures() ? kExitFailure : kExitOk;
     } catch (const CommandError &e) {
         ReportError(e.what());
-        return kExitFailure;
+    } catch (const ReadingError &e) {
+        ReportError(e.what());
     }
-    return kExitOk;
+    return kExitFailure;
 }
 
 }  // namespace vs_text::cli

@@ -22,7 +22,7 @@
 
 #include "commands.h"
 #include "messages.h"
-#include "type_choice.h"
+#include "vs_text/reading/type_choice.h"
 
 #ifndef VSTEXT_VERSION
 #define VSTEXT_VERSION "0"
@@ -129,7 +129,7 @@ void AddCommonOptions(CLI::App &command, CommonOptions &options) {
                        "read the bytes in this single-byte character set (any ICU name or alias, such as "
                        "ISO-8859-7 or cp1254), the filter reading them as an 8-bit type (default: ANSI 8 bit)")
         ->type_name("NAME")
-        ->check(CLI::Validator(CharSetOptionError, "NAME"));
+        ->check(CLI::Validator(vs_text::reading::CharSetOptionError, "NAME"));
     command.add_option("--chunk", options.chunk,
                        "end each read after N breaks and resume from a saved copy of the save area "
                        "(for testing hosts; default 0: the whole file in one read)")

@@ -1,50 +1,11 @@
 /*
- * messages.cpp - quoting names and writing error lines.
+ * messages.cpp - writing error lines.
  */
 #include "messages.h"
 
 #include <cstdio>
 
-#include "utf8_text.h"
-
 namespace vs_text::cli {
-
-namespace {
-
-void AppendEscaped(std::string &out, std::string_view bytes) {
-    for (char c : bytes) {
-        char escape[5];
-        std::snprintf(escape, sizeof escape, "\\x%02X", static_cast<unsigned char>(c));
-        out += escape;
-    }
-}
-
-// text with the sequences escape picks, and bytes that are no UTF-8, as \xNN.
-template <typename Pick>
-std::string Escaped(std::string_view text, Pick escape) {
-    std::string out;
-    for (size_t i = 0; i < text.size();) {
-        size_t length = Utf8SequenceAt(text, i);
-        std::string_view sequence = text.substr(i, length == 0 ? 1 : length);
-        if (length == 0 || escape(sequence))
-            AppendEscaped(out, sequence);
-        else
-            out += sequence;
-        i += sequence.size();
-    }
-    return out;
-}
-
-}  // namespace
-
-std::string Quote(std::string_view name) {
-    return "'" +
-           Escaped(name,
-                   [](std::string_view s) { return IsControlSequence(s) || s == "'" || s == "\\"; }) +
-           "'";
-}
-
-std::string Printable(std::string_view text) { return Escaped(text, IsControlSequence); }
 
 void ReportError(std::string_view message) {
     std::fprintf(stderr, "vstext: %.*s\n", static_cast<int>(message.size()), message.data());

@@ -1,7 +1,7 @@
 /*
  * messages.h - how vstext reports: one line per problem on standard error,
  * "vstext: " and the message, and names quoted so that no byte of a hostile
- * name can act on the terminal.
+ * name can act on the terminal (the reading route's Quote).
  */
 #ifndef VSTEXT_MESSAGES_H
 #define VSTEXT_MESSAGES_H
@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 
+#include "vs_text/reading/error.h"
+
 namespace vs_text::cli {
 
 // Exit codes.
@@ -17,20 +19,17 @@ inline constexpr int kExitOk = 0;
 inline constexpr int kExitFailure = 1;  // a file, the library or the output failed
 inline constexpr int kExitUsage = 2;    // the command line was wrong
 
-// A failure of one command or one file; the message names the file and the
-// cause, without the "vstext: " prefix.
+// A failure of one command; the message names the file and the cause,
+// without the "vstext: " prefix.  Failures of the reading route are
+// vs_text::reading::ReadingError, reported the same way.
 class CommandError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
 };
 
-// 'name' in single quotes, with control characters, DEL, quotes and
-// backslashes written as \xNN.
-std::string Quote(std::string_view name);
-
-// text with its control characters, DEL and bytes that are no UTF-8
-// written as \xNN: a message that may hold what a user typed, safe to show.
-std::string Printable(std::string_view text);
+using vs_text::reading::Printable;
+using vs_text::reading::Quote;
+using vs_text::reading::ReadingError;
 
 // Writes "vstext: message" and a newline to standard error.
 void ReportError(std::string_view message);

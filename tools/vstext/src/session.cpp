@@ -1,14 +1,17 @@
 /*
- * session.cpp - loading the filter and opening one input's stream.
+ * session.cpp - loading the filter and the settings every command shares.
  */
 #include "session.h"
+
+#include <fcntl.h>
+
+#include <cerrno>
+#include <cstring>
 
 #include "messages.h"
 
 namespace vs_text::cli {
 
-using vs_text::hostkit::Document;
-using vs_text::hostkit::DocumentError;
 using vs_text::hostkit::FilterLibrary;
 using vs_text::hostkit::LibraryError;
 using vs_text::hostkit::LibraryOptions;
@@ -23,46 +26,26 @@ std::unique_ptr<FilterLibrary> LoadFilter(const CommonOptions &options) {
     }
 }
 
-vs_text::hostkit::ReadPolicy PolicyOf(const CommonOptions &options) {
-    vs_text::hostkit::ReadPolicy policy;
-    policy.breaksPerRead = options.chunk;
-    return policy;
+vs_text::reading::ReadSettings SettingsOf(const CommonOptions &options, const FilterLibrary &library) {
+    vs_text::reading::ReadSettings settings;
+    settings.type = vs_text::reading::ParseTypeRequest(options.type, library, options.charSet);
+    settings.policy.breaksPerRead = options.chunk;
+    return settings;
 }
 
-Session OpenInputSession(const std::string &argument, const TypeRequest &request, const FilterLibrary &library) {
-    Session session{OpenInput(argument, true), {}, nullptr, nullptr};
-    try {
-        session.type = ChooseType(request, *session.input.file, library);
-    } catch (const vs_text::hostkit::FileError &e) {
-        throw CommandError("cannot read " + Quote(session.input.displayName) + ": " + e.what());
-    }
-    return session;
+std::unique_ptr<vs_text::hostkit::BufferedWriter> OpenOutput(const std::string &path) {
+    if (path.empty()) return std::make_unique<vs_text::hostkit::BufferedWriter>();
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0666);
+    if (fd < 0) throw CommandError("cannot write " + Quote(path) + ": " + std::strerror(errno));
+    vs_text::hostkit::BufferedWriter::Options options;
+    options.owned = true;
+    return std::make_unique<vs_text::hostkit::BufferedWriter>(fd, path, options);
 }
 
-IoObject *WholeFileInput(Session &session) {
-    if (OverOneStream(session.input))
-        throw CommandError("cannot read " + Quote(session.input.displayName) +
-                           ": too large for one stream (at most 4 GiB); this command reads it only as a mailbox "
-                           "or a plain file");
-    return StreamInput(session.type, session.input.file->io(), session.marked);
-}
-
-std::unique_ptr<Document> OpenDocument(const Session &session, IoObject *io, const FilterLibrary &library,
-                                       vs_text::hostkit::OutputHandler &handler) {
-    try {
-        auto document = std::make_unique<Document>(library, io, session.type.fileId, session.input.filterName, handler);
-        document->convertIn(session.type.charSetId);
-        return document;
-    } catch (const DocumentError &e) {
-        throw CommandError("cannot read " + Quote(session.input.displayName) + ": " + e.what());
-    }
-}
-
-Session OpenSession(const std::string &argument, const TypeRequest &request, const FilterLibrary &library,
-                    vs_text::hostkit::OutputHandler &handler) {
-    Session session = OpenInputSession(argument, request, library);
-    session.document = OpenDocument(session, WholeFileInput(session), library, handler);
-    return session;
+void CloseOutput(vs_text::hostkit::BufferedWriter &writer) {
+    if (writer.close()) return;
+    const std::string name = writer.name() == "standard output" ? writer.name() : Quote(writer.name());
+    throw CommandError("cannot write " + name + ": " + std::strerror(writer.error()));
 }
 
 }  // namespace vs_text::cli

@@ -6,21 +6,17 @@
 #include <sys/stat.h>
 
 #include <memory>
-#include <optional>
 
 #include "commands.h"
-#include "fd_sink.h"
-#include "mail_reading.h"
 #include "messages.h"
 #include "session.h"
-#include "text_pieces.h"
-#include "vs_text/hostkit/text_collector.h"
 
 namespace vs_text::cli {
 
 namespace {
 
-using vs_text::hostkit::TextCollector;
+// Files at least this large are read in pieces when more than one job may run.
+constexpr uint64_t kPiecesFrom = 16u << 20;
 
 bool SameFile(const std::string &a, const std::string &b) {
     struct stat sa {}, sb {};
@@ -35,22 +31,23 @@ void RefuseOutputOverInput(const TextOptions &options) {
             throw CommandError("cannot write " + Quote(options.output) + ": it is also an input file");
 }
 
-// Reads one file into the sink; false when the sink failed (no use going on).
-bool WriteText(const std::string &file, const TypeRequest &request, const vs_text::hostkit::FilterLibrary &library,
-               const TextOptions &options, FdSink &sink) {
-    Session session = OpenInputSession(file, request, library);
-    if (std::optional<bool> written = WriteTextOfLargeFile(session, library, options, sink)) return *written;
-    if (ReadsAsMail(session.type)) {
-        vs_text::hostkit::MailViewOptions view;
-        view.rawHeaders = options.rawHeaders;
-        return ReadMail(session, library, view, &sink, PolicyOf(options), nullptr);
+// Every document's text into the sink, in order; a document that fails is
+// reported, after the text of those before it.
+class TextWriter final : public vs_text::reading::DocumentVisitor {
+public:
+    TextWriter(vs_text::hostkit::BufferedWriter &sink, int &status) : sink_(sink), status_(status) {}
+    vs_text::hostkit::TextSink *textSink() override { return &sink_; }
+    bool read(vs_text::reading::DocumentRecord &, vs_text::reading::OpenDocument &) override { return true; }
+    void failed(const vs_text::reading::DocumentRecord &record) override {
+        sink_.flush();
+        ReportError(record.error->message);
+        status_ = kExitFailure;
     }
-    TextCollector collector(&sink);
-    session.document = OpenDocument(session, WholeFileInput(session), library, collector);
-    collector.start(session.document->charSet());
-    session.document->readToEnd(PolicyOf(options));
-    return collector.finish();
-}
+
+private:
+    vs_text::hostkit::BufferedWriter &sink_;
+    int &status_;
+};
 
 }  // namespace
 
@@ -58,21 +55,29 @@ int RunText(const TextOptions &options) {
     int status = kExitOk;
     try {
         auto library = LoadFilter(options);
-        TypeRequest request = ParseTypeRequest(options.type, *library, options.charSet);
+        vs_text::reading::ReadSettings settings = SettingsOf(options, *library);
+        settings.rawHeaders = options.rawHeaders;
+        settings.separatorLines = true;
+        settings.pieceJobs = options.jobs;
+        settings.pieceSize = options.pieceSize;
+        settings.piecesFrom = options.pieceSize != 0 ? 2 * options.pieceSize : kPiecesFrom;
         if (!options.output.empty()) RefuseOutputOverInput(options);
-        std::unique_ptr<FdSink> sink = options.output.empty() ? std::make_unique<FdSink>()
-                                                              : std::make_unique<FdSink>(options.output);
+        std::unique_ptr<vs_text::hostkit::BufferedWriter> sink = OpenOutput(options.output);
+        TextWriter writer(*sink, status);
         for (const std::string &file : options.files) {
             try {
-                if (!WriteText(file, request, *library, options, *sink)) break;
-            } catch (const CommandError &e) {
+                if (!vs_text::reading::ReadInput(*library, file, settings, writer)) break;  // the output failed
+            } catch (const ReadingError &e) {
                 sink->flush();  // the text of the files before it first, as they came
                 ReportError(e.what());
                 status = kExitFailure;
             }
         }
-        sink->close();
+        CloseOutput(*sink);
     } catch (const CommandError &e) {
+        ReportError(e.what());
+        return kExitFailure;
+    } catch (const ReadingError &e) {
         ReportError(e.what());
         return kExitFailure;
     }

@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "json.h"
-#include "sha256.h"
+#include "vs_text/reading/json.h"
+#include "vs_text/reading/sha256.h"
 #include "support/encoders.h"
 #include "support/vstext_run.h"
 
@@ -197,7 +197,7 @@ TEST(ExtractInputs, OwnOutputInsideTheWalkedFolderIsNotRead) {
     WriteFile(dir / "a.txt", "a\n");
     RunResult r = RunVstext({"extract", "-t", "4004", ".", "-o", "out.jsonl", "--text-dir", "texts"}, In(dir));
     EXPECT_EQ(r.exitCode, 0) << r.err;
-    std::string tag = vs_text::cli::Sha256Hex("./a.txt").substr(0, 16);
+    std::string tag = vs_text::reading::Sha256Hex("./a.txt").substr(0, 16);
     EXPECT_EQ(ReadFile(dir / "out.jsonl"),
               "{\"id\":\"./a.txt\",\"path\":\"./a.txt\",\"depth\":0,\"range\":[0,2],\"type\":{\"id\":4004,"
               "\"name\":\"ASCII 8 bit\",\"reason\":\"given with --type\"},\"charSet\":{\"id\":297074688,"
@@ -270,7 +270,7 @@ TEST(ExtractAttachments, DigestsFilesAndTextAttachmentsToADepth) {
     TempDir dir;
     NestedMail mail = BuildNestedMail();
     WriteFile(dir / "m.eml", mail.text);
-    std::string binSha = vs_text::cli::Sha256Hex(mail.binary), outerSha = vs_text::cli::Sha256Hex(mail.outer);
+    std::string binSha = vs_text::reading::Sha256Hex(mail.binary), outerSha = vs_text::reading::Sha256Hex(mail.outer);
 
     struct Case {
         const char *depth;
@@ -283,8 +283,8 @@ TEST(ExtractAttachments, DigestsFilesAndTextAttachmentsToADepth) {
         ASSERT_EQ(lines.size(), c.ids.size()) << c.depth;
         for (size_t i = 0; i < lines.size(); ++i)
             EXPECT_EQ(lines[i].substr(0, 8 + c.ids[i].size()), "{\"id\":\"" + c.ids[i] + "\"") << c.depth;
-        std::string binFile = "att/" + vs_text::cli::Sha256Hex("m.eml!1").substr(0, 16) + "-data.bin";
-        std::string outerFile = "att/" + vs_text::cli::Sha256Hex("m.eml!2").substr(0, 16) + "-notes.txt";
+        std::string binFile = "att/" + vs_text::reading::Sha256Hex("m.eml!1").substr(0, 16) + "-data.bin";
+        std::string outerFile = "att/" + vs_text::reading::Sha256Hex("m.eml!2").substr(0, 16) + "-notes.txt";
         EXPECT_NE(lines[0].find("\"attachments\":[{\"index\":1,\"name\":\"data.bin\",\"encoding\":\"base64\",\"size\":1000,"
                                 "\"sha256\":\"" + binSha + "\",\"written\":\"" + binFile + "\"},{\"index\":2,\"name\":"
                                 "\"notes.txt\",\"encoding\":\"base64\",\"size\":" + std::to_string(mail.outer.size()) +
@@ -299,7 +299,7 @@ TEST(ExtractAttachments, DigestsFilesAndTextAttachmentsToADepth) {
                       std::string::npos)
                 << lines[1];
             EXPECT_NE(lines[1].find("{\"index\":1,\"name\":\"inner.txt\",\"encoding\":\"uuencode\",\"size\":11,\"sha256\":\"" +
-                                    vs_text::cli::Sha256Hex(mail.inner) + "\""),
+                                    vs_text::reading::Sha256Hex(mail.inner) + "\""),
                       std::string::npos)
                 << lines[1];
         }
@@ -333,7 +333,7 @@ TEST(ExtractMail, TextAndFieldsAreThoseOfVstextText) {
     EXPECT_NE(r.out.find("\"attachments\":[{\"index\":1,\"name\":\"nötes.txt\",\"encoding\":\"base64\",\"size\":7,"),
               std::string::npos)
         << r.out;
-    std::string tail = ",\"text\":" + vs_text::cli::JsonString(text.out) + "}\n";
+    std::string tail = ",\"text\":" + vs_text::reading::JsonString(text.out) + "}\n";
     ASSERT_GE(r.out.size(), tail.size());
     EXPECT_EQ(r.out.substr(r.out.size() - tail.size()), tail);
 }

@@ -49,11 +49,11 @@ const LoadingCase kCases[] = {
     {"mail with a parameter for GMime", {},
      "From: a@example.org\nSubject: report\nMIME-Version: 1.0\n"
      "Content-Type: multipart/mixed; boundary=b1\n\n--b1\nContent-Type: text/plain; charset=utf-8\n\n"
-     "See the file.\n--b1\nContent-Type: text/plain; name*=utf-8''caf%C3%A9.txt\n"
+     "See the file.\n--b1\nContent-Type: application/octet-stream; name*=utf-8''caf%C3%A9.txt\n"
      "Content-Transfer-Encoding: base64\n\naGVsbG8K\n--b1--\n",
      "From: a@example.org\nSubject: report\nMIME-Version: 1.0\n"
      "Content-Type: multipart/mixed; boundary=b1\n\n--b1\nContent-Type: text/plain; charset=utf-8\n\n"
-     "See the file.\n--b1\nContent-Type: text/plain; name*=utf-8''caf%C3%A9.txt\n"
+     "See the file.\n--b1\nContent-Type: application/octet-stream; name*=utf-8''caf%C3%A9.txt\n"
      "Content-Transfer-Encoding: base64\n[attachment: caf\xC3\xA9.txt]\n",
      "gmime"},
 };

@@ -8,6 +8,7 @@
  */
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "support/encoders.h"
@@ -130,6 +131,7 @@ TEST_F(MailView, RawHeadersKeepsTheLinesAsTheyStand) {
 TEST_F(MailView, InfoNamesTheSetOfEachTextPartAndEveryAttachment) {
     RunResult r = RunVstext({"info", dir_ / "lf.eml"});
     ASSERT_EQ(r.exitCode, 0) << r.err;
+    const std::string mail = Message("\n");
     EXPECT_EQ(r.out.substr(r.out.find("from:")),
               "from:           André Dupont <andre@example.fr>\n"
               "subject:        Grüße aus Köln, ein langer Betreff\n"
@@ -139,8 +141,9 @@ TEST_F(MailView, InfoNamesTheSetOfEachTextPartAndEveryAttachment) {
               "  2  text/plain  read as windows-1251 (declared windows-1251)  8bit\n"
               "  3  text/plain  read as KOI8-R (declared koi8-r)  base64\n"
               "attachments:    2\n"
-              "  1  Tabelle über.csv  quoted-printable  9 bytes in the part's lines\n"
-              "  2  notes.txt  7bit  22 bytes in the part's lines\n");
+              "  1  Tabelle über.csv  quoted-printable  9 bytes, body at byte " +
+                  std::to_string(mail.find("a;b=3Dc")) + "\n"
+              "  2  notes.txt  7bit  22 bytes, body at byte " + std::to_string(mail.find("first line")) + "\n");
 }
 
 TEST_F(MailView, AttachmentsInTheirLinesAreWrittenWithTheFilesLineEnds) {
@@ -199,22 +202,26 @@ TEST(Mailbox, EachMessageHasItsOwnFieldsAndAttachments) {
     RunResult r = RunVstext({"info", "--json", dir / "box"});
     ASSERT_EQ(r.exitCode, 0) << r.err;
     size_t second = box.find("From bob"), third = box.find("From cy");
+    // A text part with a name but no disposition is shown, and is an attachment too.
+    const std::string kPlain = "{\"index\":1,\"contentType\":\"text/plain\",\"declaredCharset\":\"\","
+                               "\"readWith\":\"windows-1252\",\"encoding\":\"7bit\"}";
     std::string uuPosition = std::to_string(box.find("begin 644") - box.find('\n', second) - 1);
     EXPECT_EQ(r.out.substr(r.out.find(",\"messages\":")),
               ",\"messages\":["
               "{\"number\":1,\"offset\":0,\"from\":\"Ann <ann@example.org>\",\"subject\":\"first über\","
-              "\"date\":\"Mon, 1 Jan 2024\",\"textParts\":[],\"attachments\":[{\"index\":1,\"name\":\"a.txt\","
-              "\"encoding\":\"7bit\",\"contentType\":\"text/plain\",\"size\":9}]},"
+              "\"date\":\"Mon, 1 Jan 2024\",\"textParts\":[" + kPlain + "],\"attachments\":[{\"index\":1,\"name\":\"a.txt\","
+              "\"encoding\":\"7bit\",\"contentType\":\"text/plain\",\"offset\":" + std::to_string(box.find("file one")) +
+                  ",\"size\":9}]},"
               "{\"number\":2,\"offset\":" + std::to_string(second) +
                   ",\"from\":\"Bob <bob@example.org>\",\"subject\":\"second\",\"date\":null,"
-                  "\"textParts\":[{\"index\":1,\"contentType\":\"text/plain\",\"declaredCharset\":\"\","
-                  "\"readWith\":\"windows-1252\",\"encoding\":\"7bit\"}],\"attachments\":[{\"index\":1,"
+                  "\"textParts\":[" + kPlain + "],\"attachments\":[{\"index\":1,"
                   "\"name\":\"b.bin\",\"encoding\":\"uuencode\",\"contentType\":\"\",\"position\":" +
-                  uuPosition + ",\"flags\":2,\"offset\":" + std::to_string(box.find("begin 644")) + "}]},"
+                  uuPosition + ",\"flags\":2,\"offset\":" + std::to_string(box.find("begin 644")) + ",\"size\":8}]},"
                   "{\"number\":3,\"offset\":" + std::to_string(third) +
-                  ",\"from\":\"Cy <cy@example.org>\",\"subject\":\"third\",\"date\":null,\"textParts\":[],"
-                  "\"attachments\":[{\"index\":1,\"name\":\"a.txt\",\"encoding\":\"7bit\","
-                  "\"contentType\":\"text/plain\",\"size\":11}]}]}\n");
+                  ",\"from\":\"Cy <cy@example.org>\",\"subject\":\"third\",\"date\":null,\"textParts\":[" + kPlain +
+                  "],\"attachments\":[{\"index\":1,\"name\":\"a.txt\",\"encoding\":\"7bit\","
+                  "\"contentType\":\"text/plain\",\"offset\":" + std::to_string(box.find("file three")) +
+                  ",\"size\":11}]}]}\n");
 
     RunResult files = RunVstext({"attachments", "-o", dir / "out", dir / "box"});
     ASSERT_EQ(files.exitCode, 0) << files.err;
@@ -232,12 +239,12 @@ TEST(Mailbox, TextShowsTheMessagesInOrderWithTheirSeparators) {
     EXPECT_EQ(r.out,
               "From ann@example.org Mon Jan  1 10:00:00 2024\n"
               "From: Ann <ann@example.org>\nSubject: first über\nDate: Mon, 1 Jan 2024\n"
-              "Content-Type: text/plain; name=\"a.txt\"\n\n[attachment: a.txt]\n"
+              "Content-Type: text/plain; name=\"a.txt\"\n\nfile one\n"
               "From bob@example.org Tue Jan  2 10:00:00 2024\n"
               "From: Bob <bob@example.org>\nSubject: second\n\n>From the start of a line\n[attachment: b.bin]\n"
               "From cy@example.org Wed Jan  3 10:00:00 2024\n"
               "From: Cy <cy@example.org>\nSubject: third\nContent-Type: text/plain; name=\"a.txt\"\n\n"
-              "[attachment: a.txt]\n");
+              "file three\n");
 }
 
 }  // namespace
@@ -267,6 +274,75 @@ TEST(UnencodedAttachments, AreWrittenAsTheFileHoldsThem) {
     r = RunVstext({"attachments", "-o", dir / "out", dir / "single.eml"});
     ASSERT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(ReadFile(dir / "out/s.bin"), binary) << "a part that runs to the end of the file keeps all of it";
+}
+
+}  // namespace
+}  // namespace vs_text::cli_test
+
+namespace vs_text::cli_test {
+namespace {
+
+// A text part whose disposition is inline or absent is shown where it
+// stands, whatever its name (and in base64 too); one marked as an
+// attachment is its marker line.  Every named one is still written.
+TEST(InlineTextParts, AreShownWhereTheyStandAndWrittenWhenNamed) {
+    TempDir dir;
+    WriteFile(dir / "m.eml",
+              "From: a@example.org\nMIME-Version: 1.0\nContent-Type: multipart/mixed; boundary=\"i\"\n\n"
+              "--i\nContent-Type: text/plain\n\nFirst.\n"
+              "--i\nContent-Type: text/plain; charset=utf-8\nContent-Disposition: inline; filename=\"msg.txt\"\n"
+              "Content-Transfer-Encoding: quoted-printable\n\nGr=C3=BC=C3=9Fe\n"
+              "--i\nContent-Type: text/plain; name=\"b64.txt\"\nContent-Transfer-Encoding: base64\n\n" +
+                  Base64Lines("decoded inline\n") +
+                  "--i\nContent-Type: text/plain\nContent-Disposition: attachment; filename=\"kept.txt\"\n\nnot shown\n"
+                  "--i--\n");
+    RunResult text = RunVstext({"text", dir / "m.eml"});
+    ASSERT_EQ(text.exitCode, 0) << text.err;
+    EXPECT_EQ(text.out.substr(text.out.find("--i\n")),
+              "--i\nContent-Type: text/plain\n\nFirst.\n"
+              "--i\nContent-Type: text/plain; charset=utf-8\nContent-Disposition: inline; filename=\"msg.txt\"\n"
+              "Content-Transfer-Encoding: quoted-printable\n\nGrüße\n"
+              "--i\nContent-Type: text/plain; name=\"b64.txt\"\nContent-Transfer-Encoding: base64\n\ndecoded inline\n"
+              "Content-Type: text/plain\nContent-Disposition: attachment; filename=\"kept.txt\"\n\n"
+              "[attachment: kept.txt]\n--i--\n");
+    RunResult files = RunVstext({"attachments", "-o", dir / "out", dir / "m.eml"});
+    ASSERT_EQ(files.exitCode, 0) << files.err;
+    EXPECT_EQ(files.out, (dir / "out") + "/msg.txt\n" + (dir / "out") + "/b64.txt\n" + (dir / "out") + "/kept.txt\n");
+    EXPECT_EQ(ReadFile(dir / "out/msg.txt"), "Grüße");
+    EXPECT_EQ(ReadFile(dir / "out/b64.txt"), "decoded inline\n");
+    EXPECT_EQ(ReadFile(dir / "out/kept.txt"), "not shown");
+}
+
+}  // namespace
+}  // namespace vs_text::cli_test
+
+namespace vs_text::cli_test {
+namespace {
+
+// What a file is is decided once: a mailbox of messages without headers is
+// one for every command; prose that begins with "From " is none for any.
+TEST(Mailbox, EveryCommandDecidesAlikeWhatTheFileIs) {
+    TempDir dir;
+    WriteFile(dir / "box", "From a@example.org Mon Jan  1 10:00:00 2024\nhello\n\n"
+                           "From b@example.org Mon Jan  1 11:00:00 2024\nworld\n");
+    WriteFile(dir / "prose", "From the start, this is prose.\nIt has no headers.\n");
+    RunResult text = RunVstext({"text", dir / "box"});
+    EXPECT_EQ(text.out, "From a@example.org Mon Jan  1 10:00:00 2024\nhello\n"
+                        "From b@example.org Mon Jan  1 11:00:00 2024\nworld\n");
+    RunResult info = RunVstext({"info", dir / "box"});
+    EXPECT_NE(info.out.find("type:           1132 Text Mail (auto: a mailbox (its first line is a \"From \" separator line))\n"),
+              std::string::npos) << info.out;
+    EXPECT_NE(info.out.find("messages:       2\n"), std::string::npos) << info.out;
+    RunResult extract = RunVstext({"extract", "--no-progress", dir / "box"});
+    EXPECT_EQ(std::count(extract.out.begin(), extract.out.end(), '\n'), 2) << extract.out;
+    EXPECT_NE(extract.out.find("\"text\":\"world\\n\"}"), std::string::npos) << extract.out;
+
+    RunResult prose = RunVstext({"info", dir / "prose"});
+    EXPECT_NE(prose.out.find("type:           4005 ANSI 8 bit"), std::string::npos) << prose.out;
+    EXPECT_EQ(prose.out.find("messages:"), std::string::npos) << prose.out;
+    RunResult record = RunVstext({"extract", "--no-progress", dir / "prose"});
+    EXPECT_NE(record.out.find("{\"id\":\"" + (dir / "prose") + "\",\"path\":"), std::string::npos) << record.out;
+    EXPECT_NE(record.out.find("\"type\":{\"id\":4005,"), std::string::npos) << record.out;
 }
 
 }  // namespace

@@ -19,35 +19,18 @@
 #ifndef VS_TEXT_HOSTKIT_FILE_IO_H
 #define VS_TEXT_HOSTKIT_FILE_IO_H
 
-#include <sys/types.h>
-#include <sys/uio.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <stdexcept>
 #include <string>
 
+#include "vs_text/hostkit/descriptors.h"
 #include "vs_text/vs_text_api.h"
 
 namespace vs_text::hostkit {
 
 struct ReadBuffer;
 class LargeFile;
-
-// A file that could not be opened or read: its name as given, the errno
-// value (0 when the cause is ours) and a message without the name.
-class FileError : public std::runtime_error {
-public:
-    FileError(std::string path, int error, const std::string &cause)
-        : std::runtime_error(cause), path_(std::move(path)), error_(error) {}
-    const std::string &path() const { return path_; }
-    int error() const { return error_; }
-
-private:
-    std::string path_;
-    int error_;
-};
 
 // How the filter used an object; for tests and benchmarks.
 struct FileIoStats {
@@ -77,8 +60,9 @@ public:
     // Serves an open LargeFile's first kMaxSize bytes (all of a smaller
     // file) through the same descriptor, which stays open while either
     // lives: one open serves both the filter's stream and the host's
-    // windows.  Part files are looked for beside the LargeFile's name.
-    static std::unique_ptr<FileIo> Over(std::shared_ptr<const LargeFile> file);
+    // windows.  Part files are looked for beside the LargeFile's name, or
+    // never (withPartFiles false: a copy of standard input or a pipe).
+    static std::unique_ptr<FileIo> Over(std::shared_ptr<const LargeFile> file, bool withPartFiles = true);
     // Serves the bytes of an open descriptor (standard input, a pipe): an
     // ordinary file at offset 0 is read in place, anything else is first
     // copied to an unnamed temporary file, since the filter seeks.  Such an
@@ -134,19 +118,6 @@ private:
     bool ownedByFilter_ = false;  // opened through IoOpen: IoClose deletes it
     FileIoStats stats_;
 };
-
-// Writes all count bytes to fd, going on after interrupted and short writes;
-// false, with errno set, on any other failure.
-bool WriteFully(int fd, const char *data, size_t count);
-
-// How whole writes are made: ::writev, or a test's stand-in.
-using WritevFn = ssize_t (*)(int fd, const iovec *pieces, int count);
-// Writes the count pieces whole and in order, with as few writev calls as it
-// can (at most kWritevPieces pieces a call), going on after interrupted and
-// short writes; false, with errno set (EIO for a write of nothing), on any
-// other failure.  The pieces are used up: their bases and lengths change.
-constexpr size_t kWritevPieces = 1024;  // IOV_MAX on Linux
-bool WritevFully(int fd, iovec *pieces, size_t count, WritevFn writev = ::writev);
 
 }  // namespace vs_text::hostkit
 

@@ -3,8 +3,10 @@
  *
  * The filter is found at the path a setting gives, else at the path in the
  * environment variable VS_TEXT_LIBRARY, else beside the running program, else
- * in the library folder next to the program's (bin/../lib, an installed tree
- * wherever it was put), else in the library folder it was installed to.  It is opened with dlopen;
+ * beside the host kit library itself (an installed tree wherever it was put:
+ * the kit and the filter are installed in one folder), else in the library
+ * folder next to the program's (bin/../lib), else in the library folder it
+ * was installed to.  It is opened with dlopen;
  * VwGetRtns fills the routine table, and the exported tables VwGenOverlayId
  * and GenInit are looked up by name.  A missing library or name is a
  * LibraryError whose message says which and where.

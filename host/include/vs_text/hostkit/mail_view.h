@@ -15,15 +15,24 @@
  *     one that says nothing (us-ascii, unknown-8bit), is read in the stream's
  *     set, and one that names a set no one knows in the set detection
  *     (detect.h) finds in its first 16 KiB;
- *   - a text part in base64, not an attachment, is the filter's encoded-block
- *     marker: its decoded bytes are read through the sub-stream, between two
- *     reads of the stream, and shown as text in its charset;
- *   - an attachment (a filename or name parameter, Content-Disposition:
- *     attachment, or a part that is not text) becomes one line
- *     "[attachment: NAME]"; one in base64 is the filter's marker and is read
- *     through the sub-stream later; one the stream shows as lines (7bit,
- *     8bit, binary, quoted-printable) is kept as its decoded bytes, the lines
- *     joined by the file's line end, without the one before the delimiter;
+ *   - a text part shown as text (below) in base64 is the filter's
+ *     encoded-block marker: its decoded bytes are read through the
+ *     sub-stream, between two reads of the stream, and shown as text in its
+ *     charset;
+ *   - a text part whose disposition is inline or absent is shown as text
+ *     where it stands, whether or not it has a file name; any other part
+ *     (Content-Disposition: attachment, or not text) becomes one line
+ *     "[attachment: NAME]";
+ *   - an attachment is a part with a filename or name parameter,
+ *     Content-Disposition: attachment, or a part that is not text (so a
+ *     named inline text part is both shown and an attachment); one in
+ *     base64 is the filter's marker, read through the sub-stream; one the
+ *     stream shows as lines (7bit, 8bit, binary, quoted-printable) is
+ *     located in the stream, where its body starts and by the boundaries
+ *     that end it, so that a host reads its bytes from the file (the
+ *     stream shows no NUL, turns a lone CR into a line end and has decoded
+ *     quoted-printable); only when its header block ends without an empty
+ *     line, so that its start is not known, are its lines kept;
  *   - a header line is shown unfolded (one line per field), its encoded
  *     words decoded, unless MailViewOptions::rawHeaders keeps the lines as
  *     they stand;
@@ -47,7 +56,6 @@
 #define VS_TEXT_HOSTKIT_MAIL_VIEW_H
 
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -85,25 +93,17 @@ struct MailAttachment {
     bool embedded = false;        // true: read through the sub-stream (position, flags)
     uint32_t position = 0;        // embedded: where the block starts, for VwDoSpecial
     uint32_t flags = 0;           // embedded: the flags word, for VwDoSpecial
-    uint64_t windowStart = 0;     // embedded: where the stream's window starts in the file
-                                  // (windowStart + position: the block's offset in the file)
-    std::string bytes;            // not embedded: the decoded bytes
-    uint64_t size = 0;            // not embedded: their number, kept when bytes are let go
-    // 7bit, 8bit or binary after an empty line: where its body starts in the
-    // stream (-1 when unknown), and the boundary of the delimiter that ends
-    // it ("" when the stream's end does).  The stream shows no NUL and turns
-    // a lone CR into a line end, so a host that has the file copies such a
-    // body from there (ReadPartBody) rather than taking bytes.
+    // Not embedded: where its body starts in the stream (the position after
+    // the empty line that ends its header block; -1 when unknown), and the
+    // boundaries of the multiparts open around it, innermost first.  The
+    // body runs to the line end before the first delimiter line of any of
+    // them, or to the stream's end.
     int64_t bodyStart = -1;
-    std::string boundary;
+    std::vector<std::string> boundaries;
+    // Not embedded, bodyStart unknown: the part's lines as the stream showed
+    // them (quoted-printable decoded), joined by the file's line end.
+    std::string lines;
 };
-
-// The body of a part as the file holds it: the bytes from start up to the
-// line end before the first delimiter line of boundary ("--boundary", maybe
-// "--" more, then only white space), or up to end when boundary is "" or no
-// delimiter comes.  read(offset, buffer, count) returns the bytes it read.
-std::string ReadPartBody(const std::function<size_t(uint64_t, void *, size_t)> &read, uint64_t start,
-                         uint64_t end, const std::string &boundary);
 
 class MailView : public OutputHandler {
 public:
@@ -154,6 +154,7 @@ private:
         std::string typeName;  // Content-Type's name parameter, decoded
         std::string filename;  // Content-Disposition's filename parameter, decoded
         std::string disposition;
+        bool dispositionSeen = false;  // a Content-Disposition field came
         std::string defaultType = "text/plain";
     };
     struct Multipart {
@@ -175,8 +176,12 @@ private:
     void headerLine(std::string_view line);
     void flushHeader();
     void takeHeader(std::string_view header);
-    void endHeaders();
+    // blankLine: an empty line ended the block, and the read ends at its
+    // break, so the stream's position will tell where the body starts.
+    void endHeaders(bool blankLine);
+    void addBodyAttachment(bool blankLine);
     void bodyLine(std::string_view line);
+    void keepLine(std::string_view line);
     bool delimiter(std::string_view line);
     // The test every line passes before delimiter() looks at the boundaries.
     bool mayBeDelimiter(std::string_view line) const {
@@ -189,6 +194,7 @@ private:
     std::unique_ptr<detail::PartDecoder> detectedDecoder(std::string_view bytes, size_t part);
     void endDetection();
     bool isAttachment() const;
+    bool showsAsText() const;
     std::string partName() const;
     std::string typeOf() const;
 
@@ -243,9 +249,10 @@ private:
 
     BodyKind body_ = BodyKind::Container;
     std::unique_ptr<detail::PartDecoder> decoder_;  // null: the stream's set
-    std::optional<size_t> collecting_;              // the attachment whose lines are kept
-    bool collectedLine_ = false;
-    bool bodyStartWanted_ = false;  // the collected attachment's body starts at the stream's position
+    std::optional<size_t> located_;   // the attachment whose body the current part's lines are
+    bool keepLines_ = false;          // its start is not known: its lines are kept
+    bool keptLine_ = false;           // a line was kept (the next is preceded by a line end)
+    bool bodyStartWanted_ = false;    // its body starts at the stream's position after this read
     std::unique_ptr<PendingBody> pendingBody_;
     // A text part whose charset no one knows: its lines, kept as bytes until
     // detection has read kDetectedBytes of them or the part ends.

@@ -42,6 +42,14 @@ struct MailboxMessage {
 // True when bytes (the start of a file) begin with a separator line.
 bool BeginsLikeMailbox(std::string_view bytes);
 
+// True when the first line of bytes (the start of a file) is a separator
+// line as mailboxes write it: "From ", the sender (no space in it), a
+// space, and a date with its time of day (H:MM or HH:MM), as in "From
+// ann@example.org Mon Jan  1 10:00:00 2024" or Thunderbird's "From - Mon
+// Jan 01 ...".  A file of prose that happens to begin with "From " is no
+// mailbox.
+bool IsMailboxStart(std::string_view bytes);
+
 class MailboxSplitter {
 public:
     static constexpr size_t kPieceSize = 256 * 1024;

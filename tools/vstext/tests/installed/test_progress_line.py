@@ -35,10 +35,12 @@ MAIL = (b"From: Ann <ann@example.org>\n"
         b"\n"
         b"The notes themselves.\n"
         b"--b1--\n")
+STDIN = b"third\n"  # what standard input gives once the first line is drawn
 N = len(MAIL)  # under 1000: shown in bytes
+ALL = N + len(STDIN)
 BEFORE = f"2/3 documents, 1 attachment, 1 failed, {N} of {N} B"  # waiting on standard input
-AFTER = f"3/3 documents, 1 attachment, 1 failed, {N} of {N} B"   # standard input read (its size unknown)
-SUMMARY = f"vstext: 3 documents, 1 attachment, 1 failed, {N} bytes, T s"
+AFTER = f"3/3 documents, 1 attachment, 1 failed, {ALL} of {ALL} B"  # standard input copied and read
+SUMMARY = f"vstext: 3 documents, 1 attachment, 1 failed, {ALL} bytes, T s"
 
 CASES = {
     # case: (columns at the start, then after the first line, $COLUMNS, the lines drawn)
@@ -96,7 +98,7 @@ def test_redraws_in_place_within_the_width(vstext, clean_env, tmp_path, case):
         writer = -1
         # The next redraw is due 200 ms after the last.
         time.sleep(0.25)
-        os.write(feed, b"third\n")
+        os.write(feed, STDIN)
         os.close(feed)
         feed = -1
         assert run.wait(timeout=20) == 1  # the missing file failed

@@ -5,8 +5,9 @@ For every message: the From, Subject and Date that `vstext info --json`
 gives against Python's decoded headers; every attachment Python finds (a
 leaf part with a file name, Content-Disposition: attachment, or a type that
 is not text) against `vstext attachments`, name and bytes, in order; and
-every text part's text (Python's get_content) against `vstext text`, which
-must hold it.
+the text (Python's get_content) of every text part shown inline (a text
+part not marked as an attachment, named or not) against `vstext text`,
+which must hold it.
 
   compare_with_python.py --vstext BIN generated     messages written here by
       Python's own MIME writer: every difference fails
@@ -41,6 +42,12 @@ def is_attachment(part):
             or part.get_content_maintype() != "text")
 
 
+def is_shown_as_text(part):
+    """A text part mail programs show inline: its disposition is inline or
+    absent, whether or not it has a file name."""
+    return part.get_content_maintype() == "text" and part.get_content_disposition() != "attachment"
+
+
 # Header fields decoded and unfolded but not rewritten: Python's address and
 # date classes would reformat From and Date.
 POLICY = email.policy.default.clone(header_factory=email.headerregistry.HeaderRegistry(use_default_map=False))
@@ -71,7 +78,7 @@ def expected_of(parsed):
             except (ValueError, TypeError, IndexError):
                 name = None  # a name Python cannot read
             attachments.append((name, part.get_payload(decode=True) or b""))
-        else:
+        if is_shown_as_text(part):
             try:
                 texts.append(part.get_content())
             except (LookupError, UnicodeError):

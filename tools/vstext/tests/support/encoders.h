@@ -1,29 +1,18 @@
 /*
- * encoders.h - base64, uuencode and quoted-printable writers for building
- * test mails.  They are written from the encodings' definitions, apart from
- * anything the filter has, so an extraction test compares the filter's
- * decoding with an independent encoding.
+ * encoders.h - the test encoders of the host kit's tests (base64,
+ * uuencode, sample bytes), for vstext's tests.
  */
 #ifndef VSTEXT_TESTS_ENCODERS_H
 #define VSTEXT_TESTS_ENCODERS_H
 
-#include <string>
-#include <vector>
+#include "support/mail_encoders.h"
 
 namespace vs_text::cli_test {
 
-// Base64 in lines of 76 characters, each ended by CRLF ("\r\n") or LF.
-std::string Base64Lines(const std::string &bytes, const std::string &lineEnd = "\n");
-
-// The data lines of uuencode (45 bytes a line, '`' for the value 0), without
-// the begin and end lines, each ended by lineEnd.
-std::vector<std::string> UuencodeLines(const std::string &bytes);
-// A whole uuencoded block: "begin 644 NAME", the data lines, "`", "end".
-std::string UuencodeBlock(const std::string &bytes, const std::string &name, const std::string &lineEnd = "\n");
-
-// Bytes 0..255 repeated to the given length, with a twist so that no block
-// of 256 equals the next.
-std::string SampleBytes(size_t length, unsigned seed = 1);
+using vs_text::test::Base64Lines;
+using vs_text::test::SampleBytes;
+using vs_text::test::UuencodeBlock;
+using vs_text::test::UuencodeLines;
 
 }  // namespace vs_text::cli_test
 

@@ -44,13 +44,9 @@ std::vector<char *> Pointers(std::vector<std::string> &strings) {
     return pointers;
 }
 
-}  // namespace
-
-RunResult RunVstext(const std::vector<std::string> &args, const RunOptions &options) {
+RunResult RunProgram(const char *program, std::vector<std::string> argv, const RunOptions &options) {
     TempDir streams;
     WriteFile(streams / "in", options.input);
-    std::vector<std::string> argv{VSTEXT_BINARY};
-    argv.insert(argv.end(), args.begin(), args.end());
     std::vector<std::string> env = ChangedEnvironment(options);
     std::vector<char *> argvp = Pointers(argv), envp = Pointers(env);
 
@@ -61,9 +57,9 @@ RunResult RunVstext(const std::vector<std::string> &args, const RunOptions &opti
     posix_spawn_file_actions_addopen(&actions, 2, (streams / "err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     if (!options.workingDir.empty()) posix_spawn_file_actions_addchdir_np(&actions, options.workingDir.c_str());
     pid_t pid = 0;
-    int rc = posix_spawn(&pid, VSTEXT_BINARY, &actions, nullptr, argvp.data(), envp.data());
+    int rc = posix_spawn(&pid, program, &actions, nullptr, argvp.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
-    if (rc != 0) throw std::runtime_error(std::string("cannot run vstext: ") + std::strerror(rc));
+    if (rc != 0) throw std::runtime_error(std::string("cannot run ") + program + ": " + std::strerror(rc));
     int status = 0;
     struct rusage usage {};
     while (wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) {
@@ -74,6 +70,20 @@ RunResult RunVstext(const std::vector<std::string> &args, const RunOptions &opti
     result.out = ReadFile(streams / "out");
     result.err = ReadFile(streams / "err");
     return result;
+}
+
+}  // namespace
+
+RunResult RunVstext(const std::vector<std::string> &args, const RunOptions &options) {
+    std::vector<std::string> argv{VSTEXT_BINARY};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return RunProgram(VSTEXT_BINARY, std::move(argv), options);
+}
+
+RunResult RunShell(const std::string &script, const RunOptions &options) {
+    RunOptions withVstext = options;
+    withVstext.env["VSTEXT"] = VSTEXT_BINARY;
+    return RunProgram("/bin/sh", {"/bin/sh", "-c", script}, withVstext);
 }
 
 TempDir::TempDir() {

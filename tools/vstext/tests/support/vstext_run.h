@@ -29,6 +29,9 @@ struct RunOptions {
 // Runs the vstext under test with these arguments.
 RunResult RunVstext(const std::vector<std::string> &args, const RunOptions &options = {});
 
+// Runs a /bin/sh script, in which $VSTEXT is the vstext under test.
+RunResult RunShell(const std::string &script, const RunOptions &options = {});
+
 // A fresh folder under the system's temporary folder, removed with all its
 // contents at the end of its scope.
 class TempDir {

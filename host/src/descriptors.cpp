@@ -1,0 +1,98 @@
+/*
+ * descriptors.cpp - the read, write and spool loops on descriptors, and the
+ * unnamed temporary file.
+ */
+#include "vs_text/hostkit/descriptors.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+namespace vs_text::hostkit {
+
+std::string ErrorText(int error) { return std::strerror(error); }
+
+ssize_t PreadFully(int fd, void *buffer, size_t count, uint64_t offset) {
+    size_t done = 0;
+    while (done < count) {
+        ssize_t n = ::pread(fd, static_cast<char *>(buffer) + done, count - done,
+                            static_cast<off_t>(offset + done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return done > 0 ? static_cast<ssize_t>(done) : -1;
+        if (n == 0) break;
+        done += static_cast<size_t>(n);
+    }
+    return static_cast<ssize_t>(done);
+}
+
+bool WriteFully(int fd, const char *data, size_t count) {
+    iovec piece{const_cast<char *>(data), count};
+    return WritevFully(fd, &piece, 1);
+}
+
+bool WritevFully(int fd, iovec *pieces, size_t count, WritevFn writev) {
+    size_t at = 0;
+    while (at < count && pieces[at].iov_len == 0) ++at;
+    while (at < count) {
+        const int now = static_cast<int>(std::min(kWritevPieces, count - at));
+        const ssize_t n = writev(fd, pieces + at, now);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            if (n == 0) errno = EIO;
+            return false;
+        }
+        // Past the pieces written whole; one written in part goes on from
+        // where it stopped.
+        size_t done = static_cast<size_t>(n);
+        while (at < count && done >= pieces[at].iov_len) done -= pieces[at++].iov_len;
+        if (done > 0) {
+            pieces[at].iov_base = static_cast<char *>(pieces[at].iov_base) + done;
+            pieces[at].iov_len -= done;
+        }
+        while (at < count && pieces[at].iov_len == 0) ++at;
+    }
+    return true;
+}
+
+int OpenUnnamedFile() {
+    const char *dir = std::getenv("TMPDIR");
+    std::string folder = dir && *dir ? dir : "/tmp";
+    int fd = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_EXCL | O_CLOEXEC, 0600);
+    if (fd >= 0 || (errno != EOPNOTSUPP && errno != EISDIR && errno != ENOENT)) return fd;
+    // A file system without O_TMPFILE: a named file, unlinked at once.
+    std::string pattern = folder + "/vs_text-XXXXXX";
+    fd = ::mkostemp(pattern.data(), O_CLOEXEC);
+    if (fd >= 0) ::unlink(pattern.c_str());
+    return fd;
+}
+
+int SpoolToUnnamedFile(int source, const std::string &displayName, uint64_t maxSize, const std::string &tooLarge) {
+    int fd = OpenUnnamedFile();
+    if (fd < 0) throw FileError(displayName, errno, "cannot create a temporary file: " + ErrorText(errno));
+    constexpr size_t kChunk = 1 << 20;
+    std::unique_ptr<char[]> chunk(new char[kChunk]);
+    uint64_t total = 0;
+    for (;;) {
+        ssize_t n = ::read(source, chunk.get(), kChunk);
+        if (n < 0 && errno == EINTR) continue;
+        int error = errno;
+        if (n < 0 || (n > 0 && !WriteFully(fd, chunk.get(), static_cast<size_t>(n)))) {
+            if (n > 0) error = errno;
+            ::close(fd);
+            throw FileError(displayName, error, ErrorText(error));
+        }
+        if (n == 0) return fd;
+        total += static_cast<uint64_t>(n);
+        if (total > maxSize) {
+            ::close(fd);
+            throw FileError(displayName, EFBIG, tooLarge);
+        }
+    }
+}
+
+}  // namespace vs_text::hostkit

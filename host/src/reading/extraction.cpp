@@ -1,0 +1,224 @@
+/*
+ * extraction.cpp - reading one document into its records: the reading
+ * route for the text (into the text spool or a text file) under the
+ * limits, each attachment's bytes read once through its source, and text
+ * attachments read as documents of their own.
+ */
+#include "vs_text/reading/extraction.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <utility>
+
+#include "vs_text/hostkit/descriptors.h"
+#include "vs_text/reading/error.h"
+#include "vs_text/reading/sha256.h"
+
+namespace vs_text::reading {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using vs_text::hostkit::FilterLibrary;
+
+constexpr size_t kPieceSize = 64 * 1024;
+// How far into an attachment we look for a NUL byte before taking it as text.
+constexpr size_t kTextSniffSize = 8 * 1024;
+
+// An entry of an output folder that is removed at the end of its scope
+// unless it was kept: no half-written file is left behind a failure.
+struct PendingEntry {
+    SharedFolder *folder = nullptr;
+    std::string name;
+    ~PendingEntry() {
+        if (folder && !name.empty()) folder->remove(name);
+    }
+    void hold(SharedFolder *in, const std::string &entry) {
+        folder = in;
+        name = entry;
+    }
+    void keep() { name.clear(); }
+};
+
+// A file descriptor closed at the end of its scope.
+struct Descriptor {
+    int fd = -1;
+    ~Descriptor() {
+        if (fd >= 0) ::close(fd);
+    }
+};
+
+std::string ErrnoText() { return std::strerror(errno); }
+
+// The first 16 hex digits of the SHA-256 of a document id: a stable name
+// for the files a document leaves in the output folders.
+std::string IdTag(const std::string &id) { return Sha256Hex(id).substr(0, 16); }
+
+bool HasTextExtension(const std::string &name) {
+    static const char *const kExtensions[] = {".txt", ".text", ".eml", ".log", ".csv", ".md", ".asc", ".nws"};
+    std::string lower = name;
+    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+    for (const char *extension : kExtensions) {
+        size_t n = std::strlen(extension);
+        if (lower.size() > n && lower.compare(lower.size() - n, n, extension) == 0) return true;
+    }
+    return false;
+}
+
+// A TextSink writing the UTF-8 text as it is into a file of --text-dir.
+class TextFileSink final : public vs_text::hostkit::TextSink {
+public:
+    explicit TextFileSink(int fd) : fd_(fd) {}
+    bool write(std::string_view utf8) override { return vs_text::hostkit::WriteFully(fd_, utf8.data(), utf8.size()); }
+
+private:
+    int fd_;
+};
+
+class Extraction {
+public:
+    Extraction(const FilterLibrary &library, const ExtractSettings &settings)
+        : settings_(settings), reader_(library, settings) {}
+
+    // Reads an opened document into record; appends the records of its text
+    // attachments to out.  Throws ReadingError and the host kit's errors.
+    void read(OpenDocument &document, DocumentRecord &record, std::vector<DocumentRecord> &out) {
+        const auto started = Clock::now();
+        Descriptor textFile;
+        PendingEntry textEntry;
+        std::unique_ptr<vs_text::hostkit::TextSink> sink;
+        if (settings_.textFolder) {
+            std::string name = IdTag(record.id) + ".txt";
+            textFile.fd = settings_.textFolder->create(name).fd;
+            textEntry.hold(settings_.textFolder, name);
+            record.textFile = settings_.textFolder->pathOf(name);
+            sink = std::make_unique<TextFileSink>(textFile.fd);
+        } else {
+            record.text = std::make_unique<TextSpool>(record.range ? record.range->second - record.range->first : 0);
+        }
+        vs_text::hostkit::TextSink *target = sink ? sink.get() : record.text.get();
+        bool written = reader_.read(document, record, target);
+        if (record.text) record.text->finish();
+        if (!written || (textFile.fd >= 0 && ::close(std::exchange(textFile.fd, -1)) != 0)) {
+            std::string where = settings_.textFolder ? Quote(record.textFile) : std::string("a temporary file");
+            throw ReadingError("cannot write the text to " + where + ": " + ErrnoText(), record.textFile, errno);
+        }
+        textEntry.keep();
+        const bool timed = settings_.timeout.count() > 0;
+        for (AttachmentEntry &attachment : record.attachments) {
+            if (timed && Clock::now() >= started + settings_.timeout) {
+                record.limit = "timeout";
+                break;
+            }
+            take(document, attachment, record, out);
+        }
+    }
+
+    static void Fail(DocumentRecord &record, const std::string &stage, const std::string &message) {
+        record.text.reset();
+        record.textFile.clear();
+        record.attachments.clear();
+        record.error = RecordError{stage, message};
+    }
+
+private:
+    // Reads one attachment's bytes: digest and size always, the file in the
+    // attachment folder when there is one, a child document when it is text.
+    void take(OpenDocument &document, AttachmentEntry &facts, DocumentRecord &record, std::vector<DocumentRecord> &out) {
+        const unsigned index = facts.index;
+        bool maybeText = record.depth < settings_.depth && HasTextExtension(facts.name);
+        Descriptor scratch, saved;
+        PendingEntry entry;
+        try {
+            if (maybeText && (scratch.fd = vs_text::hostkit::OpenUnnamedFile()) < 0)
+                throw ReadingError("cannot make a temporary file: " + ErrnoText(), "", errno);
+            if (settings_.attachmentFolder) {
+                std::string name = IdTag(record.id + "!" + std::to_string(index)) + "-" +
+                                   SafeAttachmentName(facts.name, index);
+                saved.fd = settings_.attachmentFolder->create(name).fd;
+                entry.hold(settings_.attachmentFolder, name);
+                facts.written = settings_.attachmentFolder->pathOf(name);
+            }
+            Sha256 digest;
+            bool sawNul = false;
+            facts.size = 0;
+            std::unique_ptr<AttachmentReader> bytes = document.openAttachment(facts);
+            std::vector<char> piece(kPieceSize);
+            for (size_t n; (n = bytes->read(piece.data(), piece.size())) != 0;) {
+                const char *data = piece.data();
+                digest.update(data, n);
+                if (facts.size < kTextSniffSize)
+                    sawNul = sawNul || std::memchr(data, 0, std::min<uint64_t>(n, kTextSniffSize - facts.size));
+                facts.size += n;
+                if (saved.fd >= 0 && !vs_text::hostkit::WriteFully(saved.fd, data, n))
+                    throw ReadingError("cannot write " + Quote(facts.written) + ": " + ErrnoText(), facts.written, errno);
+                if (scratch.fd >= 0 && !vs_text::hostkit::WriteFully(scratch.fd, data, n))
+                    throw ReadingError("cannot write a temporary file: " + ErrnoText(), "", errno);
+            }
+            if (saved.fd >= 0 && ::close(std::exchange(saved.fd, -1)) != 0)
+                throw ReadingError("cannot write " + Quote(facts.written) + ": " + ErrnoText(), facts.written, errno);
+            facts.sha256 = digest.hexDigest();
+            entry.keep();
+            maybeText = maybeText && !sawNul;
+        } catch (const std::exception &e) {
+            facts.written.clear();
+            facts.sha256.clear();
+            facts.error = e.what();
+            maybeText = false;
+        }
+        if (maybeText) readChild(scratch.fd, facts, record, out);
+    }
+
+    void readChild(int fd, const AttachmentEntry &facts, const DocumentRecord &parent, std::vector<DocumentRecord> &out) {
+        DocumentRecord child;
+        child.id = parent.id + "!" + std::to_string(facts.index);
+        child.path = parent.path;
+        child.parent = parent.id;
+        child.name = facts.name;
+        child.depth = parent.depth + 1;
+        std::vector<DocumentRecord> grandchildren;
+        try {
+            if (::lseek(fd, 0, SEEK_SET) != 0) throw ReadingError("cannot read a temporary file: " + ErrnoText());
+            std::unique_ptr<OpenDocument> document =
+                reader_.open(OpenedCopy(vs_text::hostkit::LargeFile::FromDescriptor(fd, facts.name), facts.name), child);
+            read(*document, child, grandchildren);
+        } catch (const std::exception &e) {
+            Fail(child, "read", "attachment " + std::to_string(facts.index) + " of " + Quote(parent.path) + ": " +
+                                    e.what());
+        }
+        out.push_back(std::move(child));
+        for (DocumentRecord &g : grandchildren) out.push_back(std::move(g));
+    }
+
+    const ExtractSettings &settings_;
+    DocumentReader reader_;
+};
+
+}  // namespace
+
+std::vector<DocumentRecord> ExtractDocument(const FilterLibrary &library, const DocumentSource &source,
+                                            const ExtractSettings &settings) {
+    std::vector<DocumentRecord> records(1);
+    DocumentRecord &record = records[0];
+    StartRecord(record, source);
+    std::vector<DocumentRecord> children;
+    std::string stage = "open";
+    try {
+        Extraction extraction(library, settings);
+        std::unique_ptr<OpenDocument> document = DocumentReader(library, settings).open(source, record);
+        stage = "read";
+        extraction.read(*document, record, children);
+    } catch (const std::exception &e) {
+        Extraction::Fail(record, stage, FailureText(stage, source, e));
+        children.clear();
+    }
+    for (DocumentRecord &child : children) records.push_back(std::move(child));
+    return records;
+}
+
+}  // namespace vs_text::reading

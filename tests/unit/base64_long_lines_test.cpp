@@ -37,7 +37,7 @@ struct LongCase {
     std::vector<size_t> lengths;
     std::string lineEnd = "\n";
     bool padded = true;
-    std::string beforeDelimiter{};  // lines between the data and the delimiter
+    std::string beforeDelimiter = "";  // lines between the data and the delimiter
 };
 
 std::string Mail(const LongCase &c, const std::string &data) {

@@ -129,7 +129,7 @@ void AddCommonOptions(CLI::App &command, CommonOptions &options) {
                        "read the bytes in this single-byte character set (any ICU name or alias, such as "
                        "ISO-8859-7 or cp1254), the filter reading them as an 8-bit type (default: ANSI 8 bit)")
         ->type_name("NAME")
-        ->check(CLI::Validator(vs_text::reading::CharSetOptionError, "NAME"));
+        ->check(CLI::Validator(vs_text::reading::CharSetOptionError, ""));
     command.add_option("--chunk", options.chunk,
                        "end each read after N breaks and resume from a saved copy of the save area "
                        "(for testing hosts; default 0: the whole file in one read)")

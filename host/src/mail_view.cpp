@@ -663,7 +663,9 @@ void MailView::onMarker() {
         if (attachment) {
             MailAttachment found;
             found.index = static_cast<unsigned>(attachments_.size() + 1);
-            found.name = partName().empty() ? markerName_ : partName();
+            // The part's own headers name it or leave it unnamed: the
+            // filter's marker may still carry the name of an earlier part.
+            found.name = partName();
             found.encoding = "base64";
             found.contentType = typeOf();
             found.embedded = true;

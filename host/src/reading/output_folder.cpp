@@ -115,7 +115,8 @@ std::string NumberedName(const std::string &name, unsigned number) {
     std::string suffix = "-" + std::to_string(number);
     size_t dot = ExtensionStart(name);
     std::string extension = name.substr(dot);
-    if (extension.size() > kMaxExtensionBytes) {  // no extension to keep: the number goes last
+    if (name.size() + suffix.size() <= kMaxNameBytes) return name.substr(0, dot) + suffix + extension;
+    if (extension.size() > kMaxExtensionBytes) {  // too long to keep apart: the number goes last
         dot = name.size();
         extension.clear();
     }

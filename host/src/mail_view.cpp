@@ -468,6 +468,15 @@ void MailView::addBodyAttachment(bool blankLine) {
 
 std::string MailView::partName() const { return part_.filename.empty() ? part_.typeName : part_.filename; }
 
+// The marker's name, when this part gave it: the filter reads a name from
+// header lines our headers do not take (a name= wrapped onto a line of its
+// own), but keeps an earlier part's name for a part that has none.
+std::string MailView::markerNameOfPart() const {
+    for (const MailAttachment &earlier : attachments_)
+        if (earlier.name == markerName_) return "";
+    return markerName_;
+}
+
 void MailView::endHeaders(bool blankLine) {
     const bool ownHeaders = messageHeaders_;
     messageHeaders_ = false;
@@ -663,7 +672,7 @@ void MailView::onMarker() {
         if (attachment) {
             MailAttachment found;
             found.index = static_cast<unsigned>(attachments_.size() + 1);
-            found.name = partName().empty() ? markerName_ : partName();
+            found.name = partName().empty() ? markerNameOfPart() : partName();
             found.encoding = "base64";
             found.contentType = typeOf();
             found.embedded = true;

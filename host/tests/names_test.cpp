@@ -24,7 +24,7 @@ TEST(SafeAttachmentName, KeepsOnlyAPlainBaseName) {
     } cases[] = {
         {"report.pdf", "report.pdf"},   {"../../x", "x"},          {"/etc/passwd", "passwd"},
         {"a/b", "b"},                   {"C:\\mail\\photo.jpg", "photo.jpg"},
-        {"dir/", "attachment-3"},       {"", "attachment-3"},       {".", "attachment-3"},
+        {"dir/", "attachment-3"},       {"", "part-3"},       {".", "attachment-3"},
         {"..", "attachment-3"},         {"x/..", "attachment-3"},   {"tab\there", "attachment-3"},
         {"bell\a", "attachment-3"},     {"del\x7F", "attachment-3"}, {".profile", ".profile"},
         {"-rf", "-rf"},                 {"naïve.txt", "naïve.txt"},
@@ -33,11 +33,46 @@ TEST(SafeAttachmentName, KeepsOnlyAPlainBaseName) {
     EXPECT_EQ(SafeAttachmentName(std::string("nul\0x", 5), 7), "attachment-7");
 }
 
+TEST(SafeAttachmentName, NamesAnUnnamedPartAfterItsNumberAndType) {
+    struct Case {
+        const char *type;
+        const char *saved;
+    } cases[] = {
+        {"application/pdf", "part-4.pdf"}, {"IMAGE/JPEG; name=x", "part-4.jpg"},
+        {"application/x-unheard-of", "part-4"}, {"", "part-4"},
+    };
+    for (const Case &c : cases) EXPECT_EQ(SafeAttachmentName("", 4, c.type), c.saved) << c.type;
+    EXPECT_EQ(SafeAttachmentName("dir/", 4, "application/pdf"), "attachment-4") << "a name, though not a plain one";
+}
+
+// A name longer than a folder entry may be keeps its extension, and its
+// stem ends on a whole UTF-8 character.
+TEST(SafeAttachmentName, ShortensALongNameKeepingItsExtension) {
+    auto repeat = [](const std::string &piece, int times) {
+        std::string out;
+        for (int i = 0; i < times; ++i) out += piece;
+        return out;
+    };
+    const std::string ae = "\xC3\xA4";  // two bytes: a cut after 251 bytes falls inside one
+    struct Case {
+        std::string name, saved;
+    } cases[] = {
+        {std::string(300, 'a') + ".pdf", std::string(251, 'a') + ".pdf"},
+        {"xx" + repeat(ae, 150) + ".txt", "xx" + repeat(ae, 124) + ".txt"},
+        {std::string(300, 'b'), std::string(255, 'b')},
+        {std::string(280, 'c') + "." + std::string(20, 'd'), std::string(255, 'c')},
+        {std::string(255, 'e'), std::string(255, 'e')},
+    };
+    for (const Case &c : cases) EXPECT_EQ(SafeAttachmentName(c.name, 1), c.saved) << c.name.size();
+}
+
 TEST(NumberedName, PutsTheNumberBeforeTheExtension) {
     EXPECT_EQ(NumberedName("photo.jpg", 2), "photo-2.jpg");
     EXPECT_EQ(NumberedName("archive.tar.gz", 3), "archive.tar-3.gz");
     EXPECT_EQ(NumberedName("README", 2), "README-2");
     EXPECT_EQ(NumberedName(".profile", 2), ".profile-2");
+    EXPECT_EQ(NumberedName(std::string(251, 'a') + ".pdf", 12), std::string(248, 'a') + "-12.pdf")
+        << "a name at the limit stays within it";
 }
 
 TEST(Quote, EscapesWhatCouldActOnATerminal) {

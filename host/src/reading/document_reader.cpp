@@ -324,7 +324,6 @@ std::unique_ptr<OpenDocument> DocumentReader::open(const DocumentSource &source,
     }
     // A message of a mailbox: a window over its range, read as mail unless
     // a type was given.
-    record.range = {source.start, source.start + source.length};
     auto parts = std::make_unique<OpenDocument::Parts>();
     parts->library = &library_;
     record.type = settings_.type.automatic ? GivenType(VW_TYPE_TEXT_MAIL, "auto: a message of a mailbox", library_)
@@ -341,6 +340,7 @@ std::unique_ptr<OpenDocument> DocumentReader::open(const DocumentSource &source,
         length = settings_.maxSize;
         record.limit = "max-size";
     }
+    record.range = {source.start, source.start + length};  // what is read
     if (length > FileWindow::kMaxLength)
         throw ReadingError("cannot read message " + std::to_string(source.number) + " of " + Quote(file->name()) +
                                " (at byte " + std::to_string(source.offset) + "): too large, " +
@@ -390,6 +390,7 @@ std::unique_ptr<OpenDocument> DocumentReader::open(OpenedInput input, DocumentRe
     if (settings_.maxSize != 0 && length > settings_.maxSize) {
         record.limit = "max-size";
         length = settings_.maxSize;
+        record.range = {0, length};  // what is read
         if (parts->shape != InputShape::PlainInPieces) {
             parts->window = std::make_unique<FileWindow>(whole, 0, length);
             parts->io = parts->window->io();

@@ -59,6 +59,15 @@ std::string ErrnoText() { return std::strerror(errno); }
 // for the files a document leaves in the output folders.
 std::string IdTag(const std::string &id) { return Sha256Hex(id).substr(0, 16); }
 
+// The extension of an attachment's stored file, in lower case: that of its
+// safe name (for an unnamed part, that of its content type).
+std::string StoreExtension(const AttachmentEntry &facts) {
+    std::string extension = ExtensionOf(SafeAttachmentName(facts.name, facts.index, facts.contentType));
+    std::transform(extension.begin(), extension.end(), extension.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return extension;
+}
+
 bool HasTextExtension(const std::string &name) {
     static const char *const kExtensions[] = {".txt", ".text", ".eml", ".log", ".csv", ".md", ".asc", ".nws"};
     std::string lower = name;
@@ -137,12 +146,16 @@ private:
         try {
             if (maybeText && (scratch.fd = vs_text::hostkit::OpenUnnamedFile()) < 0)
                 throw ReadingError("cannot make a temporary file: " + ErrnoText(), "", errno);
+            // The bytes go to a partial file first: the name of the stored
+            // file is known once their digest is.
+            std::string partial;
             if (settings_.attachmentFolder) {
-                std::string name = IdTag(record.id + "!" + std::to_string(index)) + "-" +
-                                   SafeAttachmentName(facts.name, index);
-                saved.fd = settings_.attachmentFolder->create(name).fd;
-                entry.hold(settings_.attachmentFolder, name);
-                facts.written = settings_.attachmentFolder->pathOf(name);
+                OutputFolder::NewFile file =
+                    settings_.attachmentFolder->create(".partial-" + IdTag(record.id + "!" + std::to_string(index)));
+                saved.fd = file.fd;
+                partial = file.name;
+                entry.hold(settings_.attachmentFolder, partial);
+                facts.written = settings_.attachmentFolder->pathOf(partial);
             }
             Sha256 digest;
             bool sawNul = false;
@@ -163,6 +176,7 @@ private:
             if (saved.fd >= 0 && ::close(std::exchange(saved.fd, -1)) != 0)
                 throw ReadingError("cannot write " + Quote(facts.written) + ": " + ErrnoText(), facts.written, errno);
             facts.sha256 = digest.hexDigest();
+            if (settings_.attachmentFolder) facts.written = store(partial, facts);
             entry.keep();
             maybeText = maybeText && !sawNul;
         } catch (const std::exception &e) {
@@ -172,6 +186,22 @@ private:
             maybeText = false;
         }
         if (maybeText) readChild(scratch.fd, facts, record, out);
+    }
+
+    // Stores the partial file under the name of its content, the digest and
+    // the extension of the attachment's name or type, unless a file of that
+    // name is there already (the same bytes, stored by another document or
+    // an earlier run), which is kept as it is.  Returns the stored file.
+    std::string store(const std::string &partial, const AttachmentEntry &facts) {
+        SharedFolder &folder = *settings_.attachmentFolder;
+        std::string extension = StoreExtension(facts);
+        std::string name = facts.sha256 + extension;
+        int error = folder.store(partial, name);
+        if (error == EEXIST) folder.remove(partial);
+        else if (error != 0)
+            throw ReadingError("cannot write " + Quote(folder.pathOf(name)) + ": " + std::strerror(error),
+                               folder.pathOf(name), error);
+        return folder.pathOf(name);
     }
 
     void readChild(int fd, const AttachmentEntry &facts, const DocumentRecord &parent, std::vector<DocumentRecord> &out) {

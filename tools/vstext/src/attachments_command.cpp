@@ -4,7 +4,8 @@
  * into the output folder, one line per file written on standard output.
  *
  * Each document is read to its end first; then each of its attachments is
- * read in turn.  A name that had to be changed is said on standard error;
+ * read in turn.  A name that had to be changed (a path, a control
+ * character, more bytes than a file name may have) is said on standard error;
  * an attachment that cannot be written is reported and the others are
  * still written (exit code 1).
  */
@@ -47,8 +48,10 @@ void Copy(vs_text::reading::AttachmentReader &from, int fd, const std::string &t
 
 // Writes one attachment; index numbers it in the whole input.
 void Extract(OpenDocument &document, const AttachmentEntry &attachment, unsigned index, OutputFolder &folder) {
-    std::string name = vs_text::reading::SafeAttachmentName(attachment.name, index);
-    if (name != attachment.name)
+    // An unnamed part is named after its number and type quietly; a name
+    // that had to be changed is said.
+    std::string name = vs_text::reading::SafeAttachmentName(attachment.name, index, attachment.contentType);
+    if (!attachment.name.empty() && name != attachment.name)
         ReportError("attachment " + std::to_string(index) + ": name " + Quote(attachment.name) +
                     " is not a plain file name; saved as " + Quote(name));
     std::unique_ptr<vs_text::reading::AttachmentReader> bytes;
@@ -57,7 +60,8 @@ void Extract(OpenDocument &document, const AttachmentEntry &attachment, unsigned
     } catch (const DocumentError &e) {
         throw CommandError("attachment " + std::to_string(index) + ": " + e.what());
     }
-    OutputFolder::NewFile file = folder.create(name);
+    OutputFolder::NewFile file =
+        folder.create(name, "attachment-" + std::to_string(index) + vs_text::reading::ExtensionOf(name));
     std::string target = folder.pathOf(file.name);
     auto abandon = [&] {
         if (file.fd >= 0) ::close(file.fd);

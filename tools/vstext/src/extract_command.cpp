@@ -183,6 +183,28 @@ private:
     std::thread thread_;
 };
 
+// The failures a run says on standard error besides its records: the first
+// kShown in full, then how many more.  Filled by the hand-over turn, which
+// one thread holds at a time, and said once the progress line is gone.
+class FailureNotes {
+public:
+    void add(const DocumentRecord &record) {
+        if (shown_.size() < kShown) shown_.push_back(record.error->message);
+        else ++more_;
+    }
+    void say(const std::string &output) const {
+        for (const std::string &message : shown_) ReportError(message);
+        if (more_ > 0)
+            ReportError("and " + std::to_string(more_) + " more failed (their records in " +
+                        (output.empty() ? std::string("standard output") : Quote(output)) + " say why)");
+    }
+
+private:
+    static constexpr size_t kShown = 20;
+    std::vector<std::string> shown_;
+    uint64_t more_ = 0;
+};
+
 // Every document allocates and frees its buffers and text (up to a few MB)
 // on some worker thread.  glibc by default serves the larger ones with mmap
 // and gives freed memory back to the system early; with many threads that
@@ -223,6 +245,10 @@ int RunExtract(const ExtractOptions &options) {
             for (const std::string &input : options.inputs)
                 if (input != "-" && Identity(input) && Identity(input) == Identity(options.output))
                     throw CommandError("cannot write " + Quote(options.output) + ": it is also an input file");
+            size_t slash = options.output.find_last_of('/');
+            if (slash != std::string::npos && slash != 0)
+                if (int error = vs_text::reading::MakeFolders(options.output.substr(0, slash)))
+                    throw CommandError("cannot write " + Quote(options.output) + ": " + std::strerror(error));
             fd = ::open(options.output.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | mode, 0666);
             if (fd < 0) throw CommandError("cannot write " + Quote(options.output) + ": " + std::strerror(errno));
         }
@@ -248,9 +274,11 @@ int RunExtract(const ExtractOptions &options) {
         hooks.prepare = [](std::vector<DocumentRecord> &records) {
             for (DocumentRecord &r : records) vs_text::reading::PrepareRecordJson(r);
         };
-        hooks.consume = [&writer, flushEach, pieces = std::vector<std::string_view>()](
+        FailureNotes failures;
+        hooks.consume = [&writer, &failures, flushEach, pieces = std::vector<std::string_view>()](
                             std::vector<DocumentRecord> &records) mutable {
             for (const DocumentRecord &r : records) {
+                if (r.error) failures.add(r);
                 pieces.clear();
                 if (vs_text::reading::PreparedJsonPieces(r, pieces)) {
                     for (std::string_view piece : pieces)
@@ -278,6 +306,8 @@ int RunExtract(const ExtractOptions &options) {
         totals.reset();
         CloseOutput(writer);
         double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+        progress.clear();
+        failures.say(options.output);
         progress.finish(counts, lister.skippedLinks(), seconds);
         if (!listingFailure.empty()) throw CommandError(listingFailure);
         return counts.failed > 0 ? kExitFailure : kExitOk;

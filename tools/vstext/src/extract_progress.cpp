@@ -162,6 +162,12 @@ void ExtractProgress::update(const RunCounts &counts) {
     vs_text::hostkit::WriteFully(fd_, redraw.data(), redraw.size());
 }
 
+void ExtractProgress::clear() {
+    if (drawn_.empty()) return;
+    vs_text::hostkit::WriteFully(fd_, "\r\033[K", 4);
+    drawn_.clear();
+}
+
 void ExtractProgress::finish(const RunCounts &counts, uint64_t skippedLinks, double seconds) {
     std::string out = (drawn_.empty() ? "" : "\r\033[K") + Summary(counts, skippedLinks, seconds);
     vs_text::hostkit::WriteFully(fd_, out.data(), out.size());

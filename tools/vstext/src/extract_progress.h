@@ -40,6 +40,8 @@ public:
     void setTotals(uint64_t documents, uint64_t bytes);
     // Redraws the line when shown, due and changed.
     void update(const RunCounts &counts);
+    // Clears the line, so that other messages can follow; the next update draws it again.
+    void clear();
     // Clears the line and writes the summary.
     void finish(const RunCounts &counts, uint64_t skippedLinks, double seconds);
 

@@ -153,7 +153,9 @@ void AddExtractOptions(CLI::App &command, ExtractOptions &options) {
         ->type_name("FILE");
     command.add_option("--text-dir", options.textDir, "write each text into a file in DIR; records give its path")
         ->type_name("DIR");
-    command.add_option("--attachments", options.attachmentDir, "write the attachments into DIR")->type_name("DIR");
+    command.add_option("--attachments", options.attachmentDir,
+                       "write each attachment into DIR once, named by its SHA-256 and extension")
+        ->type_name("DIR");
     AddJobsOption(command, options.jobs, "worker threads");
     command.add_option("--max-size", options.maxSize,
                        "read at most SIZE bytes of each document (K, M, G: 1024, 1024^2, 1024^3 bytes)")

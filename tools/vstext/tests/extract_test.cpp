@@ -72,8 +72,8 @@ TEST(ExtractWalk, FolderTreeInNameOrderWithLinksSkippedAndFifosReported) {
     EXPECT_EQ(r.out, PlainRecord("t/a.txt", 3, "ay\\n") + PlainRecord("t/b.txt", 4, "bee\\n") +
                          ErrorRecord("t/pipe", "open", "cannot read 't/pipe': not a regular file") +
                          PlainRecord("t/sub/c.txt", 9, "sea\\tside\\n") + PlainRecord("t/z.txt", 0, ""));
-    EXPECT_EQ(Summary(r.err),
-              "vstext: 5 documents, 0 attachments, 1 failed, 16 bytes, T s, 2 symbolic links not followed\n");
+    EXPECT_EQ(Summary(r.err), "vstext: cannot read 't/pipe': not a regular file\n"
+                              "vstext: 5 documents, 0 attachments, 1 failed, 16 bytes, T s, 2 symbolic links not followed\n");
 
     // With --follow the links are documents too; a link back up is a loop.
     ASSERT_EQ(::symlink("..", (dir / "t/sub/up").c_str()), 0);
@@ -283,8 +283,7 @@ TEST(ExtractAttachments, DigestsFilesAndTextAttachmentsToADepth) {
         ASSERT_EQ(lines.size(), c.ids.size()) << c.depth;
         for (size_t i = 0; i < lines.size(); ++i)
             EXPECT_EQ(lines[i].substr(0, 8 + c.ids[i].size()), "{\"id\":\"" + c.ids[i] + "\"") << c.depth;
-        std::string binFile = "att/" + vs_text::reading::Sha256Hex("m.eml!1").substr(0, 16) + "-data.bin";
-        std::string outerFile = "att/" + vs_text::reading::Sha256Hex("m.eml!2").substr(0, 16) + "-notes.txt";
+        std::string binFile = "att/" + binSha + ".bin", outerFile = "att/" + outerSha + ".txt";
         EXPECT_NE(lines[0].find("\"attachments\":[{\"index\":1,\"name\":\"data.bin\",\"encoding\":\"base64\",\"size\":1000,"
                                 "\"sha256\":\"" + binSha + "\",\"written\":\"" + binFile + "\"},{\"index\":2,\"name\":"
                                 "\"notes.txt\",\"encoding\":\"base64\",\"size\":" + std::to_string(mail.outer.size()) +
@@ -343,7 +342,7 @@ TEST(ExtractLimits, MaxSizeAndTimeoutCutADocumentShortAndSaySo) {
     WriteFile(dir / "small", "0123456789\n");
     RunResult r = RunVstext({"extract", "-t", "4004", "--max-size", "4", "small"}, In(dir));
     EXPECT_EQ(r.exitCode, 0);
-    EXPECT_EQ(r.out, PlainRecord("small", 11, "0123", "\"max-size\""));
+    EXPECT_EQ(r.out, PlainRecord("small", 4, "0123", "\"max-size\"")) << "the range is what was read";
     EXPECT_EQ(Summary(r.err), "vstext: 1 document, 0 attachments, 0 failed, 11 bytes, T s, 1 cut short by a limit\n");
 
     std::string line(99, 'x');

@@ -280,7 +280,7 @@ std::vector<WildCase> Structures() {
          head + "Content-Type: multipart/mixed; boundary=\"BOUNDARY_\"\n\n--BOUNDARY\nHi there,\n\nthe fish.\n",
          head + "Content-Type: multipart/mixed; boundary=\"BOUNDARY_\"\n\n--BOUNDARY\nHi there,\n\nthe fish.\n"
                 "[attachment]\n",
-         {{"attachment-1", "--BOUNDARY\nHi there,\n\nthe fish.\n"}}},
+         {{"part-1", "--BOUNDARY\nHi there,\n\nthe fish.\n"}}},
         {"a multipart with only its closing delimiter",
          head + "Content-Type: multipart/mixed; boundary=AAA\n\n--AAA\n\nStuff\n--AAA\n"
                 "Content-Type: message/rfc822\n\nFrom: b@example.org\nContent-Type: multipart/mixed; boundary=BBB\n\n"
@@ -288,9 +288,9 @@ std::vector<WildCase> Structures() {
          head + "Content-Type: multipart/mixed; boundary=AAA\n\n--AAA\n\nStuff\n--AAA\n"
                 "Content-Type: message/rfc822\n\nFrom: b@example.org\nContent-Type: multipart/mixed; boundary=BBB\n\n"
                 "--BBB--\n[attachment]\n--AAA--\n",
-         {{"attachment-1", ""}}},
+         {{"part-1", ""}}},
         {"a multipart of headers only", head + "Content-Type: multipart/mixed; boundary=CCC\n",
-         head + "Content-Type: multipart/mixed; boundary=CCC\n[attachment]\n", {{"attachment-1", ""}}},
+         head + "Content-Type: multipart/mixed; boundary=CCC\n[attachment]\n", {{"part-1", ""}}},
         {"an external body's headers",
          head + "Content-Type: multipart/mixed; boundary=XX\n\n--XX\n"
                 "Content-Type: message/external-body; access-type=mail-server; name=\"d.txt\"\n\n"

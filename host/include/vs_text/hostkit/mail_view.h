@@ -196,6 +196,7 @@ private:
     bool isAttachment() const;
     bool showsAsText() const;
     std::string partName() const;
+    std::string markerNameOfPart() const;
     std::string typeOf() const;
 
     std::unique_ptr<detail::PartDecoder> decoderFor(const std::string &label) const;

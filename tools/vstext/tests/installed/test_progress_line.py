@@ -116,7 +116,8 @@ def test_redraws_in_place_within_the_width(vstext, clean_env, tmp_path, case):
     if float(seconds.group(1)) >= 1:
         pytest.skip(f"the run took {seconds.group(1)} s: past a second the rates join the line")
     newline = "\r\n" if start_columns else "\n"  # a terminal ends lines with CR LF
-    expected = "".join(f"\r{line}\033[K" for line in lines) + "\r\033[K" + SUMMARY + newline
+    expected = ("".join(f"\r{line}\033[K" for line in lines) + "\r\033[K" +
+                "vstext: cannot read 'missing.txt': No such file or directory" + newline + SUMMARY + newline)
     assert text.replace(seconds.group(0), ", T s" + newline) == expected
     # The mail, its attachment, the missing file, standard input.
     assert len((tmp_path / "records.jsonl").read_bytes().splitlines()) == 4

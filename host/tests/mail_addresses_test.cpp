@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <map>
 
@@ -107,14 +108,25 @@ TEST(MailAddresses, RawEightBitNamesAreReadLikeOtherHeaderText) {
 
 // Long values read in time proportional to their length: a list with no
 // white space, and one of word starts that never end.
+// Four times the addresses take about four times as long, not sixteen: a
+// ratio, so that a slow machine or a sanitizer build cannot fail it.
 TEST(MailAddresses, LongValuesReadInLinearTime) {
-    std::string list, starts;
-    for (int i = 0; i < 200000; ++i) list += "a@b.example,";
-    for (int i = 0; i < 200000; ++i) starts += "=?x,";
-    auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(ParseAddressList(list).size(), 200000u);
-    EXPECT_EQ(ParseAddressList(starts).size(), 200000u);
-    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 5.0);
+    auto seconds = [](const std::string &piece, int count) {
+        std::string value;
+        for (int i = 0; i < count; ++i) value += piece;
+        double best = 1e9;
+        for (int run = 0; run < 3; ++run) {
+            auto start = std::chrono::steady_clock::now();
+            EXPECT_EQ(ParseAddressList(value).size(), static_cast<size_t>(count));
+            best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        }
+        return best;
+    };
+    for (const char *piece : {"a@b.example,", "=?x,"}) {
+        SCOPED_TRACE(piece);
+        const double small = seconds(piece, 10000), large = seconds(piece, 40000);
+        EXPECT_LT(large, 8 * small + 0.05) << small << " s for 10000, " << large << " s for 40000";
+    }
 }
 
 }  // namespace

@@ -30,6 +30,7 @@
 #include <exception>
 #include <mutex>
 #include <optional>
+#include <system_error>
 #include <thread>
 
 #include "save_area.h"
@@ -197,7 +198,12 @@ class Speculation {
 public:
     Speculation(const Reader &reader, const std::vector<Piece> &pieces, unsigned jobs, bool keepText)
         : reader_(reader), pieces_(pieces), slots_(pieces.size()), ahead_(jobs + 2), keepText_(keepText) {
-        for (unsigned j = 0; j < jobs; ++j) threads_.emplace_back([this] { work(); });
+        // Fewer threads than asked read the same pieces, only later; none is a failure.
+        try {
+            for (unsigned j = 0; j < jobs; ++j) threads_.emplace_back([this] { work(); });
+        } catch (const std::system_error &) {
+            if (threads_.empty()) throw;
+        }
     }
     ~Speculation() {
         {

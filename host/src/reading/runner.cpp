@@ -63,11 +63,9 @@ public:
                     workGuarded(i);
                 });
         } catch (const std::system_error &e) {
-            const size_t made = workers_.size();
             stop();
-            throw ReadingError("cannot start " + std::to_string(jobs) + " worker threads (" + std::to_string(made) +
-                                   " could be made): " + e.code().message(),
-                               "", e.code().value());
+            throw ReadingError("cannot start " + std::to_string(jobs) + " worker threads: " + e.code().message(), "",
+                               e.code().value());
         }
     }
 

@@ -7,10 +7,14 @@
  * an incomplete last line (the run was cut off while writing it) is cut
  * away before the file is appended to, and so is the last document when it
  * has attachments: the records of the attachments read as documents follow
- * their parent's, and the run may have been cut off between them.  The run's own output file and
- * folders are never read as inputs.  Progress goes to standard error when it
- * is a terminal (or with --progress); a summary line always does.  Exit code
- * 1 when any document failed or the output could not be written.
+ * their parent's, and the run may have been cut off between them.  A
+ * document whose text or attachment files were lost is read again, with
+ * those after it.  The run's own output file and folders are never read as
+ * inputs.  Each document's records are written once they are whole.
+ * Progress goes to standard error when it is a terminal (or with
+ * --progress); a summary line always does.  Exit code 1 when any document
+ * failed, an attachment could not be saved or the output could not be
+ * written.
  */
 #include <fcntl.h>
 #include <malloc.h>

@@ -203,6 +203,8 @@ public:
             for (unsigned j = 0; j < jobs; ++j) threads_.emplace_back([this] { work(); });
         } catch (const std::system_error &) {
             if (threads_.empty()) throw;
+            std::lock_guard<std::mutex> lock(mutex_);
+            ahead_ = threads_.size() + 2;  // no more text held ahead than the threads made can read
         }
     }
     ~Speculation() {
@@ -310,7 +312,7 @@ private:
     bool stop_ = false;                          // guarded
     size_t lent_ = 0;                            // blocks lent and not given back; guarded
     std::vector<std::unique_ptr<char[]>> spare_; // blocks given back, for reuse; guarded
-    const size_t ahead_;
+    size_t ahead_;  // pieces read ahead of the one taken at most; under mutex_
     const bool keepText_;
     std::vector<std::thread> threads_;
 };

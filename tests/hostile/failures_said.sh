@@ -41,6 +41,17 @@ expect() {
     [ "$3" = "$4" ] || fail "$1: $2 is [$3], expected [$4]"
 }
 
+# whole_or_said NAME EXIT FILE BYTES 'MESSAGE': a command run under a memory
+# limit (its stderr in logs/NAME.err) wrote all BYTES into FILE and said
+# nothing, or said MESSAGE alone and exited with 1.
+whole_or_said() {
+    case "$2:$(cat "logs/$1.err")" in
+    "0:") expect "$1" "bytes written" "$(wc -c <"$3")" "$4" ;;
+    "1:$5") ;;
+    *) fail "$1: exit $2: $(cat "logs/$1.err")" ;;
+    esac
+}
+
 # The JSON value of KEY in the first record of FILE.
 field() {
     python3 -c 'import json,sys; print(json.dumps(json.loads(open(sys.argv[1]).readline())[sys.argv[2]]))' "$1" "$2" 2>&1 |
@@ -63,12 +74,14 @@ mail_with "filename*=UTF-8''ESC%00APE4" hello.bin >nul-rfc2231.eml
 mail_with 'filename="=?UTF-8?Q?A=00B?="' hello.bin >nul-word.eml
 mkfifo fifo.jsonl
 
-# ---- threads that cannot be made: refused for extract, fewer pieces at once for text
+# ---- threads that cannot be made (stacks of 8 MiB in 1 GiB): refused for extract,
+# fewer pieces at once for text
 row extract-jobs 1 "vstext: cannot start 1000 worker threads: Resource temporarily unavailable" \
-    prlimit --as=1073741824 "$vstext" extract --jobs 1000 a.txt
+    prlimit --as=1073741824 --stack=8388608 "$vstext" extract --jobs 1000 a.txt
 head -c 20000000 /dev/zero | tr '\0' 'z' >long.txt
-row text-jobs 0 "" prlimit --as=1073741824 "$vstext" text --jobs 1000 --piece-size 65536 long.txt
-expect text-jobs "bytes of text" "$(wc -c <logs/text-jobs.out)" 20000000
+# The threads made may leave too little room for the text they read: then that is said.
+prlimit --as=1073741824 --stack=8388608 "$vstext" text --jobs 1000 --piece-size 65536 long.txt >logs/text-jobs.out 2>logs/text-jobs.err
+whole_or_said text-jobs $? logs/text-jobs.out 20000000 "vstext: cannot read 'long.txt': out of memory"
 
 # ---- a stream is copied no further than --max-size and --timeout let it
 row max-size-device 0 "vstext: 1 document, 0 attachments, 0 failed, 0 bytes, T s, 1 cut short by a limit" \
@@ -155,12 +168,7 @@ else
       head -c 300000000 /dev/zero | tr '\0' y
       printf '\n--b--\n'; } >big8.eml
     prlimit --as=600000000 "$vstext" attachments -o big big8.eml >logs/big8.out 2>logs/big8.err
-    got=$?
-    case "$got:$(cat logs/big8.err)" in
-    "0:") expect big8 "bytes written" "$(wc -c <big/big.bin)" 300000000 ;;
-    "1:vstext: cannot read 'big8.eml': out of memory") ;;
-    *) fail "big8: exit $got: $(cat logs/big8.err)" ;;
-    esac
+    whole_or_said big8 $? big/big.bin 300000000 "vstext: cannot read 'big8.eml': out of memory"
     rm -f big8.eml
     rm -rf big
 fi

@@ -38,22 +38,32 @@ std::shared_ptr<LargeFile> LargeFile::Adopt(int fd, const std::string &path, uin
 }
 
 std::shared_ptr<LargeFile> LargeFile::FromDescriptor(int source, const std::string &displayName, uint64_t maxSpooled) {
+    std::shared_ptr<LargeFile> file = FromDescriptor(source, displayName, SpoolLimits{maxSpooled, std::nullopt});
+    if (file->cut() == SpoolCut::Size) throw FileError(displayName, EFBIG, "too large");
+    return file;
+}
+
+std::shared_ptr<LargeFile> LargeFile::FromDescriptor(int source, const std::string &displayName,
+                                                     const SpoolLimits &limits) {
     struct stat st {};
     if (::fstat(source, &st) != 0) throw FileError(displayName, errno, ErrorText(errno));
     if (S_ISDIR(st.st_mode)) throw FileError(displayName, EISDIR, ErrorText(EISDIR));
     int fd;
+    SpoolCut cut = SpoolCut::None;
     if (S_ISREG(st.st_mode) && ::lseek(source, 0, SEEK_CUR) == 0) {
         fd = ::fcntl(source, F_DUPFD_CLOEXEC, 0);
         if (fd < 0) throw FileError(displayName, errno, ErrorText(errno));
     } else {
-        fd = SpoolToUnnamedFile(source, displayName, maxSpooled);
+        fd = SpoolToUnnamedFile(source, displayName, limits, cut);
     }
     if (::fstat(fd, &st) != 0) {
         int error = errno;
         ::close(fd);
         throw FileError(displayName, error, ErrorText(error));
     }
-    return std::shared_ptr<LargeFile>(new LargeFile(fd, displayName, static_cast<uint64_t>(st.st_size)));
+    std::shared_ptr<LargeFile> file(new LargeFile(fd, displayName, static_cast<uint64_t>(st.st_size)));
+    file->cut_ = cut;
+    return file;
 }
 
 LargeFile::~LargeFile() {

@@ -5,6 +5,7 @@
 #include "vs_text/hostkit/descriptors.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -12,6 +13,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <string>
+
+#include "vs_text/hostkit/mailbox.h"
 
 namespace vs_text::hostkit {
 
@@ -71,26 +75,79 @@ int OpenUnnamedFile() {
     return fd;
 }
 
-int SpoolToUnnamedFile(int source, const std::string &displayName, uint64_t maxSize, const std::string &tooLarge) {
+namespace {
+
+// Waits until source has bytes or its end, or the deadline passes (false).
+bool ReadyBefore(int source, const std::optional<std::chrono::steady_clock::time_point> &deadline) {
+    if (!deadline) return true;
+    for (;;) {
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(*deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) return false;
+        struct pollfd ready {source, POLLIN, 0};
+        int n = ::poll(&ready, 1, static_cast<int>(std::min<int64_t>(left.count() + 1, INT32_MAX)));
+        if (n > 0) return true;
+        if (n < 0 && errno != EINTR) return true;  // the read says what is wrong
+    }
+}
+
+}  // namespace
+
+int SpoolToUnnamedFile(int source, const std::string &displayName, const SpoolLimits &limits, SpoolCut &cut) {
     int fd = OpenUnnamedFile();
     if (fd < 0) throw FileError(displayName, errno, "cannot create a temporary file: " + ErrorText(errno));
+    auto fail = [&](int error) {
+        ::close(fd);
+        return FileError(displayName, error, ErrorText(error));
+    };
+    uint64_t keep = limits.keep;
+    uint64_t total = 0;
+    cut = SpoolCut::None;
+    if (limits.wholeMailbox && keep != UINT64_MAX) {
+        // The first line decides whether keep holds: it is read whole (up to
+        // kHeadBytes), past keep if need be.
+        constexpr size_t kHeadBytes = 4096;
+        char head[kHeadBytes];
+        size_t got = 0;
+        bool ended = false;
+        while (got < kHeadBytes && std::memchr(head, '\n', got) == nullptr) {
+            if (!ReadyBefore(source, limits.deadline)) {
+                cut = SpoolCut::Deadline;
+                break;
+            }
+            ssize_t n = ::read(source, head + got, kHeadBytes - got);
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) throw fail(errno);
+            if (n == 0) {
+                ended = true;
+                break;
+            }
+            got += static_cast<size_t>(n);
+        }
+        if (IsMailboxStart(std::string_view(head, got))) keep = UINT64_MAX;
+        const size_t kept = static_cast<size_t>(std::min<uint64_t>(got, keep));
+        if (!WriteFully(fd, head, kept)) throw fail(errno);
+        total = kept;
+        if (kept < got) cut = SpoolCut::Size;
+        if (ended || cut != SpoolCut::None) return fd;
+    }
     constexpr size_t kChunk = 1 << 20;
     std::unique_ptr<char[]> chunk(new char[kChunk]);
-    uint64_t total = 0;
     for (;;) {
-        ssize_t n = ::read(source, chunk.get(), kChunk);
-        if (n < 0 && errno == EINTR) continue;
-        int error = errno;
-        if (n < 0 || (n > 0 && !WriteFully(fd, chunk.get(), static_cast<size_t>(n)))) {
-            if (n > 0) error = errno;
-            ::close(fd);
-            throw FileError(displayName, error, ErrorText(error));
+        if (!ReadyBefore(source, limits.deadline)) {
+            cut = SpoolCut::Deadline;
+            return fd;
         }
+        // One byte past what is kept tells a stream that goes on from one that ends there.
+        const uint64_t room = keep - total;
+        ssize_t n = ::read(source, chunk.get(), static_cast<size_t>(std::min<uint64_t>(kChunk, room + (room < kChunk))));
+        if (n < 0 && errno == EINTR) continue;
         if (n == 0) return fd;
-        total += static_cast<uint64_t>(n);
-        if (total > maxSize) {
-            ::close(fd);
-            throw FileError(displayName, EFBIG, tooLarge);
+        const size_t kept = n > 0 ? static_cast<size_t>(std::min<uint64_t>(static_cast<uint64_t>(n), room)) : 0;
+        if (n < 0 || !WriteFully(fd, chunk.get(), kept)) throw fail(errno);
+        total += kept;
+        if (kept < static_cast<size_t>(n)) {
+            cut = SpoolCut::Size;
+            return fd;
         }
     }
 }

@@ -328,6 +328,39 @@ std::optional<Disposition> ParseSimpleDisposition(std::string_view value) {
     return result;
 }
 
+namespace {
+
+// True when value holds "%00" or "=00": a NUL that RFC 2231 or an encoded
+// word may decode to.
+bool MayEncodeNul(std::string_view value) {
+    for (size_t at = value.find("00"); at != std::string_view::npos; at = value.find("00", at + 1))
+        if (at > 0 && (value[at - 1] == '%' || value[at - 1] == '=')) return true;
+    return false;
+}
+
+// GMime hands decoded parameters back as C strings, which end at an encoded
+// NUL: "ESC%00APE4" would read as "ESC", a name that looks safe.  When the
+// value may encode one, it is read again with each "%00" and "=00" as
+// "%01" and "=01"; a stand-in byte 01 in what that gives (which the value
+// itself encodes nowhere) is the NUL, put back so that the name is seen
+// for what it is.  parse reads a value and gives the parameter.
+template <class Parse>
+std::string WithEncodedNuls(std::string_view value, std::string first, Parse parse) {
+    if (!MayEncodeNul(value) || value.find('\x01') != std::string_view::npos ||
+        value.find("%01") != std::string_view::npos || value.find("=01") != std::string_view::npos)
+        return first;
+    std::string marked(value);
+    for (size_t at = marked.find("00"); at != std::string::npos; at = marked.find("00", at + 1))
+        if (at > 0 && (marked[at - 1] == '%' || marked[at - 1] == '=')) marked[at + 1] = '1';
+    std::string second = parse(marked);
+    if (second.find('\x01') == std::string::npos) return first;
+    for (char &c : second)
+        if (c == '\x01') c = '\0';
+    return second;
+}
+
+}  // namespace
+
 ContentType ParseContentType(std::string_view value) {
     if (std::optional<ContentType> simple = ParseSimpleContentType(value)) return std::move(*simple);
     return ParseContentTypeByGMime(value);
@@ -344,7 +377,8 @@ ContentType ParseContentTypeByGMime(std::string_view value) {
     // a value with no slash names no type.
     if (media && sub && copy.find('/') != std::string::npos) result.type = AsciiLower(Value(media) + "/" + sub);
     result.charset = Value(g_mime_content_type_get_parameter(type, "charset"));
-    result.name = Value(g_mime_content_type_get_parameter(type, "name"));
+    result.name = WithEncodedNuls(value, Value(g_mime_content_type_get_parameter(type, "name")),
+                                  [](const std::string &marked) { return ParseContentTypeByGMime(marked).name; });
     result.boundary = Value(g_mime_content_type_get_parameter(type, "boundary"));
     g_object_unref(type);
     return result;
@@ -361,7 +395,9 @@ Disposition ParseDispositionByGMime(std::string_view value) {
     GMimeContentDisposition *disposition = g_mime_content_disposition_parse(Options(), copy.c_str());
     if (!disposition) return result;
     result.kind = AsciiLower(Value(g_mime_content_disposition_get_disposition(disposition)));
-    result.filename = Value(g_mime_content_disposition_get_parameter(disposition, "filename"));
+    result.filename = WithEncodedNuls(
+        value, Value(g_mime_content_disposition_get_parameter(disposition, "filename")),
+        [](const std::string &marked) { return ParseDispositionByGMime(marked).filename; });
     g_object_unref(disposition);
     return result;
 }

@@ -30,6 +30,7 @@
 #include <exception>
 #include <mutex>
 #include <optional>
+#include <system_error>
 #include <thread>
 
 #include "save_area.h"
@@ -197,7 +198,14 @@ class Speculation {
 public:
     Speculation(const Reader &reader, const std::vector<Piece> &pieces, unsigned jobs, bool keepText)
         : reader_(reader), pieces_(pieces), slots_(pieces.size()), ahead_(jobs + 2), keepText_(keepText) {
-        for (unsigned j = 0; j < jobs; ++j) threads_.emplace_back([this] { work(); });
+        // Fewer threads than asked read the same pieces, only later; none is a failure.
+        try {
+            for (unsigned j = 0; j < jobs; ++j) threads_.emplace_back([this] { work(); });
+        } catch (const std::system_error &) {
+            if (threads_.empty()) throw;
+            std::lock_guard<std::mutex> lock(mutex_);
+            ahead_ = threads_.size() + 2;  // no more text held ahead than the threads made can read
+        }
     }
     ~Speculation() {
         {
@@ -304,7 +312,7 @@ private:
     bool stop_ = false;                          // guarded
     size_t lent_ = 0;                            // blocks lent and not given back; guarded
     std::vector<std::unique_ptr<char[]>> spare_; // blocks given back, for reuse; guarded
-    const size_t ahead_;
+    size_t ahead_;  // pieces read ahead of the one taken at most; under mutex_
     const bool keepText_;
     std::vector<std::thread> threads_;
 };

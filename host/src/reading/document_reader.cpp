@@ -12,6 +12,8 @@
  */
 #include "vs_text/reading/document_reader.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -40,6 +42,7 @@ using vs_text::hostkit::FileWindow;
 using vs_text::hostkit::FilterLibrary;
 using vs_text::hostkit::LargeFile;
 using vs_text::hostkit::MailView;
+using vs_text::hostkit::SpoolCut;
 using vs_text::hostkit::TextCollector;
 using vs_text::hostkit::TextSink;
 
@@ -142,6 +145,9 @@ private:
     const FileIo &file_;
     std::string name_;
 };
+
+// The limit a record gives for a copy of a stream that stopped early.
+const char *CutLimit(SpoolCut cut) { return cut == SpoolCut::Size ? "max-size" : "timeout"; }
 
 // The line end of the text at offset: the one its first line ends with
 // ("\n" when none ends within 4 KiB).
@@ -284,6 +290,7 @@ struct OpenDocument::Parts {
     std::shared_ptr<const ByteSource> windows;     // PlainInPieces: read through consecutive windows of this
     uint64_t start = 0, length = 0;                // the bytes of the input the stream reads
     bool wholeInput = false;                       // io is the input's own FileIo
+    std::shared_ptr<const LargeFile> file;         // the input's file, looked at again once read
     std::string lineEnd = "\n";                    // the first line's end
     std::string separator;                         // a message's "From " line, without its line end
 
@@ -319,7 +326,8 @@ std::unique_ptr<OpenDocument> DocumentReader::open(const DocumentSource &source,
         if (source.opened && source.opened->copy())
             input = OpenedCopy(source.opened->file(), source.path == "-" ? kStandardInputName : source.path);
         else
-            input = source.opened ? OpenedInputOf(source.opened->file()) : OpenInput(source.path);
+            input = source.opened ? OpenedInputOf(source.opened->file())
+                                  : OpenInput(source.path, CopyLimits(settings_.maxSize, settings_.timeout));
         return open(std::move(input), record);
     }
     // A message of a mailbox: a window over its range, read as mail unless
@@ -336,6 +344,7 @@ std::unique_ptr<OpenDocument> DocumentReader::open(const DocumentSource &source,
     }
     parts->displayName = file->name();
     uint64_t length = source.length;
+    if (file->cut() != SpoolCut::None && source.start + source.length == file->size()) record.limit = CutLimit(file->cut());
     if (settings_.maxSize != 0 && length > settings_.maxSize) {
         length = settings_.maxSize;
         record.limit = "max-size";
@@ -359,6 +368,7 @@ std::unique_ptr<OpenDocument> DocumentReader::open(const DocumentSource &source,
     }
     parts->io = parts->window->io();
     parts->bytes = file;
+    parts->file = file;
     parts->start = source.start;
     parts->length = length;
     parts->fileId = record.type.fileId;
@@ -377,8 +387,10 @@ std::unique_ptr<OpenDocument> DocumentReader::open(OpenedInput input, DocumentRe
     }
     parts->shape = ShapeOf(input, record.type, settings_);
     std::shared_ptr<LargeFile> whole = input.whole;
+    parts->file = whole;
     uint64_t length = whole->size();
     record.range = {0, length};
+    if (whole->cut() != SpoolCut::None) record.limit = CutLimit(whole->cut());
     parts->input.emplace(std::move(input));
     FileIo &file = *parts->input->file;
     // A file the filter reads as one stream is looked at through its FileIo.
@@ -464,6 +476,19 @@ AttachmentEntry EntryOf(const AttachmentSource &source, const vs_text::hostkit::
     return entry;
 }
 
+// A file cut shorter while it was read ends the stream early, which the
+// filter cannot tell from its end: the text would look whole.
+void CheckWhole(const OpenDocument::Parts &p) {
+    struct stat st {};
+    if (!p.file || ::fstat(p.file->descriptor(), &st) != 0 || !S_ISREG(st.st_mode)) return;
+    const uint64_t now = static_cast<uint64_t>(st.st_size);
+    if (now >= p.start + p.length) return;
+    throw ReadingError("cannot read " + Quote(p.displayName) + ": the file shrank from " +
+                           std::to_string(p.file->size()) + " to " + std::to_string(now) +
+                           " bytes while it was read (the text is incomplete)",
+                       p.displayName, EIO);
+}
+
 std::optional<Clock::time_point> DeadlineOf(const ReadSettings &settings) {
     if (settings.timeout.count() <= 0) return std::nullopt;
     return Clock::now() + settings.timeout;
@@ -498,6 +523,7 @@ bool DocumentReader::read(OpenDocument &open, DocumentRecord &record, TextSink *
             source.streamLength = std::min(p.windows->size() - w.windowStart, FileWindow::kMaxLength);
             record.attachments.push_back(EntryOf(source, w.marker));
         }
+        CheckWhole(p);
         return result.complete || limited.timedOut();
     }
     if (p.shape == InputShape::Mail) {
@@ -517,6 +543,7 @@ bool DocumentReader::read(OpenDocument &open, DocumentRecord &record, TextSink *
         record.textParts = view->textParts();
         for (const vs_text::hostkit::MailAttachment &a : view->attachments()) record.attachments.push_back(EntryOf(p, a));
         p.handler = std::move(view);
+        CheckWhole(p);
         return written;
     }
     std::unique_ptr<TextCollector> collector = HandlerFor<TextCollector>(deadline, sink);
@@ -532,6 +559,7 @@ bool DocumentReader::read(OpenDocument &open, DocumentRecord &record, TextSink *
     for (const vs_text::hostkit::AttachmentMarker &m : collector->markers())
         record.attachments.push_back(EntryOf(BlockSource(p, m.position, m.flags), m));
     p.handler = std::move(collector);
+    CheckWhole(p);
     return written;
 }
 
@@ -574,7 +602,7 @@ std::unique_ptr<AttachmentReader> ReopenAttachment(const FilterLibrary &library,
 // ---- every document of one input ----
 
 std::string FailureText(const std::string &stage, const DocumentSource &source, const std::exception &e) {
-    std::string message = e.what();
+    std::string message = CauseOf(e);
     if (stage == "read" && message.find(source.path) == std::string::npos)
         message = "cannot read " + Quote(source.path) + ": " + message;
     return message;
@@ -610,7 +638,7 @@ bool ReadOne(const DocumentReader &reader, const DocumentSource &source, std::op
 
 bool ReadInput(const FilterLibrary &library, const std::string &argument, const ReadSettings &settings,
                DocumentVisitor &visitor) {
-    OpenedInput input = OpenInput(argument);
+    OpenedInput input = OpenInput(argument, CopyLimits(settings.maxSize, settings.timeout));
     DocumentReader reader(library, settings);
     const std::string shown = input.displayName;
     bool begun = false;

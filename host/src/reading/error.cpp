@@ -4,6 +4,8 @@
 #include "vs_text/reading/error.h"
 
 #include <cstdio>
+#include <new>
+#include <system_error>
 
 #include "vs_text/hostkit/descriptors.h"
 #include "vs_text/reading/utf8_text.h"
@@ -40,6 +42,12 @@ std::string Escaped(std::string_view text, Pick escape) {
 
 ReadingError FileFailure(const std::string &what, const std::string &name, const hostkit::FileError &cause) {
     return ReadingError(what + " " + Quote(name) + ": " + cause.what(), name, cause.error());
+}
+
+std::string CauseOf(const std::exception &e) {
+    if (dynamic_cast<const std::bad_alloc *>(&e)) return "out of memory";
+    if (const auto *system = dynamic_cast<const std::system_error *>(&e)) return system->code().message();
+    return e.what();
 }
 
 std::string Quote(std::string_view name) {

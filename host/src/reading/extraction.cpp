@@ -182,7 +182,7 @@ private:
         } catch (const std::exception &e) {
             facts.written.clear();
             facts.sha256.clear();
-            facts.error = e.what();
+            facts.error = CauseOf(e);
             maybeText = false;
         }
         if (maybeText) readChild(scratch.fd, facts, record, out);
@@ -219,7 +219,7 @@ private:
             read(*document, child, grandchildren);
         } catch (const std::exception &e) {
             Fail(child, "read", "attachment " + std::to_string(facts.index) + " of " + Quote(parent.path) + ": " +
-                                    e.what());
+                                    CauseOf(e));
         }
         out.push_back(std::move(child));
         for (DocumentRecord &g : grandchildren) out.push_back(std::move(g));

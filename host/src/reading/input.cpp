@@ -12,7 +12,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 
 #include "vs_text/reading/error.h"
 
@@ -38,25 +40,35 @@ ReadingError OpenFailure(const std::string &name, int error) {
 // closed.  A named pipe is read as a blocking open would read it, from its
 // first writer on, whether that came before the open or comes later: a pipe
 // opened before any writer shows no end (poll) until one has come and gone.
-std::shared_ptr<LargeFile> CopyOfStream(int fd, const std::string &path, uint64_t maxSpooled) {
+std::shared_ptr<LargeFile> CopyOfStream(int fd, const std::string &path, const vs_text::hostkit::SpoolLimits &limits) {
     struct Closer {
         int fd;
         ~Closer() { ::close(fd); }
     } closer{fd};
     int flags = ::fcntl(fd, F_GETFL);
     if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) throw OpenFailure(path, errno);
+    // Until the deadline at most: the copy then says it was cut.
+    vs_text::hostkit::SpoolLimits within = limits;
     struct pollfd ready {fd, POLLIN, 0};
-    while (::poll(&ready, 1, -1) < 0 && errno == EINTR) {
+    for (;;) {
+        int wait = -1;
+        if (limits.deadline) {
+            auto left = std::chrono::ceil<std::chrono::milliseconds>(*limits.deadline - std::chrono::steady_clock::now());
+            wait = static_cast<int>(std::clamp<int64_t>(left.count(), 0, INT32_MAX));
+        }
+        int n = ::poll(&ready, 1, wait);
+        if (n == 0) within.deadline = std::chrono::steady_clock::now();  // no writer came in time
+        if (n >= 0 || errno != EINTR) break;
     }
-    return LargeFile::FromDescriptor(fd, path, maxSpooled);
+    return LargeFile::FromDescriptor(fd, path, within);
 }
 
 }  // namespace
 
-OpenedInput OpenInput(const std::string &argument, uint64_t maxSpooled) {
+OpenedInput OpenInput(const std::string &argument, const vs_text::hostkit::SpoolLimits &limits) {
     try {
         if (argument == "-")
-            return OpenedCopy(LargeFile::FromDescriptor(STDIN_FILENO, kStandardInputName, maxSpooled),
+            return OpenedCopy(LargeFile::FromDescriptor(STDIN_FILENO, kStandardInputName, limits),
                               kStandardInputName);
         // The file is opened before anything is asked of it and looked at
         // through its descriptor: a stat of the path first would cost as
@@ -74,11 +86,19 @@ OpenedInput OpenInput(const std::string &argument, uint64_t maxSpooled) {
             ::close(fd);
             throw ReadingError("cannot read " + Quote(argument) + ": " + ErrorText(EISDIR), argument, EISDIR);
         }
-        if (!S_ISREG(st.st_mode)) return OpenedCopy(CopyOfStream(fd, argument, maxSpooled), argument);
+        if (!S_ISREG(st.st_mode)) return OpenedCopy(CopyOfStream(fd, argument, limits), argument);
         return OpenedInputOf(LargeFile::Adopt(fd, argument, static_cast<uint64_t>(st.st_size)));
     } catch (const FileError &e) {
         throw FileFailure("cannot open", e.path(), e);
     }
+}
+
+vs_text::hostkit::SpoolLimits CopyLimits(uint64_t maxSize, std::chrono::milliseconds timeout) {
+    vs_text::hostkit::SpoolLimits limits;
+    if (maxSize != 0) limits.keep = maxSize;
+    limits.wholeMailbox = true;  // its messages are cut one by one
+    if (timeout.count() > 0) limits.deadline = std::chrono::steady_clock::now() + timeout;
+    return limits;
 }
 
 OpenedInput OpenedInputOf(std::shared_ptr<LargeFile> file) {

@@ -273,7 +273,8 @@ void InputLister::addStandardInput() {
     }
     std::shared_ptr<vs_text::hostkit::LargeFile> copy;
     try {
-        copy = vs_text::hostkit::LargeFile::FromDescriptor(STDIN_FILENO, kStandardInputName);
+        copy = vs_text::hostkit::LargeFile::FromDescriptor(STDIN_FILENO, kStandardInputName,
+                                                          CopyLimits(options_.maxSize, options_.timeout));
     } catch (const vs_text::hostkit::FileError &e) {
         ready_.push_back(Unusable("-", e.what()));
         return;

@@ -32,7 +32,11 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <string>
+#include <system_error>
 #include <thread>
+
+#include "vs_text/reading/error.h"
 
 #include "vs_text/hostkit/piece_reader.h"
 
@@ -52,11 +56,17 @@ public:
         unsigned jobs, const RunHooks &hooks)
         : library_(library), lister_(lister), settings_(settings), hooks_(hooks), jobs_(jobs),
           window_(kWindowPerJob * jobs), budget_(kBytesPerJob * jobs), refillBelow_(kBatchLimit * jobs), spent_(jobs) {
-        for (unsigned i = 0; i < jobs; ++i)
-            workers_.emplace_back([this, i] {
-                ::pthread_setname_np(::pthread_self(), "vstext-work");  // for top and profilers
-                work(i);
-            });
+        try {
+            for (unsigned i = 0; i < jobs; ++i)
+                workers_.emplace_back([this, i] {
+                    ::pthread_setname_np(::pthread_self(), "vstext-work");  // for top and profilers
+                    workGuarded(i);
+                });
+        } catch (const std::system_error &e) {
+            stop();
+            throw ReadingError("cannot start " + std::to_string(jobs) + " worker threads: " + e.code().message(), "",
+                               e.code().value());
+        }
     }
 
     // Waits for the workers to end the run, reporting progress meanwhile.
@@ -77,19 +87,39 @@ public:
         return now;
     }
 
-    ~Run() {
+    ~Run() { stop(); }
+
+    const std::exception_ptr &listingFailure() const { return listingFailure_; }
+    const std::exception_ptr &consumeFailure() const { return consumeFailure_; }
+    const std::exception_ptr &workerFailure() const { return workerFailure_; }
+
+private:
+    // Ends the run and joins the workers.
+    void stop() {
         {
             std::lock_guard<std::mutex> hold(lock_);
             stopped_ = true;
         }
         changed_.notify_all();
         for (std::thread &t : workers_) t.join();
+        workers_.clear();
     }
 
-    const std::exception_ptr &listingFailure() const { return listingFailure_; }
-    const std::exception_ptr &consumeFailure() const { return consumeFailure_; }
+    // A worker that fails outside any one document (memory ran out while
+    // it listed or handed on) stops the run, which its caller is told of,
+    // instead of ending the process.
+    void workGuarded(unsigned self) {
+        try {
+            work(self);
+        } catch (...) {
+            std::lock_guard<std::mutex> hold(lock_);
+            if (!workerFailure_) workerFailure_ = std::current_exception();
+            stopped_ = true;
+            changed_.notify_all();
+            ended_.notify_one();
+        }
+    }
 
-private:
     using Queued = std::pair<uint64_t, DocumentSource>;
 
     // The listing turn is free and would queue something: the queue is short
@@ -175,6 +205,7 @@ private:
                         ++add.documents;
                         if (r.error) ++add.failed;
                         if (!r.limit.empty()) ++add.limited;
+                        for (const AttachmentEntry &a : r.attachments) add.unsaved += !a.error.empty();
                     }
                     if (hooks_.consume && !hooks_.consume(next.records)) {
                         accepted = false;
@@ -197,6 +228,7 @@ private:
             counts_.inputs += add.inputs;
             counts_.failed += add.failed;
             counts_.limited += add.limited;
+            counts_.unsaved += add.unsaved;
             counts_.bytes += add.bytes;
             freed = true;
             if (!accepted) stopped_ = true;
@@ -326,6 +358,7 @@ private:
     uint64_t pendingBytes_ = 0;              // its size (at least 1), 0 when there is none
     std::exception_ptr listingFailure_;
     std::exception_ptr consumeFailure_;  // what consume threw, which stopped the run
+    std::exception_ptr workerFailure_;   // what a worker threw outside a document, which stopped the run
     std::map<uint64_t, Finished> finished_;
     std::vector<std::vector<Finished>> spent_;  // by reader: handed on, to be freed by it
     RunCounts counts_;
@@ -341,7 +374,9 @@ RunCounts RunExtraction(const vs_text::hostkit::FilterLibrary &library, InputLis
     std::optional<Run> run;
     run.emplace(library, lister, settings, jobs == 0 ? 1 : jobs, hooks);
     RunCounts counts = run->wait();
-    std::exception_ptr failure = run->consumeFailure() ? run->consumeFailure() : run->listingFailure();
+    std::exception_ptr failure = run->workerFailure()    ? run->workerFailure()
+                                 : run->consumeFailure() ? run->consumeFailure()
+                                                         : run->listingFailure();
     run.reset();  // joins the workers
     if (failure) std::rethrow_exception(failure);
     return counts;

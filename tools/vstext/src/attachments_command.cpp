@@ -83,7 +83,7 @@ void Extract(OpenDocument &document, const AttachmentEntry &attachment, unsigned
         throw;
     }
     std::printf("%s\n", target.c_str());
-    std::fflush(stdout);
+    std::fflush(stdout);  // a lost listing is told once, at the end
 }
 
 // Every attachment of every document, numbered across the input; the
@@ -130,12 +130,11 @@ int RunAttachments(const AttachmentOptions &options) {
         settings.pieceJobs = 0;  // a file over 4 GiB on every core
         AttachmentWriter writer(options, status);
         vs_text::reading::ReadInput(*library, options.file, settings, writer);
-    } catch (const CommandError &e) {
-        ReportError(e.what());
-        return kExitFailure;
-    } catch (const ReadingError &e) {
-        ReportError(e.what());
-        return kExitFailure;
+        if (std::fflush(stdout) != 0 || std::ferror(stdout))
+            throw CommandError(std::string("cannot write standard output: ") +
+                               std::strerror(errno != 0 ? errno : EIO));
+    } catch (const std::exception &e) {
+        return ReportFailure("cannot read " + QuotedInput(options.file), e);
     }
     return status;
 }

@@ -41,12 +41,8 @@ int RunEvents(const EventOptions &options) {
         }
         printer.finish();
         CloseOutput(sink);
-    } catch (const CommandError &e) {
-        ReportError(e.what());
-        return kExitFailure;
-    } catch (const ReadingError &e) {
-        ReportError(e.what());
-        return kExitFailure;
+    } catch (const std::exception &e) {
+        return ReportFailure("cannot read " + QuotedInput(options.file), e);
     }
     return kExitOk;
 }

@@ -7,10 +7,14 @@
  * an incomplete last line (the run was cut off while writing it) is cut
  * away before the file is appended to, and so is the last document when it
  * has attachments: the records of the attachments read as documents follow
- * their parent's, and the run may have been cut off between them.  The run's own output file and
- * folders are never read as inputs.  Progress goes to standard error when it
- * is a terminal (or with --progress); a summary line always does.  Exit code
- * 1 when any document failed or the output could not be written.
+ * their parent's, and the run may have been cut off between them.  A
+ * document whose text or attachment files were lost is read again, with
+ * those after it.  The run's own output file and folders are never read as
+ * inputs.  Each document's records are written once they are whole.
+ * Progress goes to standard error when it is a terminal (or with
+ * --progress); a summary line always does.  Exit code 1 when any document
+ * failed, an attachment could not be saved or the output could not be
+ * written.
  */
 #include <fcntl.h>
 #include <malloc.h>
@@ -26,6 +30,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <set>
 #include <thread>
 #include <unordered_set>
@@ -67,6 +72,7 @@ struct DoneLine {
     std::string id;           // the escaped id, quotes included; empty when the line has none
     bool topLevel = true;     // not the record of an attachment read as a document
     bool mayHaveChildren = true;  // lists attachments, or shows too little to tell
+    bool lostFiles = false;       // a file it names (text, attachment) is gone, or one could not be written
 };
 
 // The end of the JSON string that begins at line[at] (its closing quote),
@@ -76,6 +82,49 @@ size_t JsonStringEnd(std::string_view line, size_t at) {
     size_t end = at + 1;
     while (end < line.size() && line[end] != '"') end += line[end] == '\\' ? 2 : 1;
     return end < line.size() ? end : std::string_view::npos;
+}
+
+// The string whose JSON literal begins at line[at], or nullopt when the
+// line ends first.  Our records escape only quotes, backslashes and
+// control characters (\u00XX).
+std::optional<std::string> JsonStringAt(std::string_view line, size_t at) {
+    size_t end = JsonStringEnd(line, at);
+    if (end == std::string_view::npos) return std::nullopt;
+    std::string out;
+    for (size_t i = at + 1; i < end; ++i) {
+        if (line[i] != '\\') {
+            out += line[i];
+            continue;
+        }
+        char c = line[++i];
+        if (c == 'u' && i + 4 < end) {
+            out += static_cast<char>(std::stoi(std::string(line.substr(i + 1, 4)), nullptr, 16));
+            i += 4;
+        } else {
+            out += c == 'n' ? '\n' : c == 't' ? '\t' : c == 'r' ? '\r' : c == 'b' ? '\b' : c == 'f' ? '\f' : c;
+        }
+    }
+    return out;
+}
+
+// True when the record names a text or attachment file that is no longer
+// there, or lists an attachment that could not be saved for want of room
+// or rights: a resumed run writes it again.  Failures of the input itself
+// (an attachment that does not decode) would fail again, and are kept.
+bool LostFiles(std::string_view line) {
+    for (std::string_view key : {std::string_view(",\"written\":"), std::string_view(",\"textFile\":")})
+        for (size_t at = line.find(key); at != std::string_view::npos; at = line.find(key, at + 1)) {
+            std::optional<std::string> path = JsonStringAt(line, at + key.size());
+            struct stat st {};
+            if (path && ::stat(path->c_str(), &st) != 0) return true;
+        }
+    constexpr std::string_view kError = ",\"error\":\"";
+    for (size_t at = line.find(kError); at != std::string_view::npos; at = line.find(kError, at + 1)) {
+        std::string_view message = line.substr(at + kError.size());
+        for (std::string_view output : {"cannot write", "cannot make a temporary file"})
+            if (message.substr(0, output.size()) == output) return true;
+    }
+    return false;
 }
 
 // Reads the start of a record: {"id":ID,"path":PATH[,"parent":...]...,
@@ -95,6 +144,7 @@ DoneLine ReadDoneLine(std::string_view line) {
     size_t list = line.find(kList);
     bool error = line.find(",\"error\":{") != std::string_view::npos && list == std::string_view::npos;
     done.mayHaveChildren = !error && (list == std::string_view::npos || line.substr(list + kList.size(), 1) != "]");
+    done.lostFiles = LostFiles(line);
     return done;
 }
 
@@ -102,6 +152,9 @@ DoneLine ReadDoneLine(std::string_view line) {
 // whole in the output file.  The file is cut back to its last whole line,
 // and further back to the start of the last document when that may have
 // records of attachments still to come, so that the run reads it again.
+// A document whose files were lost is read again too: the file is cut back
+// to its start, and the documents after it are read again with it, so that
+// every document keeps one record.
 std::unordered_set<std::string> ReadDoneIds(const std::string &path) {
     std::unordered_set<std::string> ids;
     int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
@@ -114,6 +167,7 @@ std::unordered_set<std::string> ReadDoneIds(const std::string &path) {
     uint64_t lastStart = 0;           // where the last top-level record begins
     std::vector<std::string> lastIds;  // its id and those of the records after it
     bool lastMayHaveChildren = false;
+    bool lost = false;  // a document to read again was met: the rest is read again too
     std::vector<char> piece(256 * 1024);
     for (;;) {
         ssize_t n = ::read(fd, piece.data(), piece.size());
@@ -131,6 +185,10 @@ std::unordered_set<std::string> ReadDoneIds(const std::string &path) {
                 continue;
             }
             DoneLine done = ReadDoneLine(line);
+            if (done.lostFiles) {
+                lost = true;
+                break;
+            }
             if (done.topLevel) {
                 // A later document began, so the one before it is whole.
                 ids.insert(lastIds.begin(), lastIds.end());
@@ -142,10 +200,17 @@ std::unordered_set<std::string> ReadDoneIds(const std::string &path) {
             wholeEnd = offset + static_cast<uint64_t>(i) + 1;
             line.clear();
         }
+        if (lost) break;
         offset += static_cast<uint64_t>(n);
     }
-    uint64_t keep = lastMayHaveChildren ? lastStart : wholeEnd;
-    if (!lastMayHaveChildren) ids.insert(lastIds.begin(), lastIds.end());
+    // A lost line's own document, when it is its first line, begins where the last whole line ended.
+    if (lost && ReadDoneLine(line).topLevel) {
+        ids.insert(lastIds.begin(), lastIds.end());  // the document before it is whole
+        lastStart = wholeEnd;
+    }
+    uint64_t keep = lastMayHaveChildren || lost ? lastStart : wholeEnd;
+    if (!lastMayHaveChildren && !lost) ids.insert(lastIds.begin(), lastIds.end());
+    if (lost) offset = UINT64_MAX;  // cut even when the lost document is the last
     int failed = offset != keep && ::ftruncate(fd, static_cast<off_t>(keep)) != 0 ? errno : 0;
     ::close(fd);
     if (failed) throw CommandError("cannot cut the incomplete end of " + Quote(path) + ": " + std::strerror(failed));
@@ -231,6 +296,8 @@ int RunExtract(const ExtractOptions &options) {
         settings.pieceJobs = options.jobs;
 
         ListingOptions listing{options.inputs, options.manifest, options.nulSeparated, options.follow, {}};
+        listing.maxSize = settings.maxSize;
+        listing.timeout = settings.timeout;
         std::unique_ptr<SharedFolder> textFolder, attachmentFolder;
         if (!options.textDir.empty()) textFolder = std::make_unique<SharedFolder>(options.textDir);
         if (!options.attachmentDir.empty()) attachmentFolder = std::make_unique<SharedFolder>(options.attachmentDir);
@@ -267,15 +334,13 @@ int RunExtract(const ExtractOptions &options) {
         vs_text::hostkit::BufferedWriter writer(fd, options.output.empty() ? "standard output" : options.output, writing);
         RunHooks hooks;
         if (!done.empty()) hooks.alreadyDone = [&done](const std::string &id) { return done.count(JsonString(id)) != 0; };
-        struct stat outStat {};
-        bool flushEach = ::fstat(fd, &outStat) == 0 && !S_ISREG(outStat.st_mode);
         // The records are formatted on the workers that read them; the
         // hand-over turn only gathers their lines and writes them.
         hooks.prepare = [](std::vector<DocumentRecord> &records) {
             for (DocumentRecord &r : records) vs_text::reading::PrepareRecordJson(r);
         };
         FailureNotes failures;
-        hooks.consume = [&writer, &failures, flushEach, pieces = std::vector<std::string_view>()](
+        hooks.consume = [&writer, &failures, pieces = std::vector<std::string_view>()](
                             std::vector<DocumentRecord> &records) mutable {
             for (const DocumentRecord &r : records) {
                 if (r.error) failures.add(r);
@@ -287,8 +352,10 @@ int RunExtract(const ExtractOptions &options) {
                     return false;
                 }
             }
-            // A pipe's reader (Spark's RDD.pipe) sees each document as soon as it is done.
-            return !flushEach || writer.flush();
+            // Each document's records go out once they are whole: a pipe's
+            // reader (Spark's RDD.pipe) sees each as soon as it is done, and
+            // a run killed loses at most the document it was writing.
+            return writer.flush();
         };
         // The records of a turn live until it ends: what the writer points at is written then.
         hooks.turnEnded = [&writer] { return writer.release(); };
@@ -310,13 +377,9 @@ int RunExtract(const ExtractOptions &options) {
         failures.say(options.output);
         progress.finish(counts, lister.skippedLinks(), seconds);
         if (!listingFailure.empty()) throw CommandError(listingFailure);
-        return counts.failed > 0 ? kExitFailure : kExitOk;
-    } catch (const CommandError &e) {
-        ReportError(e.what());
-        return kExitFailure;
-    } catch (const ReadingError &e) {
-        ReportError(e.what());
-        return kExitFailure;
+        return counts.failed > 0 || counts.unsaved > 0 ? kExitFailure : kExitOk;
+    } catch (const std::exception &e) {
+        return ReportFailure("cannot extract", e);
     }
 }
 

@@ -198,12 +198,9 @@ int RunInfo(const InfoOptions &options) {
         vs_text::reading::ReadInput(*library, options.file, settings, report);
         report.end();
         return report.failures() ? kExitFailure : kExitOk;
-    } catch (const CommandError &e) {
-        ReportError(e.what());
-    } catch (const ReadingError &e) {
-        ReportError(e.what());
+    } catch (const std::exception &e) {
+        return ReportFailure("cannot read " + QuotedInput(options.file), e);
     }
-    return kExitFailure;
 }
 
 }  // namespace vs_text::cli

@@ -8,6 +8,7 @@
  * option and the value quoted) and exit code 2, whatever the command.
  */
 #include <CLI/CLI.hpp>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cctype>
@@ -241,6 +242,10 @@ std::optional<int> Help(const CLI::App &app, int argc, char **argv) {
 // What the options of extract cannot mean together, or nothing.
 std::optional<std::string> ExtractUsageProblem(const ExtractOptions &options) {
     if (options.resume && options.output.empty()) return "--resume needs -o FILE";
+    // Records to skip are read back from it: a device or a pipe has none and may never end.
+    struct stat st {};
+    if (options.resume && ::stat(options.output.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
+        return "--resume needs -o FILE to be an ordinary file: " + Quote(options.output) + " is not";
     if (options.inputs.empty() && options.manifest.empty()) return "extract needs an INPUT or --manifest FILE";
     if (options.manifest == "-" && std::find(options.inputs.begin(), options.inputs.end(), "-") != options.inputs.end())
         return "standard input cannot be both a document and the manifest";

@@ -34,6 +34,15 @@ using vs_text::reading::ReadingError;
 // Writes "vstext: message" and a newline to standard error.
 void ReportError(std::string_view message);
 
+// Reports a failure that ended a command and returns kExitFailure.  The
+// errors of the command and the reading route name their file themselves;
+// anything else (memory or threads that ran out) is said after what, which
+// names the work it stopped: "cannot read 'big.eml': out of memory".
+int ReportFailure(const std::string &what, const std::exception &e);
+
+// An input as messages name it: "standard input" for "-", else quoted.
+std::string QuotedInput(const std::string &argument);
+
 }  // namespace vs_text::cli
 
 #endif

@@ -67,19 +67,14 @@ int RunText(const TextOptions &options) {
         for (const std::string &file : options.files) {
             try {
                 if (!vs_text::reading::ReadInput(*library, file, settings, writer)) break;  // the output failed
-            } catch (const ReadingError &e) {
+            } catch (const std::exception &e) {
                 sink->flush();  // the text of the files before it first, as they came
-                ReportError(e.what());
-                status = kExitFailure;
+                status = ReportFailure("cannot read " + QuotedInput(file), e);
             }
         }
         CloseOutput(*sink);
-    } catch (const CommandError &e) {
-        ReportError(e.what());
-        return kExitFailure;
-    } catch (const ReadingError &e) {
-        ReportError(e.what());
-        return kExitFailure;
+    } catch (const std::exception &e) {
+        return ReportFailure("cannot write the text", e);
     }
     return status;
 }

@@ -26,9 +26,8 @@ int RunTypes(const CommonOptions &options) {
                         library->typeName(type.fileId).c_str(), charSet.c_str());
         }
         if (std::fflush(stdout) != 0) throw CommandError("cannot write to standard output");
-    } catch (const CommandError &e) {
-        ReportError(e.what());
-        return kExitFailure;
+    } catch (const std::exception &e) {
+        return ReportFailure("cannot list the types", e);
     }
     return kExitOk;
 }

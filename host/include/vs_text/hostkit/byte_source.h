@@ -64,6 +64,10 @@ public:
     // (more is a FileError with EFBIG).  Throws FileError.
     static std::shared_ptr<LargeFile> FromDescriptor(int fd, const std::string &displayName,
                                                      uint64_t maxSpooled = UINT64_MAX);
+    // The same within limits: a copy that stops early is no error, and
+    // cut() says why it stopped.
+    static std::shared_ptr<LargeFile> FromDescriptor(int fd, const std::string &displayName,
+                                                     const SpoolLimits &limits);
 
     ~LargeFile() override;
     LargeFile(const LargeFile &) = delete;
@@ -86,12 +90,16 @@ public:
     // The open descriptor, for a FileIo that reads through it (FileIo::Over).
     int descriptor() const { return fd_; }
 
+    // For a copy of a stream: whether it holds only the stream's start.
+    SpoolCut cut() const { return cut_; }
+
 private:
     LargeFile(int fd, std::string name, uint64_t size) : fd_(fd), name_(std::move(name)), size_(size) {}
 
     int fd_;
     std::string name_;
     uint64_t size_;
+    SpoolCut cut_ = SpoolCut::None;
 };
 
 }  // namespace vs_text::hostkit

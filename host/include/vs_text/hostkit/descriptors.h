@@ -13,8 +13,10 @@
 #include <sys/types.h>
 #include <sys/uio.h>
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -60,12 +62,29 @@ bool WritevFully(int fd, iovec *pieces, size_t count, WritevFn writev = ::writev
 // gone once its descriptor is closed.  -1 with errno set when it cannot.
 int OpenUnnamedFile();
 
-// Copies everything source gives, up to its end, to a new unnamed file and
-// returns that file's descriptor (its offset at the end).  Throws FileError
-// naming displayName when a read or write fails, and with EFBIG once more
-// than maxSize bytes came (tooLarge is then the cause it gives).
-int SpoolToUnnamedFile(int source, const std::string &displayName, uint64_t maxSize,
-                       const std::string &tooLarge = "too large");
+// How much of a stream a copy takes: a copy stops at keep bytes, or when
+// the deadline passes while it waits for more, and says which (SpoolCut).
+struct SpoolLimits {
+    uint64_t keep = UINT64_MAX;  // bytes copied at most; the stream is not read past them
+    std::optional<std::chrono::steady_clock::time_point> deadline;  // no wait for bytes goes past it
+    // keep does not hold for a stream whose first line is a mailbox's
+    // separator line: each of its messages is a document with a limit of
+    // its own, and cutting the copy would lose the messages after it.
+    bool wholeMailbox = false;
+};
+
+// Why a copy ended before its stream did.
+enum class SpoolCut {
+    None,      // the copy holds the whole stream
+    Size,      // more came than SpoolLimits::keep
+    Deadline,  // the deadline passed with the stream still open
+};
+
+// Copies what source gives, up to its end or the limits, to a new unnamed
+// file and returns that file's descriptor (its offset at the end); cut says
+// whether and why the copy stopped early.  Throws FileError naming
+// displayName when a read or write fails.
+int SpoolToUnnamedFile(int source, const std::string &displayName, const SpoolLimits &limits, SpoolCut &cut);
 
 }  // namespace vs_text::hostkit
 

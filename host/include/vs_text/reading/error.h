@@ -40,6 +40,11 @@ private:
 // ("cannot read", "cannot open"), with its errno.
 ReadingError FileFailure(const std::string &what, const std::string &name, const hostkit::FileError &cause);
 
+// The cause an exception gives in a message: "out of memory" for
+// std::bad_alloc, the system's text for std::system_error (a thread that
+// could not be made), else what().
+std::string CauseOf(const std::exception &e);
+
 // 'name' in single quotes, with control characters, DEL, quotes,
 // backslashes and bytes that are not UTF-8 written as \xNN.
 std::string Quote(std::string_view name);

@@ -12,6 +12,7 @@
 #ifndef VS_TEXT_READING_INPUT_H
 #define VS_TEXT_READING_INPUT_H
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -45,10 +46,14 @@ struct OpenedInput {
     bool overOneStream() const { return whole->size() > vs_text::hostkit::FileIo::kMaxSize; }
 };
 
-// Opens a path, or "-" for standard input.  A copy of standard input or a
-// pipe holds at most maxSpooled bytes (more fails with EFBIG).  Throws
+// Opens a path, or "-" for standard input.  A copy of standard input, a
+// pipe or a device stops at the limits (the copy's cut() says so).  Throws
 // ReadingError with a message that names the input and the cause.
-OpenedInput OpenInput(const std::string &argument, uint64_t maxSpooled = UINT64_MAX);
+OpenedInput OpenInput(const std::string &argument, const vs_text::hostkit::SpoolLimits &limits = {});
+
+// The limits of a copy of a stream for a document read under --max-size
+// and --timeout (0: none): the timeout counts from now.
+vs_text::hostkit::SpoolLimits CopyLimits(uint64_t maxSize, std::chrono::milliseconds timeout);
 
 // An ordinary file already open (its name() is the path it is shown by).
 OpenedInput OpenedInputOf(std::shared_ptr<vs_text::hostkit::LargeFile> file);

@@ -27,6 +27,7 @@
 #include <sys/types.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <deque>
@@ -59,6 +60,9 @@ struct ListingOptions {
     // "-" is listed as one document of unknown size and standard input is
     // not read: for a second lister that only counts what the first reads.
     bool standardInputUnread = false;
+    // How much of standard input is copied (--max-size, --timeout; 0: all).
+    uint64_t maxSize = 0;
+    std::chrono::milliseconds timeout{0};
 };
 
 class InputLister {

@@ -13,9 +13,11 @@
 #ifndef VS_TEXT_READING_OUTPUT_FOLDER_H
 #define VS_TEXT_READING_OUTPUT_FOLDER_H
 
+#include <cstddef>
 #include <mutex>
-#include <set>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 
 namespace vs_text::reading {
 
@@ -26,6 +28,23 @@ std::string SafeAttachmentName(const std::string &markerName, unsigned index);
 
 // photo.jpg, 2 -> photo-2.jpg; archive -> archive-2; .profile -> .profile-2.
 std::string NumberedName(const std::string &name, unsigned number);
+
+// The names given out in one folder, each once: a name already given gets
+// the next free -N suffix.  Each wanted name remembers the last number it
+// took, so that N files of one name cost N lookups, not N squared.
+class NameBook {
+public:
+    std::string claim(const std::string &wanted);
+    // The names looked up so far (each claim one at least).
+    size_t lookups() const { return lookups_; }
+
+private:
+    bool taken(const std::string &name);
+
+    std::unordered_set<std::string> given_;
+    std::unordered_map<std::string, unsigned> lastNumber_;  // wanted name -> the last N tried for it
+    size_t lookups_ = 0;
+};
 
 class OutputFolder {
 public:
@@ -54,7 +73,7 @@ private:
     std::string path_;
     int fd_ = -1;
     bool force_;
-    std::set<std::string> used_;
+    NameBook names_;
 };
 
 // A folder that several workers create entries in.  Entry names are made

@@ -17,15 +17,8 @@
 #include <vector>
 
 #include "support/vstext_run.h"
+#include "support/work_folder.h"
 #include "vs_text/hostkit/mail_view.h"
-
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#define VSTEXT_TEST_SANITIZED 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-#define VSTEXT_TEST_SANITIZED 1
-#endif
-#endif
 
 namespace vs_text::cli_test {
 namespace {
@@ -156,26 +149,6 @@ TEST(LongMailLines, AHeaderFieldIsKeptToItsFirstBytesAndSaidToBeCut) {
 }
 
 // ---- peak memory
-
-// A folder of the build tree, removed with what it holds.
-class WorkFolder {
-public:
-    explicit WorkFolder(const std::string &name) : path_(std::string(VSTEXT_TEST_WORK_DIR) + "/" + name) {
-        std::filesystem::remove_all(path_);
-        std::filesystem::create_directories(path_);
-    }
-    ~WorkFolder() {
-        std::error_code ignored;
-        std::filesystem::remove_all(path_, ignored);
-    }
-    WorkFolder(const WorkFolder &) = delete;
-    WorkFolder &operator=(const WorkFolder &) = delete;
-    std::string operator/(const std::string &name) const { return path_ + "/" + name; }
-    const std::string &path() const { return path_; }
-
-private:
-    std::string path_;
-};
 
 // Writes head, then size bytes of c, then tail, a MiB at a time.
 void WriteLongLine(const std::string &path, const std::string &head, uint64_t size, char c, const std::string &tail) {

@@ -244,7 +244,8 @@ void MailView::endLine() {
 // shown (or let go) as far as it has come, and the rest as it comes.  Held
 // whole are only the lines that are kept anyway (an attachment's whose
 // start is not known, the body of a multipart before its first part) and
-// one that may still be a delimiter.
+// one that may still be a delimiter, up to kFieldBytes: past that, blanks
+// after a boundary make no delimiter.
 void MailView::longLine() {
     if (zone_ == Zone::AfterBlock && !spilled_ && opensPartAfterBlock(line_)) {
         endBody(true);
@@ -257,7 +258,8 @@ void MailView::longLine() {
         }
         return;
     }
-    if (keepLines_ || preambleKept() || (!spilled_ && mayStillBeDelimiter(line_))) return;
+    if (keepLines_ || preambleKept()) return;
+    if (!spilled_ && line_.size() <= kFieldBytes && mayStillBeDelimiter(line_)) return;
     spilled_ = true;
     if (lineUtf8_)
         out_.append(line_);

@@ -119,9 +119,10 @@ DirectChars *MailView::directChars() {
 }
 
 void MailView::drainDirectChars() {
-    line_.append(chars_.get(), static_cast<size_t>(direct_.end - chars_.get()));
+    if (!lineCut_) line_.append(chars_.get(), static_cast<size_t>(direct_.end - chars_.get()));
     direct_.end = chars_.get();
     discard_.end = discarded_;
+    if (line_.size() >= kLongLine && !lineCut_) longLine();
 }
 
 MailView::~MailView() = default;
@@ -148,10 +149,12 @@ std::string MailView::readWith(const PartDecoder *decoder) const {
 void MailView::onChar(uint32_t code) {
     if (route_ == Route::Text) {
         drainDirectChars();
+        if (lineCut_) return;
         if (lineUtf8_)
             stream_->put(code, line_);
         else
             line_.push_back(code <= 0xFF ? static_cast<char>(code) : '?');
+        if (line_.size() >= kLongLine) longLine();
     } else if (route_ == Route::MarkerName) {
         markerName_.push_back(code <= 0xFF ? static_cast<char>(code) : '?');
     }
@@ -168,12 +171,13 @@ void MailView::onSpecialChar(uint32_t code) {
         return;
     default: return;
     }
-    if (route_ == Route::Text) line_.push_back(c);
+    if (route_ == Route::Text && !lineCut_) line_.push_back(c);
     if (route_ == Route::MarkerName) markerName_.push_back(c);
 }
 
 void MailView::onBreak(uint32_t type, uint32_t, int32_t) {
-    if ((type & 0xFFFF) == VW_BREAK_LINE && lineUtf8_ && route_ == Route::Text && line_.empty() && !markerPending_) {
+    if ((type & 0xFFFF) == VW_BREAK_LINE && lineUtf8_ && route_ == Route::Text && line_.empty() && !spilled_ &&
+        !markerPending_) {
         endTextLine();
         return;
     }
@@ -181,7 +185,7 @@ void MailView::onBreak(uint32_t type, uint32_t, int32_t) {
     switch (type & 0xFFFF) {
     case VW_BREAK_LINE: endLine(); break;
     case VW_BREAK_END_OF_INPUT:
-        if (!line_.empty() || markerPending_) endLine();
+        if (!line_.empty() || spilled_ || markerPending_) endLine();
         flushHeader();
         // A header block that the input ends: its part is there, with no body.
         if (zone_ == Zone::Headers) endHeaders(false);
@@ -198,7 +202,7 @@ void MailView::onTagBegin(uint32_t tagType, uint32_t tagId, const void *data) {
     if (tagType == VW_TAG_MAIL_FIELD && TagValue(data) != VW_MAIL_DATA_PREAMBLE && tagId <= VW_MAIL_TAG_DATE) {
         route_ = Route::Field;  // the value is in the header line too
     } else if (tagType == VW_TAG_ENCODED_FILE) {
-        if (!line_.empty()) endLine();
+        if (!line_.empty() || spilled_) endLine();
         route_ = Route::MarkerName;
         markerName_.clear();
     }
@@ -230,7 +234,65 @@ void MailView::endLine() {
     }
     onLine(line_);
     line_.clear();
+    lineCut_ = false;
+    spilled_ = false;
     chooseLineMode();
+}
+
+// The line being received has reached kLongLine bytes.  A header line is
+// kept to its first kFieldBytes; a body line that cannot be a delimiter is
+// shown (or let go) as far as it has come, and the rest as it comes.  Held
+// whole are only the lines that are kept anyway (an attachment's whose
+// start is not known, the body of a multipart before its first part) and
+// one that may still be a delimiter, up to kFieldBytes: past that, blanks
+// after a boundary make no delimiter.
+void MailView::longLine() {
+    if (zone_ == Zone::AfterBlock && !spilled_ && opensPartAfterBlock(line_)) {
+        endBody(true);
+        beginPart();
+    }
+    if (zone_ == Zone::Headers) {
+        if (line_.size() > kFieldBytes) {
+            line_.resize(kFieldBytes);
+            lineCut_ = true;
+        }
+        return;
+    }
+    if (keepLines_ || preambleKept()) return;
+    if (!spilled_ && line_.size() <= kFieldBytes && mayStillBeDelimiter(line_)) return;
+    spilled_ = true;
+    if (lineUtf8_)
+        out_.append(line_);
+    else
+        linePiece(line_, false);
+    line_.clear();
+    if (out_.size() >= kFlushSize) flushFull();
+}
+
+// True while line may still become a delimiter line as more of it comes:
+// "--" and a boundary or the start of one, then at most "--" and blanks.
+bool MailView::mayStillBeDelimiter(std::string_view line) const {
+    if (!mayBeDelimiter(line)) return false;
+    std::string_view rest = line.substr(2);
+    for (const Multipart &m : multiparts_) {
+        std::string_view boundary = m.boundary;
+        if (rest.size() <= boundary.size()) {
+            if (boundary.substr(0, rest.size()) == rest) return true;
+            continue;
+        }
+        if (rest.substr(0, boundary.size()) != boundary) continue;
+        std::string_view after = rest.substr(boundary.size());
+        if (after.substr(0, 2) == "--") after.remove_prefix(2);
+        if (IsBlank(after) || after == "-") return true;
+    }
+    return false;
+}
+
+// The lines of a multipart before its first part are kept: they are its
+// one attachment when no part comes.
+bool MailView::preambleKept() const {
+    return zone_ == Zone::Body && (body_ == BodyKind::Container || body_ == BodyKind::Encoded) &&
+           !multiparts_.empty() && !multiparts_.back().parts;
 }
 
 // The common line of a mail: text in the stream's own set, which the
@@ -264,6 +326,16 @@ void MailView::chooseLineMode() {
 // ---- lines ----
 
 void MailView::onLine(std::string_view line) {
+    if (spilled_) {  // a long line, neither a delimiter nor a header: its end
+        if (lineUtf8_) {
+            out_.append(line);
+            out_.push_back('\n');
+            if (out_.size() >= kFlushSize) flushFull();
+        } else {
+            linePiece(line, true);
+        }
+        return;
+    }
     if (lineUtf8_) {
         utf8Line(line);
         return;
@@ -281,8 +353,7 @@ void MailView::onLine(std::string_view line) {
     }
     if (delimiter(line)) return;
     if (zone_ == Zone::AfterBlock) {
-        size_t length = FieldNameLength(line);
-        if (length > 8 && (NameIs(line, 8, "content-") || NameIs(line, length, "mime-version"))) {
+        if (opensPartAfterBlock(line)) {
             // The filter hid the delimiter after the block: this is the next part.
             endBody(true);
             beginPart();
@@ -296,9 +367,18 @@ void MailView::onLine(std::string_view line) {
     bodyLine(line);
 }
 
+// A field after a base64 block: the filter hid the delimiter before it.
+bool MailView::opensPartAfterBlock(std::string_view line) {
+    size_t length = FieldNameLength(line);
+    return length > 8 && (NameIs(line, 8, "content-") || NameIs(line, length, "mime-version"));
+}
+
 void MailView::headerLine(std::string_view line) {
     if (IsFolded(line) && !header_.empty()) {
-        header_.append(line);
+        // A field is kept to its first kFieldBytes, however many lines it folds over.
+        size_t room = kFieldBytes - std::min(header_.size(), kFieldBytes);
+        headerCut_ = headerCut_ || lineCut_ || line.size() > room;
+        header_.append(line.substr(0, room));
         if (options_.rawHeaders) {
             emitStream(line);
             emitUtf8("\n");
@@ -332,6 +412,7 @@ void MailView::headerLine(std::string_view line) {
         return;
     }
     header_.assign(line);
+    headerCut_ = lineCut_;
     fieldsInBlock_ = true;
     if (options_.rawHeaders) {
         emitStream(line);
@@ -412,6 +493,7 @@ void MailView::takeHeader(std::string_view header) {
                                            : NameIs(header, length, "date")    ? &fields_.date
                                                                                : nullptr;
         if (slot && !*slot) {
+            if (headerCut_) fields_.cut.push_back(detail::AsciiLower(header.substr(0, length)));
             if (holdsHeader(value)) {
                 *slot = std::string();  // the first of each, filled in once the charset is known
                 held_.push_back({0, std::string(value), slot});
@@ -535,44 +617,53 @@ void MailView::endDetection() {
     detectBytes_.clear();
     for (size_t from = 0; from < bytes.size();) {
         size_t end = bytes.find('\n', from);
+        if (end == std::string::npos) {  // the start of a long line, which goes on
+            linePiece(std::string_view(bytes).substr(from), false);
+            break;
+        }
         bodyLine(std::string_view(bytes).substr(from, end - from));
         from = end + 1;
     }
 }
 
 void MailView::bodyLine(std::string_view line) {
-    switch (body_) {
-    case BodyKind::Text:
-        if (detectPart_) {
-            detectBytes_.append(line);
-            detectBytes_.push_back('\n');
-            if (detectBytes_.size() >= kDetectedBytes) endDetection();
-            return;
-        }
+    if (body_ == BodyKind::Text && !detectPart_) keepLine(line);
+    if (body_ == BodyKind::Attachment) {
         keepLine(line);
-        if (decoder_) {
-            decoder_->put(line, out_);
-            if (decoder_->stateless())
-                out_.push_back('\n');
-            else
-                decoder_->put("\n", out_);
-            if (out_.size() >= kFlushSize) flushFull();
-            return;
-        }
-        break;
-    case BodyKind::Attachment: keepLine(line); return;
-    default:
-        if (!multiparts_.empty() && !multiparts_.back().parts) {
-            // The preamble, or all there is of a multipart with no part.
-            Multipart &m = multiparts_.back();
-            if (m.bodyLines) m.body += options_.lineEnd;
-            m.body.append(line);
-            m.bodyLines = true;
-        }
-        break;
+        return;
     }
-    emitStream(line);
-    emitUtf8("\n");
+    if (preambleKept()) {
+        // The preamble, or all there is of a multipart with no part.
+        Multipart &m = multiparts_.back();
+        if (m.bodyLines) m.body += options_.lineEnd;
+        m.body.append(line);
+        m.bodyLines = true;
+    }
+    linePiece(line, true);
+}
+
+// What a body line shows, given in pieces (a long line) or whole: in the
+// text part's charset, in the stream's set, or nothing for an attachment;
+// lineEnds at its last piece.
+void MailView::linePiece(std::string_view piece, bool lineEnds) {
+    if (zone_ == Zone::Body && body_ == BodyKind::Attachment) return;
+    if (zone_ == Zone::Body && body_ == BodyKind::Text && detectPart_) {
+        detectBytes_.append(piece);
+        if (lineEnds) detectBytes_.push_back('\n');
+        if (detectBytes_.size() >= kDetectedBytes) endDetection();
+        return;
+    }
+    if (zone_ == Zone::Body && body_ == BodyKind::Text && decoder_) {
+        decoder_->put(piece, out_);
+        if (lineEnds && decoder_->stateless())
+            out_.push_back('\n');
+        else if (lineEnds)
+            decoder_->put("\n", out_);
+        if (out_.size() >= kFlushSize) flushFull();
+        return;
+    }
+    emitStream(piece, lineEnds);
+    if (lineEnds) emitUtf8("\n");
 }
 
 // A multipart whose boundary delimits no part of its own (none comes, or
@@ -775,7 +866,7 @@ void MailView::decodePendingBody(Document &document) {
 
 // ---- output ----
 
-void MailView::emitStream(std::string_view bytes) {
+void MailView::emitStream(std::string_view bytes, bool lineEnds) {
     // Room for every code's bytes: a single-byte set writes at most eight
     // (its glyph, padded), any other set at most kMaxBytesPerCode.
     size_t perCode = stream_->kind() == CharSetKind::SingleByte || stream_->kind() == CharSetKind::Unknown
@@ -785,7 +876,7 @@ void MailView::emitStream(std::string_view bytes) {
     out_.resize(at + (bytes.size() + 1) * perCode);
     char *p = out_.data() + at;
     for (char c : bytes) p = stream_->put(static_cast<unsigned char>(c), p);
-    p = stream_->endLine(p);
+    if (lineEnds) p = stream_->endLine(p);
     out_.resize(static_cast<size_t>(p - out_.data()));
     if (out_.size() >= kFlushSize) flushFull();
 }

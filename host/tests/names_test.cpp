@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "vs_text/reading/error.h"
 #include "vs_text/reading/output_folder.h"
@@ -13,6 +14,7 @@
 namespace hostkit_test {
 namespace {
 
+using vs_text::reading::NameBook;
 using vs_text::reading::NumberedName;
 using vs_text::reading::Quote;
 using vs_text::reading::SafeAttachmentName;
@@ -73,6 +75,30 @@ TEST(NumberedName, PutsTheNumberBeforeTheExtension) {
     EXPECT_EQ(NumberedName(".profile", 2), ".profile-2");
     EXPECT_EQ(NumberedName(std::string(251, 'a') + ".pdf", 12), std::string(248, 'a') + "-12.pdf")
         << "a name at the limit stays within it";
+}
+
+TEST(NameBook, GivesEachNameOnceWithTheNextFreeNumber) {
+    // A name given as it stands takes that number from the run of its stem,
+    // and a numbered name asked for again is numbered in turn.
+    const std::vector<std::string> wanted = {"a.pdf", "a-3.pdf", "a.pdf", "a.pdf", "a.pdf",
+                                             "a-2.pdf", "README", "README", ".profile", ".profile"};
+    const std::vector<std::string> given = {"a.pdf", "a-3.pdf", "a-2.pdf", "a-4.pdf", "a-5.pdf",
+                                            "a-2-2.pdf", "README", "README-2", ".profile", ".profile-2"};
+    NameBook book;
+    std::vector<std::string> got;
+    for (const std::string &name : wanted) got.push_back(book.claim(name));
+    EXPECT_EQ(got, given);
+}
+
+TEST(NameBook, NumbersManyFilesOfOneNameInLinearLookups) {
+    // Counting up from -2 for every file again would take 200 million lookups here.
+    constexpr unsigned kFiles = 20000;
+    NameBook book;
+    std::string last;
+    for (unsigned i = 0; i < kFiles; ++i) last = book.claim("invoice.pdf");
+    EXPECT_EQ(last, "invoice-20000.pdf");
+    EXPECT_EQ(book.lookups(), 2 * kFiles - 1);
+    EXPECT_EQ(book.claim("invoice-20000.pdf"), "invoice-20000-2.pdf");
 }
 
 TEST(Quote, EscapesWhatCouldActOnATerminal) {

@@ -136,6 +136,23 @@ int MakeFolders(const std::string &path) {
     return ::mkdir(path.c_str(), 0777) == 0 || errno == EEXIST ? 0 : errno;
 }
 
+bool NameBook::taken(const std::string &name) {
+    ++lookups_;
+    return given_.count(name) != 0;
+}
+
+std::string NameBook::claim(const std::string &wanted) {
+    std::string name = wanted;
+    if (taken(name)) {
+        // Numbers below the last one tried for this name are all taken.
+        unsigned &n = lastNumber_.try_emplace(wanted, 1).first->second;
+        do name = NumberedName(wanted, ++n);
+        while (taken(name));
+    }
+    given_.insert(name);
+    return name;
+}
+
 OutputFolder::OutputFolder(const std::string &path, bool force) : path_(path), force_(force) {
     fd_ = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     int error = fd_ < 0 ? errno : 0;
@@ -166,9 +183,7 @@ int OutputFolder::openNew(const std::string &name) {
 }
 
 OutputFolder::NewFile OutputFolder::create(const std::string &wanted, const std::string &fallback) {
-    std::string name = wanted;
-    for (unsigned n = 2; used_.count(name) != 0; ++n) name = NumberedName(wanted, n);
-    used_.insert(name);
+    std::string name = names_.claim(wanted);
     int fd = openNew(name);
     if (fd >= 0) return {fd, name};
     int error = errno;

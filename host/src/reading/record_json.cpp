@@ -87,6 +87,10 @@ void AppendCharSetJson(std::string &out, uint32_t charSet) {
 void AppendFieldsJson(std::string &out, const DocumentFields &fields) {
     out += "\"from\":" + JsonOptional(fields.from) + ",\"subject\":" + JsonOptional(fields.subject) +
            ",\"date\":" + JsonOptional(fields.date);
+    if (fields.cut.empty()) return;
+    out += ",\"cut\":[";  // the fields kept to their first bytes only
+    for (size_t i = 0; i < fields.cut.size(); ++i) out += (i > 0 ? "," : "") + JsonString(fields.cut[i]);
+    out += ']';
 }
 
 void PrepareRecordJson(DocumentRecord &record) { record.json = LineBeforeText(record); }

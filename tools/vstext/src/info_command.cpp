@@ -13,6 +13,7 @@
 #include "messages.h"
 #include "session.h"
 #include "vs_text/hostkit/charset.h"
+#include "vs_text/hostkit/mail_view.h"
 #include "vs_text/reading/json.h"
 #include "vs_text/reading/record_json.h"
 
@@ -71,6 +72,9 @@ std::string PlainMessage(const DocumentRecord &m, const std::string &indent) {
     field("from:           ", m.fields.from);
     field("subject:        ", m.fields.subject);
     field("date:           ", m.fields.date);
+    for (const std::string &name : m.fields.cut)
+        out += indent + "cut:            " + name + " (only its first " +
+               std::to_string(vs_text::hostkit::MailView::kFieldBytes) + " bytes are kept)\n";
     if (!m.textParts.empty()) {
         out += indent + "text parts:     " + std::to_string(m.textParts.size()) + "\n";
         for (const MailTextPart &t : m.textParts)

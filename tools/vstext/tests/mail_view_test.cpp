@@ -345,5 +345,53 @@ TEST(Mailbox, EveryCommandDecidesAlikeWhatTheFileIs) {
     EXPECT_NE(record.out.find("\"type\":{\"id\":4005,"), std::string::npos) << record.out;
 }
 
+// Messages of one line, without headers, before one with an attachment:
+// every command splits the mailbox into the same three messages.
+TEST(Mailbox, OfOneLineMessagesIsSplitAlikeByEveryCommand) {
+    TempDir dir;
+    WriteFile(dir / "box", "From a@example.org Mon Jan  1 10:00:00 2024\nhello\n\n"
+                           "From b@example.org Mon Jan  1 11:00:00 2024\nworld\n\n"
+                           "From c@example.org Mon Jan  1 12:00:00 2024\nMIME-Version: 1.0\n"
+                           "Content-Type: application/octet-stream; name=\"a.bin\"\n"
+                           "Content-Transfer-Encoding: base64\n\naGVsbG8K\n");
+    RunOptions here;
+    here.workingDir = dir.path();
+    RunResult text = RunVstext({"text", "box"}, here);
+    EXPECT_EQ(text.out, "From a@example.org Mon Jan  1 10:00:00 2024\nhello\n"
+                        "From b@example.org Mon Jan  1 11:00:00 2024\nworld\n"
+                        "From c@example.org Mon Jan  1 12:00:00 2024\nMIME-Version: 1.0\n"
+                        "Content-Type: application/octet-stream; name=\"a.bin\"\n"
+                        "Content-Transfer-Encoding: base64\n[attachment: a.bin]\n");
+    RunResult info = RunVstext({"info", "box"}, here);
+    EXPECT_EQ(info.out, "file:           box\n"
+                        "type:           1132 Text Mail (auto: a mailbox (its first line is a \"From \" separator line))\n"
+                        "character set:  windows-1252 (0x14E40000)\n"
+                        "message 1 at byte 0\n"
+                        "  text parts:     1\n    1  text/plain  read as windows-1252  7bit\n  attachments:    0\n"
+                        "message 2 at byte 51\n"
+                        "  text parts:     1\n    1  text/plain  read as windows-1252  7bit\n  attachments:    0\n"
+                        "message 3 at byte 102\n"
+                        "  attachments:    1\n    1  a.bin  base64  6 bytes, block at byte 251 (flags 0x01000006)\n"
+                        "messages:       3\n");
+    RunResult attachments = RunVstext({"attachments", "-o", "out", "box"}, here);
+    EXPECT_EQ(attachments.exitCode, 0) << attachments.err;
+    EXPECT_EQ(attachments.out, "out/a.bin\n");
+    EXPECT_EQ(ReadFile(dir / "out/a.bin"), "hello\n");
+    RunResult extract = RunVstext({"extract", "--no-progress", "box"}, here);
+    const std::string head = "\"type\":{\"id\":1132,\"name\":\"Text Mail\",\"reason\":\"auto: a message of a mailbox\"},"
+                             "\"charSet\":{\"id\":350486528,\"name\":\"windows-1252\"},"
+                             "\"from\":null,\"subject\":null,\"date\":null,";
+    EXPECT_EQ(extract.out,
+              "{\"id\":\"box#0\",\"path\":\"box\",\"depth\":0,\"range\":[44,50]," + head +
+                  "\"attachments\":[],\"limit\":null,\"text\":\"hello\\n\"}\n"
+                  "{\"id\":\"box#51\",\"path\":\"box\",\"depth\":0,\"range\":[95,101]," + head +
+                  "\"attachments\":[],\"limit\":null,\"text\":\"world\\n\"}\n"
+                  "{\"id\":\"box#102\",\"path\":\"box\",\"depth\":0,\"range\":[146,261]," + head +
+                  "\"attachments\":[{\"index\":1,\"name\":\"a.bin\",\"encoding\":\"base64\",\"size\":6,\"sha256\":"
+                  "\"5891b5b522d5df086d0ff0b110fbd9d21bb4fc7163af34d08286a2e846f6be03\"}],\"limit\":null,"
+                  "\"text\":\"MIME-Version: 1.0\\nContent-Type: application/octet-stream; name=\\\"a.bin\\\"\\n"
+                  "Content-Transfer-Encoding: base64\\n[attachment: a.bin]\\n\"}\n");
+}
+
 }  // namespace
 }  // namespace vs_text::cli_test

@@ -16,40 +16,13 @@
 #include <thread>
 
 #include "support/vstext_run.h"
-
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#define VSTEXT_TEST_SANITIZED 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-#define VSTEXT_TEST_SANITIZED 1
-#endif
-#endif
+#include "support/work_folder.h"
 
 namespace vs_text::cli_test {
 namespace {
 
 constexpr long kBoundKilobytes = 64 * 1024;  // all cores, any size of file
 constexpr const char *kJobs = "16";          // more threads than most machines have cores
-
-// A folder of the build tree, removed with what it holds.
-class WorkFolder {
-public:
-    explicit WorkFolder(const std::string &name) : path_(std::string(VSTEXT_TEST_WORK_DIR) + "/" + name) {
-        std::filesystem::remove_all(path_);
-        std::filesystem::create_directories(path_);
-    }
-    ~WorkFolder() {
-        std::error_code ignored;
-        std::filesystem::remove_all(path_, ignored);
-    }
-    WorkFolder(const WorkFolder &) = delete;
-    WorkFolder &operator=(const WorkFolder &) = delete;
-    std::string operator/(const std::string &name) const { return path_ + "/" + name; }
-    const std::string &path() const { return path_; }
-
-private:
-    std::string path_;
-};
 
 // Writes line over and over, count times, into path, a MiB at a time.
 void WriteLines(const std::string &path, const std::string &line, uint64_t count) {

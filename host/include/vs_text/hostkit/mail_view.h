@@ -107,6 +107,10 @@ struct MailAttachment {
 
 class MailView : public OutputHandler {
 public:
+    // A header field is kept to its first kFieldBytes bytes (the rest of
+    // its lines is not shown, and MailFields::cut names it).
+    static constexpr size_t kFieldBytes = 1024 * 1024;
+
     explicit MailView(TextSink *sink, MailViewOptions options = {});
     ~MailView() override;
 
@@ -182,6 +186,11 @@ private:
     void addBodyAttachment(bool blankLine);
     void bodyLine(std::string_view line);
     void keepLine(std::string_view line);
+    void linePiece(std::string_view piece, bool lineEnds);
+    void longLine();
+    bool mayStillBeDelimiter(std::string_view line) const;
+    bool preambleKept() const;
+    static bool opensPartAfterBlock(std::string_view line);
     bool delimiter(std::string_view line);
     // The test every line passes before delimiter() looks at the boundaries.
     bool mayBeDelimiter(std::string_view line) const {
@@ -201,7 +210,8 @@ private:
 
     std::unique_ptr<detail::PartDecoder> decoderFor(const std::string &label) const;
     std::string readWith(const detail::PartDecoder *decoder) const;
-    void emitStream(std::string_view bytes);
+    // lineEnds: the bytes end a line (a set's shift state ends with it); no line end is added.
+    void emitStream(std::string_view bytes, bool lineEnds = true);
     void emitUtf8(std::string_view utf8);
     void emitLine(std::string_view utf8) {
         emitUtf8(utf8);
@@ -234,6 +244,10 @@ private:
     char discarded_[kDiscardSize + CharSetDecoder::kMaxBytesPerCode];
     DirectChars discard_;
     std::string line_;
+    // A line past kLongLine bytes is dealt with as it comes (longLine):
+    static constexpr size_t kLongLine = 64 * 1024;
+    bool lineCut_ = false;   // a header line: its bytes past kFieldBytes are let go
+    bool spilled_ = false;   // a body line: what came of it is shown already; it is no delimiter
     bool lineUtf8_ = false;  // line_ is UTF-8 (a text line in the stream's set), not bytes
     std::string markerName_;
     bool markerPending_ = false;
@@ -244,6 +258,7 @@ private:
     bool messageHeaders_ = true;       // in the message's own header block
     bool firstLine_ = true;
     std::string header_;               // the field being unfolded
+    bool headerCut_ = false;           // header_ lost its bytes past kFieldBytes
     bool fieldsInBlock_ = false;       // a field of the part's header block has been seen
     Part part_;
     std::vector<Multipart> multiparts_;  // open multiparts, outermost first

@@ -64,6 +64,7 @@ std::string MarkerText(const std::string &name);
 
 struct MailFields {
     std::optional<std::string> from, subject, date;  // UTF-8
+    std::vector<std::string> cut;  // those kept to their first bytes only: "from", "subject", "date"
 };
 
 class TextCollector : public OutputHandler {

@@ -17,9 +17,10 @@
 
 #include <cstddef>
 #include <mutex>
-#include <set>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <unordered_set>
 
 namespace vs_text::reading {
 
@@ -52,6 +53,22 @@ std::string NumberedName(const std::string &name, unsigned number);
 // Makes the folder path and the folders above it that are missing; returns
 // 0 or the errno value of the mkdir that failed.
 int MakeFolders(const std::string &path);
+// The names given out in one folder, each once: a name already given gets
+// the next free -N suffix.  Each wanted name remembers the last number it
+// took, so that N files of one name cost N lookups, not N squared.
+class NameBook {
+public:
+    std::string claim(const std::string &wanted);
+    // The names looked up so far (each claim one at least).
+    size_t lookups() const { return lookups_; }
+
+private:
+    bool taken(const std::string &name);
+
+    std::unordered_set<std::string> given_;
+    std::unordered_map<std::string, unsigned> lastNumber_;  // wanted name -> the last N tried for it
+    size_t lookups_ = 0;
+};
 
 class OutputFolder {
 public:
@@ -84,7 +101,7 @@ private:
     std::string path_;
     int fd_ = -1;
     bool force_;
-    std::set<std::string> used_;
+    NameBook names_;
 };
 
 // A folder that several workers create entries in.  Entry names are made

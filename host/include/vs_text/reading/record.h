@@ -32,8 +32,11 @@ namespace vs_text::reading {
 // decoded, as UTF-8; absent when the document has no such field.
 struct DocumentFields {
     std::optional<std::string> from, subject, date;
+    std::vector<std::string> cut;  // those of them kept to their first bytes only ("subject", ...)
 
-    static DocumentFields Of(const vs_text::hostkit::MailFields &mail) { return {mail.from, mail.subject, mail.date}; }
+    static DocumentFields Of(const vs_text::hostkit::MailFields &mail) {
+        return {mail.from, mail.subject, mail.date, mail.cut};
+    }
 };
 
 // One attachment of a document.

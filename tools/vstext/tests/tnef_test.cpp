@@ -24,41 +24,32 @@ using vs_text::test::TnefAttachment;
 using vs_text::test::TnefStream;
 using Files = std::vector<std::pair<std::string, std::string>>;  // name, bytes
 
+// The message before its second part, which mail and text show alike.
+const std::string kHead =
+    "From: ann@example.org\n"
+    "Subject: the files\n"
+    "MIME-Version: 1.0\n"
+    "Content-Type: multipart/mixed; boundary=\"TT\"\n"
+    "\n"
+    "--TT\n"
+    "Content-Type: text/plain\n"
+    "\n"
+    "See the attachments.\n"
+    "--TT\n";
+
+std::string PartHeader(const std::string &type, const std::string &name) {
+    return "Content-Type: " + type + "; name=\"" + name + "\"\nContent-Transfer-Encoding: base64\n";
+}
+
 // A mail whose second part is the stream, in base64, under this type and name.
 std::string MailWith(const std::string &stream, const std::string &type = "application/ms-tnef",
                      const std::string &name = "winmail.dat") {
-    return "From: ann@example.org\n"
-           "Subject: the files\n"
-           "MIME-Version: 1.0\n"
-           "Content-Type: multipart/mixed; boundary=\"TT\"\n"
-           "\n"
-           "--TT\n"
-           "Content-Type: text/plain\n"
-           "\n"
-           "See the attachments.\n"
-           "--TT\n"
-           "Content-Type: " + type + "; name=\"" + name + "\"\n"
-           "Content-Transfer-Encoding: base64\n"
-           "\n" +
-           Base64Lines(stream) +
-           "--TT--\n";
+    return kHead + PartHeader(type, name) + "\n" + Base64Lines(stream) + "--TT--\n";
 }
 
 // What `text` shows of MailWith, before the stream's body.
 std::string TextOf(const std::string &type = "application/ms-tnef", const std::string &name = "winmail.dat") {
-    return "From: ann@example.org\n"
-           "Subject: the files\n"
-           "MIME-Version: 1.0\n"
-           "Content-Type: multipart/mixed; boundary=\"TT\"\n"
-           "\n"
-           "--TT\n"
-           "Content-Type: text/plain\n"
-           "\n"
-           "See the attachments.\n"
-           "--TT\n"
-           "Content-Type: " + type + "; name=\"" + name + "\"\n"
-           "Content-Transfer-Encoding: base64\n"
-           "[attachment: " + name + "]\n";
+    return kHead + PartHeader(type, name) + "[attachment: " + name + "]\n";
 }
 
 const std::string kReport = "Quarterly figures\r\nup 3%\r\n";

@@ -70,7 +70,9 @@ std::optional<TnefExpansion> ExpandTnef(const AttachmentEntry &stream, Attachmen
     std::optional<std::string> whole = ReadWhole(bytes, kMaxTnefStream);
     if (!whole) return std::nullopt;
     std::optional<vs_text::hostkit::TnefContents> contents = vs_text::hostkit::ReadTnef(*whole);
-    if (!contents) return std::nullopt;
+    // One that carries nothing read here (its body in RTF alone) stays the
+    // file it is, which a reader of RTF can still open.
+    if (!contents || (contents->files.empty() && contents->body.empty())) return std::nullopt;
     TnefExpansion expansion;
     expansion.body = TextLines(contents->body);
     for (size_t i = 0; i < contents->files.size(); ++i) {

@@ -136,8 +136,9 @@ std::string CaseName(const testing::TestParamInfo<TnefCase> &info) {
 
 INSTANTIATE_TEST_SUITE_P(Streams, Tnef, testing::ValuesIn(Streams()), CaseName);
 
-// A stream that cannot be read as TNEF is the one attachment it was, its
-// bytes as sent, and the text shows nothing of it.
+// A stream that cannot be read as TNEF, or that carries neither a file
+// nor a plain text body, is the one attachment it was, its bytes as sent,
+// and the text shows nothing of it.
 TEST(Tnef, DamagedStreamStaysOneAttachment) {
     const std::string good = TnefStream("body\r\n", {{"report.txt", "", kReport}});
     std::string longAttribute = good;
@@ -153,6 +154,7 @@ TEST(Tnef, DamagedStreamStaysOneAttachment) {
         {"wrong signature", "\x79" + good.substr(1)},
         {"cut inside the data", good.substr(0, good.size() - 12)},
         {"a length past the end", longAttribute},
+        {"neither a file nor a body", TnefStream("", {})},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);

@@ -5,8 +5,8 @@
  *
  * A TNEF stream is parsed whole, in memory, once when its document is read
  * and again whenever one of its files is opened; a stream over
- * kMaxTnefStream bytes, a damaged one, or one libytnef cannot read stays
- * the one attachment it is.
+ * kMaxTnefStream bytes, a damaged one, one libytnef cannot read, or one
+ * with neither a file nor a plain text body stays the one attachment it is.
  */
 #ifndef VS_TEXT_READING_TNEF_FILES_H
 #define VS_TEXT_READING_TNEF_FILES_H

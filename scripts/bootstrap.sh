@@ -8,11 +8,12 @@ set -eu
 # (munpack), w3m, python3-webencodings, and Python's own email test messages
 # and enmime's test data as independent references for the mail tests;
 # help2man to write vstext's man pages, and man-db and bash-completion to test
-# them and its completion.
+# them and its completion; libytnef for Outlook's winmail.dat, with tnef and
+# ytnef-tools as independent unpackers of it.
 packages="cmake g++ make libgtest-dev libgmock-dev libbenchmark-dev libicu-dev libcli11-dev pkg-config
   libgmime-3.0-dev libuchardet-dev libgumbo-dev pybind11-dev python3-dev python3-pytest python3-distributed
   valgrind mpack w3m python3-webencodings libpython3.11-testsuite golang-github-jhillyerd-enmime-dev
-  help2man man-db bash-completion"
+  help2man man-db bash-completion libytnef0-dev tnef ytnef-tools"
 # The held-out corpus of detection (bench/make_detect_corpus.py): manual
 # pages and fortunes in several languages.
 corpus="manpages-el manpages-tr manpages-vi manpages-mk manpages-fi manpages-da manpages-cs manpages-hu

@@ -689,11 +689,19 @@ std::string MailHeaderEvidence(std::string_view head) {
         evidence.emplace_back("a From line");
         more = NextLine(head, at, line);
     }
+    // A folded first line (its field has no name) and a block that ends
+    // at a line of text, without its empty line, are mail as readers take
+    // them; the latter only after two fields, one of them mail's own, so
+    // that a text that opens with "Note: ..." stays text.
     int headers = 0;
+    bool unended = false;
     for (; more && !line.empty(); more = NextLine(head, at, line)) {
-        if ((line[0] == ' ' || line[0] == '\t') && headers > 0) continue;  // folded
+        if (line[0] == ' ' || line[0] == '\t') continue;  // folded
         size_t length = detail::FieldNameLength(line);
-        if (length == 0) return {};
+        if (length == 0) {
+            unended = true;
+            break;
+        }
         ++headers;
         std::string_view name = line.substr(0, length);
         std::string_view shown = line.substr(0, length + 1);  // as written, with its colon
@@ -701,7 +709,7 @@ std::string MailHeaderEvidence(std::string_view head) {
             evidence.push_back(shown);
         if (IsOneOf(name, kMimeFields)) mime.push_back(shown);
     }
-    if (headers == 0) return {};
+    if (headers == 0 || (unended && (headers < 2 || evidence.empty()))) return {};
     if (evidence.empty()) evidence = mime;
     std::string joined;
     for (std::string_view e : evidence) {

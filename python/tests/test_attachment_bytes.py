@@ -2,7 +2,8 @@
 (Message.get_payload(decode=True); binascii for uuencoded and xxencoded
 blocks), whatever its transfer encoding, on every path: the file `vstext
 attachments` writes, the digest and the file of `vstext extract`, the size
-`vstext info` gives and vs_text's Attachment.data.  The mails are written
+`vstext info` gives and vs_text's Attachment.data.  A file carried in
+Outlook's winmail.dat (TNEF) is the file as it was attached.  The mails are written
 by Python's email package where it can write them, by hand where it cannot
 (a lone CR, NUL bytes), each with LF and with CRLF line ends."""
 import binascii
@@ -11,6 +12,7 @@ import email.policy
 import hashlib
 import json
 import os
+import struct
 import subprocess
 from email.message import EmailMessage
 
@@ -59,6 +61,16 @@ def block_mail(kind, data, nl):
     return text.replace(b"\n", nl)
 
 
+def tnef_stream(name, data):
+    """A TNEF stream of one attached file: the signature and key, then each
+    attribute's level, id, length, data and checksum (the sum of its bytes)."""
+    def attribute(level, ident, value):
+        return struct.pack("<BII", level, ident, len(value)) + value + struct.pack("<H", sum(value) & 0xFFFF)
+    return (struct.pack("<IH", 0x223E9F78, 1) + attribute(1, 0x00089006, struct.pack("<I", 0x10000)) +
+            attribute(2, 0x00069002, struct.pack("<HIII", 1, 0xFFFFFFFF, 0xFFFFFFFF, 0)) +
+            attribute(2, 0x00018010, name + b"\0") + attribute(2, 0x0006800F, data))
+
+
 CASES = {
     "7bit": lambda nl: raw_part_mail(b"7bit", b"plain line" + nl + b"  trailing space  " + nl + b"\ttab" + nl +
                                      b"last line", nl),
@@ -76,12 +88,17 @@ CASES = {
         nl),
     "uuencode": lambda nl: block_mail("uuencode", BINARY * 3, nl),
     "xxencode": lambda nl: block_mail("xxencode", BINARY * 3, nl),
+    "a file in winmail.dat": lambda nl: python_mail(
+        lambda m: m.add_attachment(tnef_stream(b"data.bin", BINARY * 5), maintype="application", subtype="ms-tnef",
+                                   filename="winmail.dat"), nl),
 }
 
 
 def expected_bytes(label, mail):
     if label in ("uuencode", "xxencode"):
         return BINARY * 3
+    if label == "a file in winmail.dat":
+        return BINARY * 5
     parts = [p for p in email.message_from_bytes(mail).walk() if p.get_filename()]
     assert len(parts) == 1
     return parts[0].get_payload(decode=True)

@@ -20,6 +20,7 @@
  *   BufferedWriter  a TextSink that gathers text into few, page-aligned writes
  *   MailView        a mail as people read it: parts in their sets, attachments
  *   MailboxSplitter a mailbox file cut into its messages
+ *   ReadTnef        the files and body a winmail.dat (TNEF) carries
  *   WriteTextInPieces
  *                   the text of a large file, read in pieces on every core
  *
@@ -55,6 +56,7 @@
 #include "vs_text/hostkit/piece_reader.h"
 #include "vs_text/hostkit/prefixed_io.h"
 #include "vs_text/hostkit/text_collector.h"
+#include "vs_text/hostkit/tnef.h"
 #include "vs_text/vs_text_api.h"
 
 #endif

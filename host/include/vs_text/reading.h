@@ -14,6 +14,7 @@
  *                               a MIME part's body as the file holds it
  *   ExtractDocument, InputLister, RunExtraction
  *                               many documents on many threads, records in order
+ *   ExpandTnef, OpenTnefFile    the files and body of a winmail.dat (TNEF)
  *   WriteRecordJson             a record as a line of JSON Lines
  *   ReadingError                every failure: the message, the file, errno
  *
@@ -46,6 +47,7 @@
 #include "vs_text/reading/runner.h"
 #include "vs_text/reading/sha256.h"
 #include "vs_text/reading/text_spool.h"
+#include "vs_text/reading/tnef_files.h"
 #include "vs_text/reading/type_choice.h"
 #include "vs_text/reading/utf8_text.h"
 

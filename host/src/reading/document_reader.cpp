@@ -27,7 +27,9 @@
 #include "vs_text/hostkit/mailbox.h"
 #include "vs_text/hostkit/piece_reader.h"
 #include "vs_text/hostkit/prefixed_io.h"
+#include "vs_text/hostkit/tnef.h"
 #include "vs_text/reading/error.h"
+#include "vs_text/reading/tnef_files.h"
 
 namespace vs_text::reading {
 
@@ -307,8 +309,22 @@ OpenDocument::~OpenDocument() {
     parts_->handler.reset();
 }
 
+namespace {
+
+// The entry of the TNEF stream a file of it is carried in.
+AttachmentEntry TnefStreamOf(const AttachmentEntry &file) {
+    AttachmentEntry stream;
+    stream.name = file.name;
+    stream.source = file.source;
+    stream.source.tnefFile = -1;
+    return stream;
+}
+
+}  // namespace
+
 std::unique_ptr<AttachmentReader> OpenDocument::openAttachment(const AttachmentEntry &entry) {
     const AttachmentSource &source = entry.source;
+    if (source.tnefFile >= 0) return OpenTnefFile(openAttachment(TnefStreamOf(entry)), source.tnefFile, entry.name);
     Parts &p = *parts_;
     if (source.kind != AttachmentSource::Kind::Block) return OpenBodyReader(p.bytes, source);
     if (p.document && source.streamStart == p.start) return OpenBlockReader(*p.document, source);
@@ -489,6 +505,36 @@ void CheckWhole(const OpenDocument::Parts &p) {
                        p.displayName, EIO);
 }
 
+// Each TNEF attachment of the record replaced by the files it carries, and
+// its body written after the document's text; the attachments numbered
+// anew.  One that cannot be read as TNEF stays as it is.  False when the
+// sink failed.
+bool ExpandTnefAttachments(OpenDocument &open, DocumentRecord &record, TextSink *sink) {
+    std::vector<AttachmentEntry> attachments;
+    bool written = true;
+    for (AttachmentEntry &entry : record.attachments) {
+        std::optional<TnefExpansion> tnef;
+        if (vs_text::hostkit::IsTnefPart(entry.contentType, entry.name)) {
+            try {
+                std::unique_ptr<AttachmentReader> bytes = open.openAttachment(entry);
+                tnef = ExpandTnef(entry, *bytes);
+            } catch (const vs_text::hostkit::DocumentError &) {  // its own read will say why
+            } catch (const ReadingError &) {
+            }
+        }
+        if (!tnef) {
+            attachments.push_back(std::move(entry));
+            continue;
+        }
+        if (sink && !tnef->body.empty()) written = sink->write(tnef->body) && written;
+        for (AttachmentEntry &file : tnef->files) attachments.push_back(std::move(file));
+    }
+    unsigned index = 0;
+    for (AttachmentEntry &entry : attachments) entry.index = ++index;
+    record.attachments = std::move(attachments);
+    return written;
+}
+
 std::optional<Clock::time_point> DeadlineOf(const ReadSettings &settings) {
     if (settings.timeout.count() <= 0) return std::nullopt;
     return Clock::now() + settings.timeout;
@@ -544,7 +590,7 @@ bool DocumentReader::read(OpenDocument &open, DocumentRecord &record, TextSink *
         for (const vs_text::hostkit::MailAttachment &a : view->attachments()) record.attachments.push_back(EntryOf(p, a));
         p.handler = std::move(view);
         CheckWhole(p);
-        return written;
+        return ExpandTnefAttachments(open, record, sink) && written;
     }
     std::unique_ptr<TextCollector> collector = HandlerFor<TextCollector>(deadline, sink);
     p.document = std::make_unique<Document>(library_, p.io, record.type.fileId, p.filterName, *collector);
@@ -560,7 +606,7 @@ bool DocumentReader::read(OpenDocument &open, DocumentRecord &record, TextSink *
         record.attachments.push_back(EntryOf(BlockSource(p, m.position, m.flags), m));
     p.handler = std::move(collector);
     CheckWhole(p);
-    return written;
+    return ExpandTnefAttachments(open, record, sink) && written;
 }
 
 // A message's "From " line, which is not the message's, shown before it,
@@ -579,6 +625,8 @@ bool DocumentReader::writeSeparator(const OpenDocument::Parts &p, TextSink *sink
 std::unique_ptr<AttachmentReader> ReopenAttachment(const FilterLibrary &library, const DocumentSource &source,
                                                    const AttachmentEntry &entry) {
     const AttachmentSource &where = entry.source;
+    if (where.tnefFile >= 0)
+        return OpenTnefFile(ReopenAttachment(library, source, TnefStreamOf(entry)), where.tnefFile, entry.name);
     try {
         std::shared_ptr<LargeFile> file = source.opened ? source.opened->file() : LargeFile::Open(source.path);
         if (where.kind != AttachmentSource::Kind::Block) return OpenBodyReader(file, where);

@@ -4,6 +4,7 @@
 #include "support/mail_encoders.h"
 
 #include <algorithm>
+#include <cstdint>
 
 namespace vs_text::test {
 
@@ -61,6 +62,64 @@ std::string SampleBytes(size_t length, unsigned seed) {
     std::string bytes(length, '\0');
     for (size_t i = 0; i < length; ++i) bytes[i] = static_cast<char>((i + seed * (i / 256)) & 0xFF);
     return bytes;
+}
+
+namespace {
+
+void PutLittleEndian(std::string &out, uint64_t value, int bytes) {
+    for (int i = 0; i < bytes; ++i) out += static_cast<char>((value >> (8 * i)) & 0xFF);
+}
+
+// One attribute: its level (1 the message, 2 an attachment), its id (type
+// in the high word), its length, its data and the sum of its bytes.
+void PutAttribute(std::string &out, int level, uint32_t id, const std::string &data) {
+    out += static_cast<char>(level);
+    PutLittleEndian(out, id, 4);
+    PutLittleEndian(out, data.size(), 4);
+    out += data;
+    unsigned sum = 0;
+    for (unsigned char c : data) sum += c;
+    PutLittleEndian(out, sum & 0xFFFF, 2);
+}
+
+// The attachment's properties: PR_ATTACH_LONG_FILENAME as an 8-bit string.
+std::string LongNameProperties(const std::string &name) {
+    std::string props, value = name + '\0';
+    PutLittleEndian(props, 1, 4);                      // one property
+    PutLittleEndian(props, 0x3707u << 16 | 0x001E, 4);  // PR_ATTACH_LONG_FILENAME, PT_STRING8
+    PutLittleEndian(props, 1, 4);                      // one value
+    PutLittleEndian(props, value.size(), 4);
+    props += value;
+    props.append((4 - value.size() % 4) % 4, '\0');
+    return props;
+}
+
+}  // namespace
+
+std::string TnefStream(const std::string &body, const std::vector<TnefAttachment> &attachments, unsigned codePage) {
+    std::string out;
+    PutLittleEndian(out, 0x223E9F78u, 4);
+    PutLittleEndian(out, 0x0001, 2);  // the legacy key
+    std::string version, page;
+    PutLittleEndian(version, 0x00010000u, 4);
+    PutLittleEndian(page, codePage, 4);
+    PutLittleEndian(page, 0, 4);
+    PutAttribute(out, 1, 0x00089006u, version);                                    // attTnefVersion
+    PutAttribute(out, 1, 0x00069007u, page);                                       // attOemCodepage
+    PutAttribute(out, 1, 0x00078008u, std::string("IPM.Microsoft Mail.Note") + '\0');  // attMessageClass
+    if (!body.empty()) PutAttribute(out, 1, 0x0002800Cu, body);                     // attBody
+    for (const TnefAttachment &a : attachments) {
+        std::string rendering;
+        PutLittleEndian(rendering, 1, 2);            // a file
+        PutLittleEndian(rendering, 0xFFFFFFFFu, 4);  // no place in the body
+        PutLittleEndian(rendering, 0xFFFFFFFFu, 4);  // no size of its own
+        PutLittleEndian(rendering, 0, 4);
+        PutAttribute(out, 2, 0x00069002u, rendering);            // attAttachRenddata
+        PutAttribute(out, 2, 0x00018010u, a.title + '\0');       // attAttachTitle
+        PutAttribute(out, 2, 0x0006800Fu, a.data);               // attAttachData
+        if (!a.longName.empty()) PutAttribute(out, 2, 0x00069005u, LongNameProperties(a.longName));  // attAttachment
+    }
+    return out;
 }
 
 }  // namespace vs_text::test

@@ -43,6 +43,20 @@ const AutoCase kCases[] = {
     {"mbox", "From ann@example.org Mon Jan  1 10:00:00 2024\nSubject: Hi\n\nBody\n",
      "type:           1132 Text Mail (auto: mail header block (a From line))\n",
      "From ann@example.org Mon Jan  1 10:00:00 2024\nSubject: Hi\n\nBody\n"},
+    // A header block that ends at its first line of text, without the
+    // empty line, and one whose first line is folded, are mail; one field
+    // before prose, or fields none of which is mail's own, are not.
+    {"mail_without_its_empty_line", "From: Ann <ann@example.org>\nSubject: notes\nthe notes follow\n",
+     "type:           1132 Text Mail (auto: mail header block (From:))\n",
+     "From: Ann <ann@example.org>\nSubject: notes\nthe notes follow\n"},
+    {"mail_whose_first_line_is_folded", " From: Ann\nMessage-ID: <1@example.org>\n\nBody\n",
+     "type:           1132 Text Mail (auto: mail header block (Message-ID:))\n",
+     " From: Ann\nMessage-ID: <1@example.org>\n\nBody\n"},
+    {"one_field_then_prose", "From: Ann\nthe notes follow\n", "type:           4005 ANSI 8 bit (auto: the most ",
+     "From: Ann\nthe notes follow\n", "runner-up:      4015 Hebrew (7-bit)"},
+    {"fields_of_no_mail_then_prose", "Note: call Ann\nTopic: lunch\nShe is back on Monday.\n",
+     "type:           4005 ANSI 8 bit (auto: the most ", "Note: call Ann\nTopic: lunch\nShe is back on Monday.\n",
+     "runner-up:      4015 Hebrew (7-bit)"},
     {"windows_1251", kRussian1251,
      "type:           1118 Cyrillic (Ansi 1251) (auto: the most plausible of 24 readings: windows-1251, penalty "
      "0.0000, language ru; uchardet says WINDOWS-1251)\n",

@@ -13,6 +13,8 @@
  *          0x80-0xFF survive; quoted-printable is decoded here;
  *   Lines  a part whose start could not be found (its header block ended
  *          without an empty line): the lines the stream showed, kept.
+ * A file carried in a TNEF stream (winmail.dat) has the stream's own
+ * source and the file's number in it (tnef_files.h).
  *
  * Every reader gives the bytes Python's email package gives for the part
  * (Message.get_payload(decode=True)); a Block gives the file its encoder
@@ -59,6 +61,10 @@ struct AttachmentSource {
 
     // Lines: the bytes.
     std::shared_ptr<const std::string> lines;
+
+    // A file of the TNEF stream the source above gives: its number among
+    // the stream's files (0, 1, ...); -1 for the source's own bytes.
+    int tnefFile = -1;
 
     // Where the block or the body starts in the input (0 for Lines).
     uint64_t offset() const {

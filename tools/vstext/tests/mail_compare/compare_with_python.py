@@ -48,6 +48,19 @@ def is_shown_as_text(part):
     return part.get_content_maintype() == "text" and part.get_content_disposition() != "attachment"
 
 
+def leaves(part):
+    """The parts that hold content, as Python walks them, but a delivery
+    status whole: its blocks of fields are one text for people (RFC 3464),
+    which Python holds as one message per block."""
+    if part.get_content_type() == "message/delivery-status":
+        yield part
+    elif part.is_multipart():
+        for sub in part.get_payload():
+            yield from leaves(sub)
+    else:
+        yield part
+
+
 # Header fields decoded and unfolded but not rewritten: Python's address and
 # date classes would reformat From and Date.
 POLICY = email.policy.default.clone(header_factory=email.headerregistry.HeaderRegistry(use_default_map=False))
@@ -69,8 +82,9 @@ def expected_of(parsed):
         except (ValueError, TypeError, IndexError):
             pass  # a field Python cannot read: nothing to compare
     attachments, texts = [], []
-    for part in message.walk():
-        if part.is_multipart():
+    for part in leaves(message):
+        if part.get_content_type() == "message/delivery-status":
+            texts.append(None)  # its fields, which Python gives as header blocks
             continue
         if is_attachment(part):
             try:

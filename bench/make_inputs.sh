@@ -9,6 +9,9 @@
 #   mime-mails/     4.6 KB MIME mails written by Python's email package: a
 #                   quoted-printable windows-1252 text part and a base64
 #                   attachment of 600 bytes; as many as mails/ has
+#   attach-mails/   MIME mails of about 64 KB, MEGABYTES * 16 of them: a
+#                   quoted-printable text part, a base64 attachment of 40 KB
+#                   and a quoted-printable text file attached (notes.txt)
 #   zeros.bin       a sparse file: nothing but zero bytes
 #   start.txt       a small plain ASCII file, whatever MEGABYTES says
 # and beside each text its UTF-8 rendering by iconv (NAME.iconv); the MIME
@@ -127,4 +130,42 @@ for k in range(count):
 with open(folder + "/list", "w") as f:
     f.write("".join(n + "\n" for n in names))
 ' "$dir/mime-mails" "$mails"
+fi
+if [ ! -s "$dir/attach-mails/list" ]; then
+  mkdir -p "$dir/attach-mails"
+  # shellcheck disable=SC2086
+  prose $((megabytes * 16 * 6200)) $(printf '%b' "$latin_words") | /usr/bin/python3 -c '
+import random, sys
+from email.message import EmailMessage
+folder, count = sys.argv[1], int(sys.argv[2])
+lines = sys.stdin.read().splitlines(keepends=True)
+rng = random.Random(27)
+at = 0
+def prose(size):
+    global at
+    text = []
+    while sum(map(len, text)) < size and at < len(lines):
+        text.append(lines[at])
+        at += 1
+    return "".join(text)
+names = []
+for k in range(count):
+    msg = EmailMessage()
+    msg["From"] = "Sender %d <sender%d@example.org>" % (k, k)
+    msg["To"] = "list@example.org"
+    msg["Subject"] = "scans %d of the caf\u00e9 accounts" % k
+    msg["Date"] = "Tue, %d Jan 2024 11:%02d:00 +0100" % (1 + k % 28, k % 60)
+    msg["Message-ID"] = "<a%d@example.org>" % k
+    msg.set_content(prose(2000), charset="windows-1252", cte="quoted-printable")
+    msg.add_attachment(rng.randbytes(40960), maintype="application", subtype="pdf",
+                       filename="scan-%05d.pdf" % k)
+    msg.add_attachment(prose(4000), subtype="plain", charset="windows-1252", cte="quoted-printable",
+                       filename="notes.txt")
+    name = "%05d.eml" % k
+    with open("%s/%s" % (folder, name), "wb") as f:
+        f.write(msg.as_bytes())
+    names.append(name)
+with open(folder + "/list", "w") as f:
+    f.write("".join(n + "\n" for n in names))
+' "$dir/attach-mails" $((megabytes * 16))
 fi

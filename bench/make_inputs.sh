@@ -98,48 +98,19 @@ if [ ! -s "$dir/mails/list" ]; then
     }'
   (cd "$dir/mails" && xargs cat < list > ../mails.iconv.in && iconv -f CP1252 -t UTF-8 ../mails.iconv.in > ../mails.iconv && rm ../mails.iconv.in)
 fi
-if [ ! -s "$dir/mime-mails/list" ]; then
-  mkdir -p "$dir/mime-mails"
-  # shellcheck disable=SC2086
-  prose $((mails * 2800)) $(printf '%b' "$latin_words") | /usr/bin/python3 -c '
+# write_mime_mails FOLDER COUNT KIND: COUNT MIME mails into FOLDER (and
+# their names into FOLDER/list) from the prose lines on standard input,
+# written by Python's email package; KIND small: a 2.8 KB text part and a
+# 600-byte attachment; attached: a 2 KB text part, a 40 KB attachment and a
+# 4 KB text file.
+write_mime_mails() {
+  mkdir -p "$1"
+  /usr/bin/python3 -c '
 import random, sys
 from email.message import EmailMessage
-folder, count = sys.argv[1], int(sys.argv[2])
+folder, count, kind = sys.argv[1], int(sys.argv[2]), sys.argv[3]
 lines = sys.stdin.read().splitlines(keepends=True)
-rng = random.Random(26)
-names = []
-at = 0
-for k in range(count):
-    body = []
-    while sum(map(len, body)) < 2800 and at < len(lines):
-        body.append(lines[at])
-        at += 1
-    msg = EmailMessage()
-    msg["From"] = "Sender %d <sender%d@example.org>" % (k, k)
-    msg["To"] = "list@example.org"
-    msg["Subject"] = "report %d on the caf\u00e9 accounts" % k
-    msg["Date"] = "Mon, %d Jan 2024 10:%02d:00 +0100" % (1 + k % 28, k % 60)
-    msg["Message-ID"] = "<%d@example.org>" % k
-    msg.set_content("".join(body), charset="windows-1252", cte="quoted-printable")
-    msg.add_attachment(rng.randbytes(600), maintype="application", subtype="octet-stream",
-                       filename="scan-%05d.bin" % k)
-    name = "%05d.eml" % k
-    with open("%s/%s" % (folder, name), "wb") as f:
-        f.write(msg.as_bytes())
-    names.append(name)
-with open(folder + "/list", "w") as f:
-    f.write("".join(n + "\n" for n in names))
-' "$dir/mime-mails" "$mails"
-fi
-if [ ! -s "$dir/attach-mails/list" ]; then
-  mkdir -p "$dir/attach-mails"
-  # shellcheck disable=SC2086
-  prose $((megabytes * 16 * 6200)) $(printf '%b' "$latin_words") | /usr/bin/python3 -c '
-import random, sys
-from email.message import EmailMessage
-folder, count = sys.argv[1], int(sys.argv[2])
-lines = sys.stdin.read().splitlines(keepends=True)
-rng = random.Random(27)
+rng = random.Random(26 if kind == "small" else 27)
 at = 0
 def prose(size):
     global at
@@ -153,19 +124,36 @@ for k in range(count):
     msg = EmailMessage()
     msg["From"] = "Sender %d <sender%d@example.org>" % (k, k)
     msg["To"] = "list@example.org"
-    msg["Subject"] = "scans %d of the caf\u00e9 accounts" % k
-    msg["Date"] = "Tue, %d Jan 2024 11:%02d:00 +0100" % (1 + k % 28, k % 60)
-    msg["Message-ID"] = "<a%d@example.org>" % k
-    msg.set_content(prose(2000), charset="windows-1252", cte="quoted-printable")
-    msg.add_attachment(rng.randbytes(40960), maintype="application", subtype="pdf",
-                       filename="scan-%05d.pdf" % k)
-    msg.add_attachment(prose(4000), subtype="plain", charset="windows-1252", cte="quoted-printable",
-                       filename="notes.txt")
+    if kind == "small":
+        msg["Subject"] = "report %d on the caf\u00e9 accounts" % k
+        msg["Date"] = "Mon, %d Jan 2024 10:%02d:00 +0100" % (1 + k % 28, k % 60)
+        msg["Message-ID"] = "<%d@example.org>" % k
+        msg.set_content(prose(2800), charset="windows-1252", cte="quoted-printable")
+        msg.add_attachment(rng.randbytes(600), maintype="application", subtype="octet-stream",
+                           filename="scan-%05d.bin" % k)
+    else:
+        msg["Subject"] = "scans %d of the caf\u00e9 accounts" % k
+        msg["Date"] = "Tue, %d Jan 2024 11:%02d:00 +0100" % (1 + k % 28, k % 60)
+        msg["Message-ID"] = "<a%d@example.org>" % k
+        msg.set_content(prose(2000), charset="windows-1252", cte="quoted-printable")
+        msg.add_attachment(rng.randbytes(40960), maintype="application", subtype="pdf",
+                           filename="scan-%05d.pdf" % k)
+        msg.add_attachment(prose(4000), subtype="plain", charset="windows-1252", cte="quoted-printable",
+                           filename="notes.txt")
     name = "%05d.eml" % k
     with open("%s/%s" % (folder, name), "wb") as f:
         f.write(msg.as_bytes())
     names.append(name)
 with open(folder + "/list", "w") as f:
     f.write("".join(n + "\n" for n in names))
-' "$dir/attach-mails" $((megabytes * 16))
+' "$@"
+}
+if [ ! -s "$dir/mime-mails/list" ]; then
+  # shellcheck disable=SC2086
+  prose $((mails * 2800)) $(printf '%b' "$latin_words") | write_mime_mails "$dir/mime-mails" "$mails" small
+fi
+if [ ! -s "$dir/attach-mails/list" ]; then
+  # shellcheck disable=SC2086
+  prose $((megabytes * 16 * 6200)) $(printf '%b' "$latin_words") |
+    write_mime_mails "$dir/attach-mails" $((megabytes * 16)) attached
 fi

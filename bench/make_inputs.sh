@@ -9,6 +9,9 @@
 #   mime-mails/     4.6 KB MIME mails written by Python's email package: a
 #                   quoted-printable windows-1252 text part and a base64
 #                   attachment of 600 bytes; as many as mails/ has
+#   attach-mails/   MIME mails of about 64 KB, MEGABYTES * 16 of them: a
+#                   quoted-printable text part, a base64 attachment of 40 KB
+#                   and a quoted-printable text file attached (notes.txt)
 #   zeros.bin       a sparse file: nothing but zero bytes
 #   start.txt       a small plain ASCII file, whatever MEGABYTES says
 # and beside each text its UTF-8 rendering by iconv (NAME.iconv); the MIME
@@ -95,36 +98,62 @@ if [ ! -s "$dir/mails/list" ]; then
     }'
   (cd "$dir/mails" && xargs cat < list > ../mails.iconv.in && iconv -f CP1252 -t UTF-8 ../mails.iconv.in > ../mails.iconv && rm ../mails.iconv.in)
 fi
-if [ ! -s "$dir/mime-mails/list" ]; then
-  mkdir -p "$dir/mime-mails"
-  # shellcheck disable=SC2086
-  prose $((mails * 2800)) $(printf '%b' "$latin_words") | /usr/bin/python3 -c '
+# write_mime_mails FOLDER COUNT KIND: COUNT MIME mails into FOLDER (and
+# their names into FOLDER/list) from the prose lines on standard input,
+# written by Python's email package; KIND small: a 2.8 KB text part and a
+# 600-byte attachment; attached: a 2 KB text part, a 40 KB attachment and a
+# 4 KB text file.
+write_mime_mails() {
+  mkdir -p "$1"
+  /usr/bin/python3 -c '
 import random, sys
 from email.message import EmailMessage
-folder, count = sys.argv[1], int(sys.argv[2])
+folder, count, kind = sys.argv[1], int(sys.argv[2]), sys.argv[3]
 lines = sys.stdin.read().splitlines(keepends=True)
-rng = random.Random(26)
-names = []
+rng = random.Random(26 if kind == "small" else 27)
 at = 0
-for k in range(count):
-    body = []
-    while sum(map(len, body)) < 2800 and at < len(lines):
-        body.append(lines[at])
+def prose(size):
+    global at
+    text = []
+    while sum(map(len, text)) < size and at < len(lines):
+        text.append(lines[at])
         at += 1
+    return "".join(text)
+names = []
+for k in range(count):
     msg = EmailMessage()
     msg["From"] = "Sender %d <sender%d@example.org>" % (k, k)
     msg["To"] = "list@example.org"
-    msg["Subject"] = "report %d on the caf\u00e9 accounts" % k
-    msg["Date"] = "Mon, %d Jan 2024 10:%02d:00 +0100" % (1 + k % 28, k % 60)
-    msg["Message-ID"] = "<%d@example.org>" % k
-    msg.set_content("".join(body), charset="windows-1252", cte="quoted-printable")
-    msg.add_attachment(rng.randbytes(600), maintype="application", subtype="octet-stream",
-                       filename="scan-%05d.bin" % k)
+    if kind == "small":
+        msg["Subject"] = "report %d on the caf\u00e9 accounts" % k
+        msg["Date"] = "Mon, %d Jan 2024 10:%02d:00 +0100" % (1 + k % 28, k % 60)
+        msg["Message-ID"] = "<%d@example.org>" % k
+        msg.set_content(prose(2800), charset="windows-1252", cte="quoted-printable")
+        msg.add_attachment(rng.randbytes(600), maintype="application", subtype="octet-stream",
+                           filename="scan-%05d.bin" % k)
+    else:
+        msg["Subject"] = "scans %d of the caf\u00e9 accounts" % k
+        msg["Date"] = "Tue, %d Jan 2024 11:%02d:00 +0100" % (1 + k % 28, k % 60)
+        msg["Message-ID"] = "<a%d@example.org>" % k
+        msg.set_content(prose(2000), charset="windows-1252", cte="quoted-printable")
+        msg.add_attachment(rng.randbytes(40960), maintype="application", subtype="pdf",
+                           filename="scan-%05d.pdf" % k)
+        msg.add_attachment(prose(4000), subtype="plain", charset="windows-1252", cte="quoted-printable",
+                           filename="notes.txt")
     name = "%05d.eml" % k
     with open("%s/%s" % (folder, name), "wb") as f:
         f.write(msg.as_bytes())
     names.append(name)
 with open(folder + "/list", "w") as f:
     f.write("".join(n + "\n" for n in names))
-' "$dir/mime-mails" "$mails"
+' "$@"
+}
+if [ ! -s "$dir/mime-mails/list" ]; then
+  # shellcheck disable=SC2086
+  prose $((mails * 2800)) $(printf '%b' "$latin_words") | write_mime_mails "$dir/mime-mails" "$mails" small
+fi
+if [ ! -s "$dir/attach-mails/list" ]; then
+  # shellcheck disable=SC2086
+  prose $((megabytes * 16 * 6200)) $(printf '%b' "$latin_words") |
+    write_mime_mails "$dir/attach-mails" $((megabytes * 16)) attached
 fi

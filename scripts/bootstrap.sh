@@ -2,8 +2,8 @@
 # Installs what building and testing vs_text needs, when it is missing.
 # Debian packages only; safe to run again.
 set -eu
-# Build and test: the compiler and test libraries; ICU, GMime, uchardet and
-# gumbo (HTML) for the host kit; pybind11 and Debian's python3 with pytest and
+# Build and test: the compiler and test libraries; ICU, GMime, uchardet,
+# gumbo (HTML) and OpenSSL's libcrypto (attachments' SHA-256) for the host kit; pybind11 and Debian's python3 with pytest and
 # Dask for the Python module; valgrind for the instruction-count gate; mpack
 # (munpack), w3m, python3-webencodings, and Python's own email test messages
 # and enmime's test data as independent references for the mail tests;
@@ -11,7 +11,7 @@ set -eu
 # them and its completion; libytnef for Outlook's winmail.dat, with tnef and
 # ytnef-tools as independent unpackers of it.
 packages="cmake g++ make libgtest-dev libgmock-dev libbenchmark-dev libicu-dev libcli11-dev pkg-config
-  libgmime-3.0-dev libuchardet-dev libgumbo-dev pybind11-dev python3-dev python3-pytest python3-distributed
+  libgmime-3.0-dev libuchardet-dev libgumbo-dev libssl-dev pybind11-dev python3-dev python3-pytest python3-distributed
   valgrind mpack w3m python3-webencodings libpython3.11-testsuite golang-github-jhillyerd-enmime-dev
   help2man man-db bash-completion libytnef0-dev tnef ytnef-tools"
 # The held-out corpus of detection (bench/make_detect_corpus.py): manual

@@ -1,28 +1,32 @@
 /*
- * dependencies_on_demand.cpp - the functions of GMime, uchardet and ICU's
- * charset detector that the kit calls, bound when a run first calls them.
+ * dependencies_on_demand.cpp - the functions of GMime, uchardet, libcrypto
+ * and ICU's charset detector that the kit calls, bound when a run first
+ * calls them.
  *
  * Loading GMime (with GLib, GObject, GIO and what they need), uchardet and
  * ICU's i18n library with the kit took more than half the instructions of a
  * small run that needed none of them: a plain text file asks no detector and
- * parses no MIME header.  The kit therefore does not link them.  It defines
- * here each function of theirs that it calls; the definition looks the real
- * function up on its first call (opening the library then, once per process)
- * and calls it.  The callers include the libraries' own headers and call the
- * functions by their own names, and the compiler holds each definition here
- * to the header's declaration.  The kit's version script (kit.map) keeps
- * these names inside the kit: they bind the kit's own calls and nobody
- * else's, so a process that also links one of the libraries calls it
- * directly.  The detectors are asked before a read: a library of theirs that
- * cannot be loaded is a LibraryError at the first call that needs it.  GMime
- * is called inside a read (the mail view's header fields), where nothing may
- * throw: without it, its functions answer as for a value it cannot read and
- * the failure waits for the reader (NoteMissingFunction).
+ * parses no MIME header; linking libcrypto, which only extract's digests
+ * need, cost every small run 3.6 million instructions more (a third).  The
+ * kit therefore does not link them.  It defines here each function of
+ * theirs that it calls; the definition looks the real function up on its
+ * first call (opening the library then, once per process) and calls it.
+ * The callers include the libraries' own headers and call the functions by
+ * their own names, and the compiler holds each definition here to the
+ * header's declaration.  The kit's version script (kit.map) keeps these
+ * names inside the kit: they bind the kit's own calls and nobody else's, so
+ * a process that also links one of the libraries calls it directly.  The
+ * detectors and the digests are called outside a read: a library of theirs
+ * that cannot be loaded is a LibraryError at the first call that needs it.
+ * GMime is called inside a read (the mail view's header fields), where
+ * nothing may throw: without it, its functions answer as for a value it
+ * cannot read and the failure waits for the reader (NoteMissingFunction).
  *
  * Threads: the open is under std::call_once and each function's address is
  * a function-local static, initialised once whichever thread comes first.
  */
 #include <gmime/gmime.h>
+#include <openssl/evp.h>
 #include <uchardet/uchardet.h>
 #include <unicode/ucsdet.h>
 #include <unicode/uvernum.h>
@@ -34,6 +38,9 @@
 #endif
 #ifndef VS_TEXT_UCHARDET_SONAME
 #define VS_TEXT_UCHARDET_SONAME "libuchardet.so.0"
+#endif
+#ifndef VS_TEXT_CRYPTO_SONAME
+#define VS_TEXT_CRYPTO_SONAME "libcrypto.so.3"
 #endif
 
 namespace {
@@ -47,6 +54,11 @@ LibraryOnDemand &GMime() {
 
 LibraryOnDemand &Uchardet() {
     static LibraryOnDemand library(VS_TEXT_UCHARDET_SONAME);
+    return library;
+}
+
+LibraryOnDemand &Crypto() {
+    static LibraryOnDemand library(VS_TEXT_CRYPTO_SONAME);
     return library;
 }
 
@@ -186,6 +198,36 @@ const char *ucsdet_getName(const UCharsetMatch *ucsm, UErrorCode *status) {
 int32_t ucsdet_getConfidence(const UCharsetMatch *ucsm, UErrorCode *status) {
     VS_TEXT_REAL(IcuI18n, ucsdet_getConfidence);
     return real(ucsm, status);
+}
+
+EVP_MD *EVP_MD_fetch(OSSL_LIB_CTX *ctx, const char *algorithm, const char *properties) {
+    VS_TEXT_REAL(Crypto, EVP_MD_fetch);
+    return real(ctx, algorithm, properties);
+}
+
+EVP_MD_CTX *EVP_MD_CTX_new(void) {
+    VS_TEXT_REAL(Crypto, EVP_MD_CTX_new);
+    return real();
+}
+
+void EVP_MD_CTX_free(EVP_MD_CTX *ctx) {
+    VS_TEXT_REAL(Crypto, EVP_MD_CTX_free);
+    real(ctx);
+}
+
+int EVP_DigestInit_ex2(EVP_MD_CTX *ctx, const EVP_MD *type, const OSSL_PARAM params[]) {
+    VS_TEXT_REAL(Crypto, EVP_DigestInit_ex2);
+    return real(ctx, type, params);
+}
+
+int EVP_DigestUpdate(EVP_MD_CTX *ctx, const void *d, size_t cnt) {
+    VS_TEXT_REAL(Crypto, EVP_DigestUpdate);
+    return real(ctx, d, cnt);
+}
+
+int EVP_DigestFinal_ex(EVP_MD_CTX *ctx, unsigned char *md, unsigned int *s) {
+    VS_TEXT_REAL(Crypto, EVP_DigestFinal_ex);
+    return real(ctx, md, s);
 }
 
 }  // extern "C"

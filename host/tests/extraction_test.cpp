@@ -74,6 +74,42 @@ std::string Escaped(std::string_view text) {
     return out;
 }
 
+TEST(JsonEscape, EveryByteThatNeedsALookIsSeenWhereverItLiesInAWord) {
+    // Runs are passed over eight bytes at a time: each byte that needs an
+    // escape or a look at its sequence, at every place in the first words
+    // of a text and in its tail shorter than a word.
+    struct Case {
+        std::string bytes;
+        const char *escaped;
+    } cases[] = {
+        {"\"", "\\\""},
+        {"\\", "\\\\"},
+        {"\n", "\\n"},
+        {std::string(1, '\0'), "\\u0000"},
+        {"\x1F", "\\u001F"},
+        {"\x7F", "\\u007F"},
+        {"\xC3\xA9", "\xC3\xA9"},
+        {"\xE2\x82\xAC", "\xE2\x82\xAC"},
+        {"\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80"},
+        {"\xFF", "\\uFFFD"},
+        {"\xC2", "\\uFFFD"},
+        {"\xE2\x82", "\\uFFFD\\uFFFD"},
+        {"\xED\xA0\x80", "\\uFFFD\\uFFFD\\uFFFD"},  // a surrogate's form
+        {"\xE0\x80\xAF", "\\uFFFD\\uFFFD\\uFFFD"},  // an overlong form
+    };
+    const std::string filler = "abcdefghijklmnopqrstuvwxyz ~!#$%";  // every byte taken as it is
+    for (const Case &c : cases) {
+        for (size_t before = 0; before <= 17; ++before) {
+            for (size_t after : {0, 1, 7, 8, 9}) {
+                const std::string text = filler.substr(0, before) + c.bytes + filler.substr(0, after);
+                EXPECT_EQ(Escaped(text), filler.substr(0, before) + c.escaped + filler.substr(0, after))
+                    << before << " before, " << after << " after";
+            }
+        }
+    }
+    EXPECT_EQ(Escaped(filler), filler);
+}
+
 TEST(TextSpool, CharactersSplitBetweenPiecesComeOutWhole) {
     // Two-, three- and four-byte characters, a malformed byte and quotes.
     const std::string text = "a\xC3\xA9" "b\xE2\x82\xAC" "c\xF0\x9F\x98\x80" "d\xFF\"\\\n\x01\x7F\r";

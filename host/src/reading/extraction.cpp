@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <memory>
 #include <utility>
 
 #include "vs_text/hostkit/descriptors.h"
@@ -161,9 +162,11 @@ private:
             bool sawNul = false;
             facts.size = 0;
             std::unique_ptr<AttachmentReader> bytes = document.openAttachment(facts);
-            std::vector<char> piece(kPieceSize);
-            for (size_t n; (n = bytes->read(piece.data(), piece.size())) != 0;) {
-                const char *data = piece.data();
+            // Not zeroed: the reader fills what it returns (zeroing 64 KiB
+            // cost more than a small attachment's decoding and digest).
+            const std::unique_ptr<char[]> piece = std::make_unique_for_overwrite<char[]>(kPieceSize);
+            for (size_t n; (n = bytes->read(piece.get(), kPieceSize)) != 0;) {
+                const char *data = piece.get();
                 digest.update(data, n);
                 if (facts.size < kTextSniffSize)
                     sawNul = sawNul || std::memchr(data, 0, std::min<uint64_t>(n, kTextSniffSize - facts.size));

@@ -5,8 +5,10 @@
 #include "vs_text/reading/json.h"
 
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 
 #include "vs_text/reading/utf8_text.h"
 
@@ -37,34 +39,78 @@ void AppendEscape(std::string &out, unsigned char c) {
     }
 }
 
+constexpr uint64_t kOnes = 0x0101010101010101;
+constexpr uint64_t kHighs = 0x8080808080808080;
+
+// The bytes of word (in memory order, least significant first) below 0x20,
+// DEL, '"', '\\' or above 0x7F, the bytes of kByteClass 1 or 2, as their
+// bit 7.  A byte b is below k (k <= 0x80) when b - k sets bit 7 while b's
+// own bit 7 is clear; a byte equal to c is one below 1 in word ^ c.  A
+// byte that is below borrows from the bytes after it, which may then show
+// falsely; the bytes before the first that shows are never touched, so the
+// lowest bit set is always the first byte that needs a look.
+constexpr uint64_t Below(uint64_t word, uint64_t k) { return (word - kOnes * k) & ~word; }
+constexpr uint64_t LookMask(uint64_t word) {
+    return (Below(word, 0x20) | Below(word ^ (kOnes * '"'), 1) | Below(word ^ (kOnes * '\\'), 1) |
+            Below(word ^ (kOnes * 0x7F), 1) | word) &
+           kHighs;
+}
+
+bool Continues(unsigned char b) { return (b & 0xC0) == 0x80; }
+
+// The length of the well-formed sequence at p[i], 0 for a malformed byte:
+// the two- and three-byte forms of Latin and punctuation tested here, the
+// rest by the full rules.
+size_t SequenceAt(std::string_view text, size_t i) {
+    const auto *p = reinterpret_cast<const unsigned char *>(text.data());
+    const size_t left = text.size() - i;
+    const unsigned char b0 = p[i];
+    if (b0 >= 0xC2 && b0 <= 0xDF && left >= 2 && Continues(p[i + 1])) return 2;
+    // E1-EC and EE-EF take any two continuation bytes (E0 and ED do not).
+    if (b0 >= 0xE1 && b0 <= 0xEF && b0 != 0xED && left >= 3 && Continues(p[i + 1]) && Continues(p[i + 2]))
+        return 3;
+    return Utf8SequenceAt(text, i);
+}
+
 }  // namespace
 
-// Runs of bytes that need nothing are copied whole: the bulk of any text.
+// Runs of bytes that need nothing, well-formed sequences among them, are
+// copied whole: the bulk of any text.  Eight bytes at a time are tested for
+// the first that needs a look.
 void AppendJsonEscaped(std::string &out, std::string_view text) {
     const char *p = text.data();
     size_t n = text.size(), i = 0, run = 0;
     while (i < n) {
+        if (n - i >= sizeof(uint64_t)) {
+            uint64_t word;
+            std::memcpy(&word, p + i, sizeof word);
+            if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
+            const uint64_t look = LookMask(word);
+            if (look == 0) {
+                i += sizeof word;
+                continue;
+            }
+            i += std::countr_zero(look) / 8;
+        }
         unsigned char c = static_cast<unsigned char>(p[i]);
         uint8_t kind = kByteClass[c];
         if (kind == 0) {
             ++i;
             continue;
         }
-        out.append(p + run, i - run);
-        if (kind == 1) {
-            AppendEscape(out, c);
-            ++i;
-        } else {
-            size_t length = Utf8SequenceAt(text, i);
-            if (length == 0) {
-                out += "\\uFFFD";
-                ++i;
-            } else {
-                out.append(p + i, length);
-                i += length;
-            }
+        // A well-formed sequence stays in the run: only escapes and
+        // malformed bytes end it.
+        size_t length = kind == 2 ? SequenceAt(text, i) : 0;
+        if (length != 0) {
+            i += length;
+            continue;
         }
-        run = i;
+        out.append(p + run, i - run);
+        if (kind == 1)
+            AppendEscape(out, c);
+        else
+            out += "\\uFFFD";
+        run = ++i;
     }
     out.append(p + run, n - run);
 }

@@ -1,86 +1,62 @@
 /*
- * sha256.cpp - SHA-256 as FIPS 180-4 defines it: 64-byte blocks, a 64-round
- * compression, the length in bits in the last block.
+ * sha256.cpp - SHA-256 through OpenSSL's EVP interface.
+ *
+ * The algorithm is fetched from libcrypto's default provider once per
+ * process: a fetch by name at every digest would look it up in the
+ * provider's tables again, most of the cost of hashing a short name.  The
+ * kit opens libcrypto at the first call (it throws LibraryError when it
+ * cannot be loaded).
  */
 #include "vs_text/reading/sha256.h"
 
-#include <algorithm>
-#include <cstring>
+#include <openssl/evp.h>
+
+#include <cassert>
+
+#include "vs_text/reading/error.h"
 
 namespace vs_text::reading {
 
 namespace {
 
-constexpr uint32_t kRound[64] = {
-    0x428a2f98, 0x71374491, 0xb5c0fbcf, 0xe9b5dba5, 0x3956c25b, 0x59f111f1, 0x923f82a4, 0xab1c5ed5,
-    0xd807aa98, 0x12835b01, 0x243185be, 0x550c7dc3, 0x72be5d74, 0x80deb1fe, 0x9bdc06a7, 0xc19bf174,
-    0xe49b69c1, 0xefbe4786, 0x0fc19dc6, 0x240ca1cc, 0x2de92c6f, 0x4a7484aa, 0x5cb0a9dc, 0x76f988da,
-    0x983e5152, 0xa831c66d, 0xb00327c8, 0xbf597fc7, 0xc6e00bf3, 0xd5a79147, 0x06ca6351, 0x14292967,
-    0x27b70a85, 0x2e1b2138, 0x4d2c6dfc, 0x53380d13, 0x650a7354, 0x766a0abb, 0x81c2c92e, 0x92722c85,
-    0xa2bfe8a1, 0xa81a664b, 0xc24b8b70, 0xc76c51a3, 0xd192e819, 0xd6990624, 0xf40e3585, 0x106aa070,
-    0x19a4c116, 0x1e376c08, 0x2748774c, 0x34b0bcb5, 0x391c0cb3, 0x4ed8aa4a, 0x5b9cca4f, 0x682e6ff3,
-    0x748f82ee, 0x78a5636f, 0x84c87814, 0x8cc70208, 0x90befffa, 0xa4506ceb, 0xbef9a3f7, 0xc67178f2};
-
-constexpr uint32_t Rotr(uint32_t x, int n) { return (x >> n) | (x << (32 - n)); }
+// SHA-256 as libcrypto provides it, fetched on first use (any thread) and
+// kept for the life of the process; throws when it has none.
+const EVP_MD *Algorithm() {
+    static EVP_MD *const algorithm = EVP_MD_fetch(nullptr, "SHA256", nullptr);
+    if (algorithm == nullptr) throw ReadingError("cannot compute SHA-256: libcrypto provides no SHA256");
+    return algorithm;
+}
 
 }  // namespace
 
-Sha256::Sha256()
-    : state_{0x6a09e667, 0xbb67ae85, 0x3c6ef372, 0xa54ff53a, 0x510e527f, 0x9b05688c, 0x1f83d9ab, 0x5be0cd19} {}
-
-void Sha256::block(const unsigned char *p) {
-    uint32_t w[64];
-    for (int i = 0; i < 16; ++i)
-        w[i] = uint32_t(p[4 * i]) << 24 | uint32_t(p[4 * i + 1]) << 16 | uint32_t(p[4 * i + 2]) << 8 | p[4 * i + 3];
-    for (int i = 16; i < 64; ++i) {
-        uint32_t s0 = Rotr(w[i - 15], 7) ^ Rotr(w[i - 15], 18) ^ (w[i - 15] >> 3);
-        uint32_t s1 = Rotr(w[i - 2], 17) ^ Rotr(w[i - 2], 19) ^ (w[i - 2] >> 10);
-        w[i] = w[i - 16] + s0 + w[i - 7] + s1;
+Sha256::Sha256() : context_(EVP_MD_CTX_new()) {
+    if (context_ == nullptr) throw ReadingError("cannot compute SHA-256: out of memory");
+    if (EVP_DigestInit_ex2(context_, Algorithm(), nullptr) != 1) {
+        EVP_MD_CTX_free(context_);
+        throw ReadingError("cannot compute SHA-256: libcrypto cannot start a digest");
     }
-    uint32_t a = state_[0], b = state_[1], c = state_[2], d = state_[3];
-    uint32_t e = state_[4], f = state_[5], g = state_[6], h = state_[7];
-    for (int i = 0; i < 64; ++i) {
-        uint32_t t1 = h + (Rotr(e, 6) ^ Rotr(e, 11) ^ Rotr(e, 25)) + ((e & f) ^ (~e & g)) + kRound[i] + w[i];
-        uint32_t t2 = (Rotr(a, 2) ^ Rotr(a, 13) ^ Rotr(a, 22)) + ((a & b) ^ (a & c) ^ (b & c));
-        h = g;
-        g = f;
-        f = e;
-        e = d + t1;
-        d = c;
-        c = b;
-        b = a;
-        a = t1 + t2;
-    }
-    state_[0] += a, state_[1] += b, state_[2] += c, state_[3] += d;
-    state_[4] += e, state_[5] += f, state_[6] += g, state_[7] += h;
 }
 
+Sha256::~Sha256() { EVP_MD_CTX_free(context_); }
+
 void Sha256::update(const void *data, size_t count) {
-    const unsigned char *p = static_cast<const unsigned char *>(data);
-    totalBytes_ += count;
-    if (pendingCount_ > 0) {
-        size_t take = std::min(count, pending_.size() - pendingCount_);
-        std::memcpy(pending_.data() + pendingCount_, p, take);
-        pendingCount_ += take, p += take, count -= take;
-        if (pendingCount_ < pending_.size()) return;
-        block(pending_.data());
-        pendingCount_ = 0;
-    }
-    for (; count >= 64; p += 64, count -= 64) block(p);
-    std::memcpy(pending_.data(), p, count);
-    pendingCount_ = count;
+    // SHA-256's update fails only past 2^64 bits of message, which no file
+    // reaches.
+    [[maybe_unused]] int ok = EVP_DigestUpdate(context_, data, count);
+    assert(ok == 1);
 }
 
 std::string Sha256::hexDigest() {
-    uint64_t bits = totalBytes_ * 8;
-    unsigned char tail[72] = {0x80};
-    size_t padding = (pendingCount_ < 56 ? 56 : 120) - pendingCount_;
-    for (int i = 0; i < 8; ++i) tail[padding + i] = static_cast<unsigned char>(bits >> (56 - 8 * i));
-    update(tail, padding + 8);
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned size = 0;
+    if (EVP_DigestFinal_ex(context_, digest, &size) != 1)
+        throw ReadingError("cannot compute SHA-256: libcrypto cannot finish a digest");
     static const char kHex[] = "0123456789abcdef";
-    std::string out;
-    for (uint32_t word : state_)
-        for (int shift = 28; shift >= 0; shift -= 4) out += kHex[(word >> shift) & 0xF];
+    std::string out(2 * size_t(size), '\0');
+    for (unsigned i = 0; i < size; ++i) {
+        out[2 * i] = kHex[digest[i] >> 4];
+        out[2 * i + 1] = kHex[digest[i] & 0xF];
+    }
     return out;
 }
 

@@ -1,9 +1,10 @@
 /*
- * library_loading_test.cpp - vstext loads GMime, uchardet and ICU's charset
- * detector when a file first needs them, not at its start: a plain text
- * file, the commonest small run, loads none of them, and each of the others
- * still does its work when it is loaded late.  The loader's own trace
- * (LD_DEBUG=files, one line per library it opens) tells which it opened.
+ * library_loading_test.cpp - vstext loads GMime, uchardet, ICU's charset
+ * detector and libcrypto (extract's digests) when a file first needs them,
+ * not at its start: a plain text file, the commonest small run, loads none
+ * of them, and each of the others still does its work when it is loaded
+ * late.  The loader's own trace (LD_DEBUG=files, one line per library it
+ * opens) tells which it opened.
  */
 #include <gtest/gtest.h>
 
@@ -20,7 +21,7 @@ namespace {
 // The libraries among those loaded on demand that the trace shows opened,
 // by short name, in alphabetical order, joined by spaces.
 std::string OnDemandLibrariesOpened(const std::string &trace) {
-    static const std::regex opened("file=lib(gmime|uchardet|icui18n)[-.0-9a-z]*\\.so");
+    static const std::regex opened("file=lib(gmime|uchardet|icui18n|crypto)[-.0-9a-z]*\\.so");
     std::set<std::string> names;
     for (std::sregex_iterator it(trace.begin(), trace.end(), opened), end; it != end; ++it)
         names.insert((*it)[1].str());
@@ -71,6 +72,38 @@ TEST(LibraryLoading, OnlyWhatTheFileNeedsIsLoaded) {
         RunResult r = RunVstext(args, traced);
         EXPECT_EQ(r.exitCode, 0) << r.err;
         EXPECT_EQ(r.out, c.text);
+        EXPECT_EQ(OnDemandLibrariesOpened(r.err), c.opened);
+    }
+}
+
+TEST(LibraryLoading, ExtractLoadsLibcryptoForAnAttachmentsDigestOnly) {
+    TempDir dir;
+    const std::string mail =
+        "From: a@example.org\nSubject: report\nMIME-Version: 1.0\n"
+        "Content-Type: multipart/mixed; boundary=b1\n\n--b1\nContent-Type: text/plain; charset=utf-8\n\n"
+        "See the file.\n--b1\nContent-Type: application/octet-stream; name=data.bin\n"
+        "Content-Transfer-Encoding: base64\n\naGVsbG8K\n--b1--\n";
+    struct Case {
+        const char *label;
+        std::string bytes;
+        std::string attachments;  // the record's attachments
+        std::string opened;
+    } cases[] = {
+        {"plain text", "hello world\n", "\"attachments\":[]", ""},
+        // The digest of "hello\n" as sha256sum gives it.
+        {"mail with an attachment", mail,
+         "\"attachments\":[{\"index\":1,\"name\":\"data.bin\",\"encoding\":\"base64\",\"size\":6,"
+         "\"sha256\":\"5891b5b522d5df086d0ff0b110fbd9d21bb4fc7163af34d08286a2e846f6be03\"}]",
+         "crypto"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.label);
+        WriteFile(dir / "input", c.bytes);
+        RunOptions traced;
+        traced.env["LD_DEBUG"] = "files";
+        RunResult r = RunVstext({"extract", "--no-progress", dir / "input"}, traced);
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_NE(r.out.find(c.attachments + ",\"limit\":null,"), std::string::npos) << r.out;
         EXPECT_EQ(OnDemandLibrariesOpened(r.err), c.opened);
     }
 }

@@ -58,22 +58,6 @@ using vs_text::hostkit::FilterLibrary;
 
 namespace {
 
-// A failure to raise as vs_text.ExtractError: the message names the file
-// and the cause; file and error (errno) are set when the system is the
-// cause.
-class ExtractFailure : public std::runtime_error {
-public:
-    explicit ExtractFailure(const std::string &message, std::string file = {}, int error = 0)
-        : std::runtime_error(message), file_(std::move(file)), error_(error) {}
-    explicit ExtractFailure(const ReadingError &e) : ExtractFailure(e.what(), e.file(), e.error()) {}
-    const std::string &file() const { return file_; }
-    int error() const { return error_; }
-
-private:
-    std::string file_;
-    int error_;
-};
-
 std::string ModuleFolder() {
     Dl_info info{};
     if (::dladdr(reinterpret_cast<void *>(&ModuleFolder), &info) == 0 || !info.dli_fname) return "";
@@ -103,7 +87,7 @@ const FilterLibrary &Library() {
         try {
             library = FilterLibrary::Load(options).release();
         } catch (const vs_text::hostkit::LibraryError &e) {
-            throw ExtractFailure(e.what());
+            throw ReadingError(e.what());
         }
     }
     return *library;
@@ -176,13 +160,9 @@ std::shared_ptr<Settings> MakeSettings(py::handle type, const std::optional<std:
                                        double timeout, unsigned depth, const std::optional<std::string> &textDir,
                                        const std::optional<std::string> &attachmentDir) {
     auto s = std::make_shared<Settings>();
-    try {
-        s->settings.type = ParseTypeRequest(TypeArgument(type), Library(), charSet.value_or(""));
-        if (textDir) s->textFolder = std::make_unique<SharedFolder>(*textDir);
-        if (attachmentDir) s->attachmentFolder = std::make_unique<SharedFolder>(*attachmentDir);
-    } catch (const ReadingError &e) {
-        throw ExtractFailure(e);
-    }
+    s->settings.type = ParseTypeRequest(TypeArgument(type), Library(), charSet.value_or(""));
+    if (textDir) s->textFolder = std::make_unique<SharedFolder>(*textDir);
+    if (attachmentDir) s->attachmentFolder = std::make_unique<SharedFolder>(*attachmentDir);
     s->settings.maxSize = maxSize;
     s->settings.timeout = std::chrono::milliseconds(static_cast<int64_t>(timeout * 1000));
     s->settings.depth = depth;
@@ -194,11 +174,11 @@ std::shared_ptr<Settings> MakeSettings(py::handle type, const std::optional<std:
 // Bytes given to extract(), copied to an unnamed file, read as a file is.
 std::shared_ptr<OpenedFile> CopyOfBytes(const std::string &bytes) {
     int fd = vs_text::hostkit::OpenUnnamedFile();
-    if (fd < 0) throw ExtractFailure("cannot make a temporary file for the bytes", "", errno);
+    if (fd < 0) throw ReadingError("cannot make a temporary file for the bytes", "", errno);
     if (!vs_text::hostkit::WriteFully(fd, bytes.data(), bytes.size())) {
         int error = errno;
         ::close(fd);
-        throw ExtractFailure("cannot write the bytes to a temporary file", "", error);
+        throw ReadingError("cannot write the bytes to a temporary file", "", error);
     }
     return std::make_shared<OpenedFile>(vs_text::hostkit::LargeFile::Adopt(fd, "<bytes>", bytes.size()), nullptr,
                                         /*copy=*/true);
@@ -232,7 +212,7 @@ struct Origin {
     std::shared_ptr<OpenedFile> copy;          // a pipe's copy, which has no path to open again
     FileIdentity identity;                     // a file by path: what it was when read
 
-    // The input's bytes again.  Throws ReadingError or ExtractFailure.
+    // The input's bytes again.  Throws ReadingError.
     std::shared_ptr<OpenedFile> reopen() const {
         if (bytes) return CopyOfBytes(*bytes);
         if (copy) return copy;
@@ -243,7 +223,7 @@ struct Origin {
             throw FileFailure("cannot read", path, e);
         }
         if (!(FileIdentity::Of(*file) == identity))
-            throw ExtractFailure("it has changed since it was read", path);
+            throw ReadingError("it has changed since it was read", path);
         return std::make_shared<OpenedFile>(file);
     }
 };
@@ -256,7 +236,7 @@ struct Attachment {
     std::optional<py::bytes> cached;
 
     py::bytes data() {
-        if (nested) throw ExtractFailure("the bytes of an attachment inside an attachment are not kept");
+        if (nested) throw ReadingError("the bytes of an attachment inside an attachment are not kept");
         if (!cached) {
             std::function<std::string()> read = [facts = facts, source = source, origin = origin] {
                 try {
@@ -272,13 +252,10 @@ struct Attachment {
                     std::string cause = e.what();
                     std::string file;
                     int error = 0;
-                    if (const auto *reading = dynamic_cast<const ReadingError *>(&e)) {
+                    if (const auto *reading = dynamic_cast<const ReadingError *>(&e))
                         file = reading->file(), error = reading->error();
-                    } else if (const auto *failure = dynamic_cast<const ExtractFailure *>(&e)) {
-                        file = failure->file(), error = failure->error();
-                    }
                     if (error != 0) cause = vs_text::hostkit::ErrorText(error);
-                    throw ExtractFailure("cannot read attachment " + std::to_string(facts.index) + " of " +
+                    throw ReadingError("cannot read attachment " + std::to_string(facts.index) + " of " +
                                              Quote(SourceId(source)) + ": " + cause,
                                          file, error);
                 }
@@ -302,7 +279,7 @@ struct PyDocument {
 std::shared_ptr<PyDocument> FromRecords(std::vector<DocumentRecord> &records, size_t &at, const DocumentSource &source,
                                         const std::shared_ptr<const Origin> &origin, const std::string &shownPath) {
     DocumentRecord &r = records[at++];
-    if (r.error) throw ExtractFailure(r.error->message);
+    if (r.error) throw ReadingError(r.error->message);
     py::object loads = py::module_::import("json").attr("loads");
     auto doc = std::make_shared<PyDocument>();
     doc->id = r.id;
@@ -349,28 +326,24 @@ InputRead ReadOneInput(const std::string &path, std::shared_ptr<const std::strin
     read.origin = std::make_shared<Origin>();
     read.origin->path = path;
     std::shared_ptr<OpenedFile> file;
-    try {
-        if (bytes) {
-            file = CopyOfBytes(*bytes);
-            read.origin->bytes = std::move(bytes);
-        } else {
-            // A folder is an error here (IsADirectoryError), not a walk.
-            OpenedInput input = OpenInput(path);
-            file = std::make_shared<OpenedFile>(input.whole, nullptr, input.copy);
-            if (input.copy)
-                read.origin->copy = file;
-            else
-                read.origin->identity = FileIdentity::Of(*input.whole);
-        }
-        InputDocuments documents(path, file);
-        read.mailbox = documents.mailbox();
-        for (DocumentSource source; documents.next(source);) {
-            std::vector<DocumentRecord> records = ExtractDocument(Library(), source, settings->settings);
-            source.opened.reset();  // the attachments open their origin again
-            read.documents.emplace_back(std::move(source), std::move(records));
-        }
-    } catch (const ReadingError &e) {
-        throw ExtractFailure(e);
+    if (bytes) {
+        file = CopyOfBytes(*bytes);
+        read.origin->bytes = std::move(bytes);
+    } else {
+        // A folder is an error here (IsADirectoryError), not a walk.
+        OpenedInput input = OpenInput(path);
+        file = std::make_shared<OpenedFile>(input.whole, nullptr, input.copy);
+        if (input.copy)
+            read.origin->copy = file;
+        else
+            read.origin->identity = FileIdentity::Of(*input.whole);
+    }
+    InputDocuments documents(path, file);
+    read.mailbox = documents.mailbox();
+    for (DocumentSource source; documents.next(source);) {
+        std::vector<DocumentRecord> records = ExtractDocument(Library(), source, settings->settings);
+        source.opened.reset();  // the attachments open their origin again
+        read.documents.emplace_back(std::move(source), std::move(records));
     }
     return read;
 }
@@ -389,7 +362,7 @@ std::shared_ptr<PyDocument> Extract(py::object input, py::object type, std::opti
     }
     const std::string &shown = path;
     InputRead read = Interruptibly<InputRead>([path, bytes, settings] { return ReadOneInput(path, bytes, settings); });
-    if (read.documents.empty()) throw ExtractFailure("cannot read " + Quote(shown) + ": it holds no documents");
+    if (read.documents.empty()) throw ReadingError("cannot read " + Quote(shown) + ": it holds no documents");
     // A mailbox becomes a Document whose messages are the documents.
     std::vector<std::shared_ptr<PyDocument>> documents;
     for (auto &[source, records] : read.documents) {
@@ -444,9 +417,9 @@ public:
         }
         // Holding the lock, and the GIL again.
         if (run_->queue.empty()) {
-            std::string failure = std::exchange(run_->failure, "");
+            std::exception_ptr failure = std::exchange(run_->failure, nullptr);
             hold.unlock();
-            if (!failure.empty()) throw ExtractFailure(failure);
+            if (failure) std::rethrow_exception(failure);
             throw py::stop_iteration();
         }
         std::string line = std::move(run_->queue.front());
@@ -465,7 +438,7 @@ private:
         std::condition_variable ready, room;
         std::deque<std::string> queue;
         bool finished = false, stopped = false;
-        std::string failure;
+        std::exception_ptr failure;  // what ended the run early, raised once by next
 
         void go(const FilterLibrary &library, unsigned jobs) {
             RunHooks hooks;
@@ -482,11 +455,11 @@ private:
                 }
                 return true;
             };
-            std::string why;
+            std::exception_ptr why;
             try {
                 RunExtraction(library, *lister, settings->settings, jobs == 0 ? AllCores() : jobs, hooks);
-            } catch (const std::exception &e) {
-                why = e.what();
+            } catch (...) {
+                why = std::current_exception();
             }
             std::lock_guard<std::mutex> hold(lock);
             finished = true;
@@ -505,7 +478,7 @@ PYBIND11_MODULE(_vs_text, m) {
     py::register_exception_translator([](std::exception_ptr p) {
         try {
             if (p) std::rethrow_exception(p);
-        } catch (const ExtractFailure &e) {
+        } catch (const ReadingError &e) {
             py::object file = e.file().empty() ? py::object(py::none())
                                                : py::module_::import("os").attr("fsdecode")(py::bytes(e.file()));
             py::object error = py::module_::import("vs_text").attr("_error")(e.what(), e.error(), file);
@@ -582,15 +555,17 @@ PYBIND11_MODULE(_vs_text, m) {
     m.def(
         "iter_extract",
         [](py::object paths, std::optional<unsigned> jobs, py::object type, std::optional<std::string> charSet,
-           uint64_t maxSize, double timeout, unsigned depth, bool follow, std::optional<std::string> textDir,
-           std::optional<std::string> attachments) {
+           uint64_t maxSize, double timeout, unsigned depth, bool follow, py::object textDir, py::object attachments) {
             std::vector<std::string> list;
             bool one = py::isinstance<py::str>(paths) || py::isinstance<py::bytes>(paths) ||
                        py::hasattr(paths, "__fspath__");
             if (one) list.push_back(PathArgument(paths));
             else
                 for (py::handle p : paths) list.push_back(PathArgument(p));
-            auto settings = MakeSettings(type, charSet, maxSize, timeout, depth, textDir, attachments);
+            auto folder = [](py::handle path) {
+                return path.is_none() ? std::nullopt : std::optional<std::string>(PathArgument(path));
+            };
+            auto settings = MakeSettings(type, charSet, maxSize, timeout, depth, folder(textDir), folder(attachments));
             return std::make_unique<RecordStream>(std::move(list), jobs.value_or(0), std::move(settings), follow);
         },
         py::arg("paths"), py::arg("jobs") = py::none(), py::arg("type") = "auto", py::arg("charset") = py::none(),

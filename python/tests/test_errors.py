@@ -88,7 +88,9 @@ def test_a_nul_in_a_path_is_the_value_error_of_open(tmp_path):
         open(path)
     # extract takes bytes as the content, iter_extract as a path.
     calls = [(vs_text.extract, path), (vs_text.extract, pathlib.Path(path)), (vs_text.iter_extract, path),
-             (vs_text.iter_extract, [path]), (vs_text.iter_extract, [os.fsencode(path)])]
+             (vs_text.iter_extract, [path]), (vs_text.iter_extract, [os.fsencode(path)]),
+             (lambda p: vs_text.iter_extract([], attachments=p), path),
+             (lambda p: vs_text.iter_extract([], text_dir=p), path)]
     for call, given in calls:
         with pytest.raises(ValueError) as info:
             call(given)

@@ -76,6 +76,6 @@ def iter_extract(
     timeout: float = 0.0,
     depth: int = 2,
     follow: bool = False,
-    text_dir: Optional[str] = None,
-    attachments: Optional[str] = None,
+    text_dir: Optional[_Path] = None,
+    attachments: Optional[_Path] = None,
 ) -> RecordStream: ...

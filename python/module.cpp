@@ -345,6 +345,11 @@ InputRead ReadOneInput(const std::string &path, std::shared_ptr<const std::strin
         source.opened.reset();  // the attachments open their origin again
         read.documents.emplace_back(std::move(source), std::move(records));
     }
+    // Bytes are kept only for attachments to read them from.
+    bool attachments = false;
+    for (const auto &document : read.documents)
+        for (const DocumentRecord &r : document.second) attachments |= r.depth == 0 && !r.attachments.empty();
+    if (!attachments) read.origin->bytes.reset();
     return read;
 }
 

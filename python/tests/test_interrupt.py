@@ -2,6 +2,7 @@
 no one writes, or reading a large file, raises KeyboardInterrupt within a
 fraction of a second of SIGINT."""
 import os
+import select
 import signal
 import subprocess
 import sys
@@ -25,7 +26,7 @@ except KeyboardInterrupt:
 CALLS = {
     "next() of a pipe": "next(vs_text.iter_extract([path], jobs=1))",
     "extract of a pipe": "vs_text.extract(path)",
-    "extract of a large file": "vs_text.extract(path, type=4004)",
+    "extract of a large file": "vs_text.extract(path, type=\"4004\")",
 }
 
 
@@ -44,7 +45,7 @@ def test_sigint_raises_keyboard_interrupt_at_once(tmp_path, label):
         time.sleep(0.3)  # well inside the call
         sent = time.monotonic()
         child.send_signal(signal.SIGINT)
-        said = child.stdout.readline()
+        said = child.stdout.readline() if select.select([child.stdout], [], [], 5)[0] else "nothing said in 5 s\n"
         took = time.monotonic() - sent
         out, err = child.communicate(timeout=10)
     finally:

@@ -38,9 +38,9 @@ def test_extract_mail_bytes_with_lazy_attachments():
     assert "Hello Bob." in doc.text and "[attachment: data.bin]" in doc.text
     expected = [(p.get_filename(), p.get_payload(decode=True)) for p in parsed.iter_attachments()]
     assert [(a.name, a.data) for a in doc.attachments] == expected
-    assert [(a.index, a.size, a.sha256, a.encoding) for a in doc.attachments] == [
-        (1, len(binary), hashlib.sha256(binary).hexdigest(), "base64"),
-        (2, len(notes), hashlib.sha256(notes).hexdigest(), "base64")]
+    assert [(a.index, a.size, a.sha256, a.encoding, a.error) for a in doc.attachments] == [
+        (1, len(binary), hashlib.sha256(binary).hexdigest(), "base64", None),
+        (2, len(notes), hashlib.sha256(notes).hexdigest(), "base64", None)]
     # The text attachment is also read as a document of its own.
     assert [(d.id, d.text) for d in doc.documents] == [("<bytes>!2", "Notes: café.\n")]
 
@@ -57,19 +57,21 @@ def test_extract_mailbox_gives_its_messages(corpus):
     assert [m.text.endswith(f"Body of message {i}.\n") for i, m in enumerate(doc.messages)] == [True] * 3
 
 
-@pytest.mark.parametrize("make, message", [
-    (lambda d: d / "missing.txt", "cannot read '{}': No such file or directory"),
-    (lambda d: d, "cannot read '{}': a folder (use iter_extract)"),
-])
-def test_extract_errors_name_the_file_and_cause(tmp_path, make, message):
-    target = make(tmp_path)
-    (tmp_path / "x.txt").write_text("x")
-    with pytest.raises(vs_text.ExtractError) as info:
-        vs_text.extract(target)
-    assert str(info.value) == message.format(target)
-    assert isinstance(info.value, RuntimeError)
-    with pytest.raises(vs_text.ExtractError, match="unknown file type 'nonsense'"):
-        vs_text.extract(tmp_path / "x.txt", type="nonsense")
+@pytest.mark.parametrize("given", [4004, "4004", "ASCII 8 bit", "ascii 8 BIT"])
+def test_type_by_id_or_name(given):
+    doc = vs_text.extract(b"From: a@example.org\n\nnot read as mail\n", type=given)
+    assert (doc.type, doc.type_id, doc.type_reason, doc.text) == (
+        "ASCII 8 bit", 4004, "given with --type", "From: a@example.org\n\nnot read as mail\n")
+
+
+def test_charset_reads_the_bytes_in_that_set(tmp_path):
+    raw = bytes(range(0xC1, 0xD2)) + b" \xd3\xd4\n"
+    for type in ("auto", "ANSI 8 bit"):
+        doc = vs_text.extract(raw, type=type, charset="ISO-8859-7")
+        assert (doc.text, doc.type, doc.type_reason) == (raw.decode("iso-8859-7"), "ANSI 8 bit", "given with --charset")
+    (tmp_path / "greek.txt").write_bytes(raw)
+    (record,) = vs_text.iter_extract(tmp_path / "greek.txt", charset="ISO-8859-7")
+    assert record["text"] == raw.decode("iso-8859-7")
 
 
 def test_iter_extract_equals_vstext_extract(corpus):

@@ -3,17 +3,19 @@
 # configured to go finds the filter beside the installed host kit: the
 # README's example, built with the installed pkg-config file, prints the
 # text of a file with no VS_TEXT_LIBRARY set.
-# usage: relocated_prefix.sh PKGCONFIG_DIR EXAMPLE_SOURCE TEXT_FILE CXX
+# usage: relocated_prefix.sh PKGCONFIG_DIR EXAMPLE_SOURCE TEXT_FILE CXX [SANITIZE_FLAGS]
+#   SANITIZE_FLAGS: those the installed libraries were built with, if any
 set -eu
 pkgconfig=$1
 source=$2
 text=$3
 cxx=$4
+sanitize=${5:-}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 flags=$(PKG_CONFIG_PATH="$pkgconfig" pkg-config --cflags --libs vs_text_hostkit)
 # shellcheck disable=SC2086 # the flags are words
-"$cxx" -std=c++20 "$source" $flags -o "$work/host"
+"$cxx" -std=c++20 $sanitize "$source" $flags -o "$work/host"
 cp "$text" "$work/input.txt"
 cd "$work"
 env -u VS_TEXT_LIBRARY ./host input.txt > out.txt

@@ -446,7 +446,7 @@ const std::vector<NationalPage> &NationalPages() {
         {VW_TYPE_EBCDIC_280, u"àèéìòù", {"it"}},
         {VW_TYPE_EBCDIC_284, u"ñáéíóúü", {"es", "ca"}},
         {VW_TYPE_EBCDIC_297, u"àâçéèêëîïôùûüÿœæ", {"fr"}},
-        {VW_TYPE_EBCDIC_500, u"äöüàâçéèêëîïôùû", {"fr", "de", "nl", "it", "es", "pt", "en"}},
+        {VW_TYPE_EBCDIC_500, u"äöüßàâçéèêëîïôùû", {"fr", "de", "nl", "it", "es", "pt", "en"}},
         {VW_TYPE_EBCDIC_870, u"ąćęłńóśźżčďěňřšťůžáéíóúýőűäöüĺľŕăâîşţ", {"pl", "cs", "hu", "sk", "sl", "hr", "ro"}},
         {VW_TYPE_EBCDIC_871, u"þðæöáéíóúý", {"is"}},
         {VW_TYPE_EBCDIC_1026, u"çğıöşü", {"tr"}},

@@ -207,10 +207,10 @@ private:
 // Latin-1 set shows them as such pairs, which stand for é and °.  The pair
 // is judged as the character it stands for, so that such text, common in
 // the wild, is no less plausible in its own set than in one that reads the
-// same bytes as two letters (Ăł).  Moves at past the second character when
-// the pair is one.
+// same bytes as two letters (Ăł).  c is Â or Ã and next the character
+// after it; moves at past next when the two are such a pair.
 UChar32 UndoLatin1Misreading(UChar32 c, char16_t next, size_t &at) {
-    if ((c != 0xC2 && c != 0xC3) || next < 0xA0 || next > 0xBF || (c == 0xC3 && next == 0xB7)) return c;
+    if (next < 0xA0 || next > 0xBF || (c == 0xC3 && next == 0xB7)) return c;
     ++at;
     return c == 0xC3 ? static_cast<UChar32>(next) + 0x40 : static_cast<UChar32>(next);  // C3 A0..BF: U+00E0..U+00FF
 }
@@ -242,7 +242,7 @@ Verdict JudgeReading(const Reading &reading, bool nelEndsLines) {
     for (size_t i = 0; i < t.size();) {
         UChar32 c;
         U16_NEXT(t.data(), i, t.size(), c);
-        if (i < t.size()) c = UndoLatin1Misreading(c, t[i], i);
+        if ((c == 0xC2 || c == 0xC3) && i < t.size()) c = UndoLatin1Misreading(c, t[i], i);
         if (c == 0xFFFD) {  // counted as an error already
             endWord();
             continue;

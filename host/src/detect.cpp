@@ -478,7 +478,7 @@ std::string AroundBytes(std::string_view text, const std::array<bool, 256> &tell
 // every judged byte alike (ISO-8859-7 and windows-1253 differ in Ά and a few
 // signs, page 37 and 285 in $ and £): the text around the bytes these sets
 // read differently, wherever in more it is, is weighed (by weigh, as the
-// judged bytes were), and each tied reading's score grows by how much worse
+// judged bytes were, and then scored), and each tied reading's score grows by how much worse
 // its set reads that text than the best of them.  Returns the evidence for
 // the reasons, "" when nothing was told apart.
 template <typename WeighOf>
@@ -507,7 +507,14 @@ std::string TellApartFurtherOn(std::vector<Weighed> &weighed, std::string_view m
     }
     std::string around = differing ? AroundBytes(more, telling, sets[0]->family == Family::Ebcdic) : "";
     if (around.empty()) return "";
+    // Every reading of the few words is fitted to the language the tied
+    // readings fitted: a few words may fit some other language better.
     std::vector<Weighed> further = weigh(sets, around, false);
+    if (const char *language = weighed[best].fit.language) {
+        const std::string_view languages[] = {language};
+        for (Weighed &f : further) f.fit = FitLanguageAmong(f.reading.text, languages);
+    }
+    Score(further);
     double least = further[0].score;
     for (const Weighed &f : further) least = std::min(least, f.score);
     bool told = false;
@@ -578,7 +585,7 @@ double NationalFit(const Weighed &w) {
     return fit;
 }
 
-// The pages' readings of the bytes, scored.  A page whose languages use the
+// The pages' readings of the bytes, to be scored.  A page whose languages use the
 // national letters it reads gains by them; one that reads letters its
 // languages lack loses; and its reading is scored by its languages' letter
 // pairs only.
@@ -589,7 +596,6 @@ std::vector<Weighed> WeighPages(const std::vector<const Candidate *> &pages, std
         w.verdict.penalty -= 0.5 * NationalFit(w) / static_cast<double>(std::max<size_t>(w.reading.bytes, 1));
         if (const NationalPage *page = PageOf(w.candidate->fileId)) w.fit = FitLanguageAmong(w.reading.text, page->languages);
     }
-    Score(weighed);
     return weighed;
 }
 
@@ -612,6 +618,7 @@ std::optional<Detection> DetectEbcdic(std::string_view head, bool wholeFile) {
     for (const Candidate &c : kCandidates)
         if (c.family == Family::Ebcdic) pages.push_back(&c);
     std::vector<Weighed> weighed = WeighPages(pages, head, !wholeFile);
+    Score(weighed);
     std::string furtherOn = TellApartFurtherOn(weighed, head, WeighPages);
     Detection found;
     Choose(weighed, found, "; EBCDIC by " + Percent(spaces, n) + " spaces 0x40 and " +
@@ -757,20 +764,10 @@ Detection DetectByReadings(const detail::DetectionSample &sample, std::string_vi
     Score(weighed);
     // Sets that read the judged runs alike, told apart by the bytes where
     // they differ, in the head and the runs beyond it (7-bit text reads
-    // alike in them all).  Their readings are fitted to the language the
-    // tied ones fitted.
-    auto weighSets = [&weighed](const std::vector<const Candidate *> &sets, std::string_view bytes, bool more) {
-        const Weighed &best = *std::min_element(weighed.begin(), weighed.end(),
-                                                [](const Weighed &a, const Weighed &b) { return a.score < b.score; });
+    // alike in them all).
+    auto weighSets = [](const std::vector<const Candidate *> &sets, std::string_view bytes, bool more) {
         std::vector<Weighed> w;
-        for (const Candidate *c : sets) {
-            w.push_back(Weigh(*c, bytes, more, &w));
-            if (best.fit.language) {
-                const std::string_view language[] = {best.fit.language};
-                w.back().fit = FitLanguageAmong(w.back().reading.text, language);
-            }
-        }
-        Score(w);
+        for (const Candidate *c : sets) w.push_back(Weigh(*c, bytes, more, &w));
         return w;
     };
     std::string furtherOn = sample.runs.empty() ? "" : TellApartFurtherOn(weighed, head, weighSets);

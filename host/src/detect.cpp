@@ -730,6 +730,19 @@ bool AnyPlausible(const std::vector<Weighed> &weighed) {
     return std::any_of(weighed.begin(), weighed.end(), [](const Weighed &w) { return w.verdict.penalty <= kPlausible; });
 }
 
+// A few double-byte characters in a page of ASCII are too few for the
+// detectors to name their set.  The double-byte sets not weighed yet that
+// read the sample without an error are added to the readings: such sets
+// reject almost all text that is not theirs.
+void AddCleanMultibyte(std::vector<Weighed> &weighed, std::string_view sample, bool moreFollows) {
+    for (const Candidate &c : kCandidates) {
+        if (!c.multibyte || std::any_of(weighed.begin(), weighed.end(), [&c](const Weighed &w) { return w.candidate == &c; }))
+            continue;
+        Weighed w = Weigh(c, sample, moreFollows);
+        if (w.reading.errors == 0 && w.verdict.controls == 0) weighed.push_back(std::move(w));
+    }
+}
+
 std::string WhereFrom(const detail::DetectionSample &sample) {
     if (sample.beyondHead.empty() || sample.firstAt == UINT64_MAX) return "";
     return "; judged on 8-bit runs from byte " + std::to_string(sample.firstAt) + " on";
@@ -757,6 +770,7 @@ Detection DetectByReadings(const detail::DetectionSample &sample, std::string_vi
                 return *found;
             weighed = WeighAll(answers, judged, moreFollows);
         }
+        if (!AnyPlausible(weighed)) AddCleanMultibyte(weighed, judged, moreFollows);
         said = SaidBy(answers) + WhereFrom(sample);
     } else {
         weighed = WeighAll(answers, judged, moreFollows);

@@ -537,6 +537,26 @@ TEST(DetectionTable, TellsApartSetsByTheBytesTheyReadDifferentlyFurtherOn) {
     }
 }
 
+// ---- A few double-byte characters in a page of ASCII ----
+
+// Two Shift-JIS characters after a paragraph of English: too few for either
+// detector to name the set, and every single-byte reading of them has a
+// byte that is no character, while Shift-JIS reads them cleanly.
+TEST(DetectionTable, ReadsAFewDoubleByteCharactersInAPageOfAscii) {
+    const std::string english = "When creating or updating an index, mandb will warn of bad ROFF .so requests, bogus manual "
+                                "page filenames and manual pages from which the whatis cannot be parsed.\n";
+    const std::string line = "\x90\xE0\x96\xBE mandb is used to initialise or manually update index database caches.\n";
+    auto library = FilterLibrary::Load(LibraryOptions{FilterLibraryPath(), false});
+    TempDir dir;
+    std::string path = dir / "few";
+    WriteFile(path, english + line);
+    auto file = FileIo::Open(path);
+    vs_text::hostkit::Detection found = vs_text::hostkit::DetectType(*file);
+    EXPECT_EQ(ReadAs(*library, path, {found.fileId, found.littleEndianWithoutMark, found.charSetName}),
+              english + "説明" + line.substr(4))
+        << found.fileId << " (" << found.reason << ")";
+}
+
 // ---- Text whose first 8-bit byte is far into the file ----
 
 TEST(DetectionTable, FindsTheFirstEightBitTextWhereverItIs) {

@@ -731,9 +731,9 @@ bool AnyPlausible(const std::vector<Weighed> &weighed) {
 }
 
 // A few double-byte characters in a page of ASCII are too few for the
-// detectors to name their set.  The double-byte sets not weighed yet that
-// read the sample without an error are added to the readings: such sets
-// reject almost all text that is not theirs.
+// detectors to name their set (uchardet names none).  The double-byte sets
+// not weighed yet that read the sample without an error are added to the
+// readings: such sets reject almost all text that is not theirs.
 void AddCleanMultibyte(std::vector<Weighed> &weighed, std::string_view sample, bool moreFollows) {
     for (const Candidate &c : kCandidates) {
         if (!c.multibyte || std::any_of(weighed.begin(), weighed.end(), [&c](const Weighed &w) { return w.candidate == &c; }))
@@ -770,7 +770,7 @@ Detection DetectByReadings(const detail::DetectionSample &sample, std::string_vi
                 return *found;
             weighed = WeighAll(answers, judged, moreFollows);
         }
-        if (!AnyPlausible(weighed)) AddCleanMultibyte(weighed, judged, moreFollows);
+        if (answers.uchardetName.empty() && !AnyPlausible(weighed)) AddCleanMultibyte(weighed, judged, moreFollows);
         said = SaidBy(answers) + WhereFrom(sample);
     } else {
         weighed = WeighAll(answers, judged, moreFollows);

@@ -463,7 +463,9 @@ std::string AroundBytes(std::string_view text, const std::array<bool, 256> &tell
     std::string around;
     size_t through = 0;  // the bytes before this one are taken already
     for (size_t i = 0; i < text.size() && around.size() < kAroundSize; ++i) {
-        if (!telling[static_cast<unsigned char>(text[i])] || i < through) continue;
+        while (i < text.size() && !telling[static_cast<unsigned char>(text[i])]) ++i;
+        if (i == text.size()) break;
+        if (i < through) continue;
         size_t from = i > kContext ? i - kContext : 0, to = std::min(text.size(), i + kContext);
         while (from > 0 && from < i && !parts(from - 1)) ++from;
         while (to < text.size() && to > i + 1 && !parts(to)) --to;

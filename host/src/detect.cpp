@@ -7,7 +7,9 @@
  * they are (detect_sample.h), at most kJudgedSize of them; the detectors see
  * the same runs.  Every single-byte candidate is read; readings of one text
  * are judged once, and scored by the letter pairs of the languages of their
- * script (language_model.h) beside the judge's penalty.  The detectors are
+ * script (language_model.h) beside the judge's penalty.  Single-byte sets
+ * whose readings of those runs tie are told apart by the words around the
+ * bytes they read differently, anywhere in the head.  The detectors are
  * asked only for text with bytes above 0x7F or escapes, and ICU's, which
  * costs several times more than uchardet, only when uchardet's answer leaves
  * no plausible reading.
@@ -480,9 +482,9 @@ std::string AroundBytes(std::string_view text, const std::array<bool, 256> &tell
 // every judged byte alike (ISO-8859-7 and windows-1253 differ in Ά and a few
 // signs, page 37 and 285 in $ and £): the text around the bytes these sets
 // read differently, wherever in more it is, is weighed (by weigh, as the
-// judged bytes were, and then scored), and each tied reading's score grows by how much worse
-// its set reads that text than the best of them.  Returns the evidence for
-// the reasons, "" when nothing was told apart.
+// judged bytes were, and then scored), and each tied reading's score grows
+// by how much worse its set reads that text than the best of them.  Returns
+// the evidence for the reasons, "" when nothing was told apart.
 template <typename WeighOf>
 std::string TellApartFurtherOn(std::vector<Weighed> &weighed, std::string_view more, WeighOf weigh) {
     size_t best = 0;
@@ -587,10 +589,10 @@ double NationalFit(const Weighed &w) {
     return fit;
 }
 
-// The pages' readings of the bytes, to be scored.  A page whose languages use the
-// national letters it reads gains by them; one that reads letters its
-// languages lack loses; and its reading is scored by its languages' letter
-// pairs only.
+// The pages' readings of the bytes, to be scored.  A page whose languages
+// use the national letters it reads gains by them; one that reads letters
+// its languages lack loses; and its reading is scored by its languages'
+// letter pairs only.
 std::vector<Weighed> WeighPages(const std::vector<const Candidate *> &pages, std::string_view bytes, bool moreFollows) {
     std::vector<Weighed> weighed;
     for (const Candidate *c : pages) weighed.push_back(Weigh(*c, bytes, moreFollows, &weighed));

@@ -4,7 +4,8 @@
  * detection table, encoded with ICU and repeated to 64 KiB; and on a file of
  * 1 GiB whose head is ASCII and whose only 8-bit text is at its end, where
  * detection reads its next megabyte and its windows (a sparse file in the
- * system's temporary folder, made once).
+ * system's temporary folder, made once and removed as soon as it is open:
+ * the benchmark leaves no gigabyte behind).
  */
 #include <benchmark/benchmark.h>
 #include <unicode/ucnv.h>
@@ -15,6 +16,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 
@@ -71,16 +73,27 @@ std::string LargeFile() {
         ok = ok && pwrite(fd, english.data(), english.size(), at) == ssize_t(english.size());
     ok = ok && pwrite(fd, greek.data(), greek.size(), size - off_t(greek.size())) == ssize_t(greek.size());
     close(fd);
+    if (!ok) unlink(path.c_str());
     return ok ? path : "";
 }
 
+// The large file, open, its name removed: it is read through the open file
+// for as long as the benchmark runs, and gone when it ends.  Null when it
+// could not be made.
+std::unique_ptr<vs_text::hostkit::FileIo> OpenLargeFile() {
+    const std::string path = LargeFile();
+    if (path.empty()) return nullptr;
+    auto file = vs_text::hostkit::FileIo::Open(path);
+    unlink(path.c_str());
+    return file;
+}
+
 void BM_DetectLargeFile(benchmark::State &state) {
-    static const std::string path = LargeFile();
-    if (path.empty()) {
+    static const std::unique_ptr<vs_text::hostkit::FileIo> file = OpenLargeFile();
+    if (!file) {
         state.SkipWithError("cannot write the 1 GiB sparse file");
         return;
     }
-    auto file = vs_text::hostkit::FileIo::Open(path);
     for (auto _ : state) benchmark::DoNotOptimize(vs_text::hostkit::DetectType(*file));
 }
 

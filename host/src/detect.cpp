@@ -7,7 +7,9 @@
  * they are (detect_sample.h), at most kJudgedSize of them; the detectors see
  * the same runs.  Every single-byte candidate is read; readings of one text
  * are judged once, and scored by the letter pairs of the languages of their
- * script (language_model.h) beside the judge's penalty.  The detectors are
+ * script (language_model.h) beside the judge's penalty.  Single-byte sets
+ * whose readings of those runs tie are told apart by the words around the
+ * bytes they read differently, anywhere in the head.  The detectors are
  * asked only for text with bytes above 0x7F or escapes, and ICU's, which
  * costs several times more than uchardet, only when uchardet's answer leaves
  * no plausible reading.
@@ -21,10 +23,12 @@
 
 #include <algorithm>
 #include <array>
+#include <cassert>
 #include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <vector>
 
@@ -384,7 +388,8 @@ void Score(std::vector<Weighed> &weighed) {
 
 // The best-scored reading, the earlier one on a tie; a type rather than a
 // set no type names, and ANSI 8 bit, the default, when they read the same
-// text.  The runner-up is the best reading whose text differs.
+// text with the same score (the bytes further on may tell them apart).  The
+// runner-up is the best reading whose text differs.
 void Choose(std::vector<Weighed> &weighed, Detection &found, const std::string &evidence) {
     size_t best = 0;
     for (size_t i = 1; i < weighed.size(); ++i)
@@ -392,7 +397,7 @@ void Choose(std::vector<Weighed> &weighed, Detection &found, const std::string &
     for (size_t i = 0; i < weighed.size(); ++i) {
         const Candidate &c = *weighed[i].candidate, &b = *weighed[best].candidate;
         bool better = (b.named && !c.named) || (c.fileId == VW_TYPE_ANSI_8BIT && !c.named && b.fileId != VW_TYPE_ANSI_8BIT);
-        if (better && weighed[i].reading.text == weighed[best].reading.text) best = i;
+        if (better && weighed[i].reading.text == weighed[best].reading.text && weighed[i].score <= weighed[best].score) best = i;
     }
     double least = weighed[best].fit.bits;
     for (const Weighed &w : weighed)
@@ -414,6 +419,119 @@ void Choose(std::vector<Weighed> &weighed, Detection &found, const std::string &
     found.runnerUpCharSetName = r.candidate->named ? r.candidate->icuName : "";
     found.runnerUpReason = std::string(r.candidate->label) + ", penalty " + Penalty(r.verdict.penalty) +
                            WhatIsOdd(r.verdict) + FitOf(r, least);
+}
+
+// ---- Sets that the judged bytes do not tell apart ----
+
+// What a single-byte set reads each byte as, one character a byte (U+FFFD
+// for none); worked out once per candidate and process.
+using ByteMap = std::array<char16_t, 256>;
+
+ByteMap MapBytes(const Candidate &c) {
+    std::string bytes;
+    // Each byte followed by 0x40, '@' or the EBCDIC space, which no mark
+    // composes with.
+    for (unsigned b = 0; b <= 0xFF; ++b) (bytes += static_cast<char>(b)) += '\x40';
+    Reading reading = DecodeWith(c.icuName, bytes, false);
+    ByteMap map;
+    map.fill(u'\uFFFD');
+    if (reading.text.size() == 2 * map.size())
+        for (size_t b = 0; b < map.size(); ++b) map[b] = reading.text[2 * b];
+    return map;
+}
+
+const ByteMap &CharsOfBytes(const Candidate &c) {
+    constexpr size_t kCount = std::size(kCandidates);
+    static std::mutex lock;
+    static std::array<std::unique_ptr<ByteMap>, kCount> maps;
+    const size_t at = static_cast<size_t>(&c - kCandidates);
+    assert(at < kCount);
+    std::lock_guard<std::mutex> held(lock);
+    if (!maps[at]) maps[at] = std::make_unique<ByteMap>(MapBytes(c));
+    return *maps[at];
+}
+
+// Each occurrence, in text, of a byte whose flag is set, with the words
+// around it (from a word's start kContext bytes before it to a word's end
+// kContext bytes after), a line each, until kAroundSize bytes: a few
+// occurrences tell the sets apart.  Words are parted by the space of the
+// sets (0x20, or 0x40 in EBCDIC) and controls.
+std::string AroundBytes(std::string_view text, const std::array<bool, 256> &telling, bool ebcdic) {
+    constexpr size_t kContext = 32, kAroundSize = 1024;
+    auto parts = [&](size_t at) {
+        auto b = static_cast<unsigned char>(text[at]);
+        return ebcdic ? b == 0x40 || b < 0x40 : b <= ' ';
+    };
+    std::string around;
+    size_t through = 0;  // the bytes before this one are taken already
+    for (size_t i = 0; i < text.size() && around.size() < kAroundSize; ++i) {
+        while (i < text.size() && !telling[static_cast<unsigned char>(text[i])]) ++i;
+        if (i == text.size()) break;
+        if (i < through) continue;
+        size_t from = i > kContext ? i - kContext : 0, to = std::min(text.size(), i + kContext);
+        while (from > 0 && from < i && !parts(from - 1)) ++from;
+        while (to < text.size() && to > i + 1 && !parts(to)) --to;
+        from = std::max(from, through);
+        around.append(text.substr(from, to - from)) += ebcdic ? '\x15' : '\n';
+        through = to;
+    }
+    return around;
+}
+
+// The best reading ties with readings in other single-byte sets that read
+// every judged byte alike (ISO-8859-7 and windows-1253 differ in Ά and a few
+// signs, page 37 and 285 in $ and £): the text around the bytes these sets
+// read differently, wherever in more it is, is weighed (by weigh, as the
+// judged bytes were, and then scored), and each tied reading's score grows
+// by how much worse its set reads that text than the best of them.  Returns
+// the evidence for the reasons, "" when nothing was told apart.
+template <typename WeighOf>
+std::string TellApartFurtherOn(std::vector<Weighed> &weighed, std::string_view more, WeighOf weigh) {
+    size_t best = 0;
+    for (size_t i = 1; i < weighed.size(); ++i)
+        if (weighed[i].score < weighed[best].score) best = i;
+    std::vector<size_t> tied;
+    std::vector<const Candidate *> sets;
+    for (size_t i = 0; i < weighed.size(); ++i) {
+        const Candidate *c = weighed[i].candidate;
+        if (c->multibyte || weighed[i].reading.text != weighed[best].reading.text) continue;
+        if (std::any_of(sets.begin(), sets.end(), [c](const Candidate *s) { return std::strcmp(s->icuName, c->icuName) == 0; }))
+            continue;
+        tied.push_back(i);
+        sets.push_back(c);
+    }
+    if (sets.size() < 2) return "";
+    std::vector<const ByteMap *> maps;
+    for (const Candidate *c : sets) maps.push_back(&CharsOfBytes(*c));
+    std::array<bool, 256> telling{};
+    size_t differing = 0;
+    for (size_t b = 0; b < telling.size(); ++b) {
+        telling[b] = std::any_of(maps.begin(), maps.end(), [&](const ByteMap *m) { return (*m)[b] != (*maps[0])[b]; });
+        differing += telling[b];
+    }
+    std::string around = differing ? AroundBytes(more, telling, sets[0]->family == Family::Ebcdic) : "";
+    if (around.empty()) return "";
+    // Every reading of the few words is fitted to the language the tied
+    // readings fitted: a few words may fit some other language better.
+    std::vector<Weighed> further = weigh(sets, around, false);
+    if (const char *language = weighed[best].fit.language) {
+        const std::string_view languages[] = {language};
+        for (Weighed &f : further) f.fit = FitLanguageAmong(f.reading.text, languages);
+    }
+    Score(further);
+    double least = further[0].score;
+    for (const Weighed &f : further) least = std::min(least, f.score);
+    bool told = false;
+    for (size_t k = 0; k < tied.size(); ++k) {
+        double worse = further[k].score - least;
+        weighed[tied[k]].score += worse;
+        told = told || worse > 0;
+        for (size_t i = 0; i < weighed.size(); ++i)  // the same set read as another type or name
+            if (i != tied[k] && std::strcmp(weighed[i].candidate->icuName, sets[k]->icuName) == 0) weighed[i].score += worse;
+    }
+    if (!told) return "";
+    return "; " + std::to_string(tied.size()) + " sets that read the judged bytes alike told apart by " +
+           std::to_string(around.size()) + " bytes around those they read differently";
 }
 
 // ---- Rule 3: EBCDIC ----
@@ -446,7 +564,7 @@ const std::vector<NationalPage> &NationalPages() {
         {VW_TYPE_EBCDIC_280, u"àèéìòù", {"it"}},
         {VW_TYPE_EBCDIC_284, u"ñáéíóúü", {"es", "ca"}},
         {VW_TYPE_EBCDIC_297, u"àâçéèêëîïôùûüÿœæ", {"fr"}},
-        {VW_TYPE_EBCDIC_500, u"äöüàâçéèêëîïôùû", {"fr", "de", "nl", "it", "es", "pt", "en"}},
+        {VW_TYPE_EBCDIC_500, u"äöüßàâçéèêëîïôùû", {"fr", "de", "nl", "it", "es", "pt", "en"}},
         {VW_TYPE_EBCDIC_870, u"ąćęłńóśźżčďěňřšťůžáéíóúýőűäöüĺľŕăâîşţ", {"pl", "cs", "hu", "sk", "sl", "hr", "ro"}},
         {VW_TYPE_EBCDIC_871, u"þðæöáéíóúý", {"is"}},
         {VW_TYPE_EBCDIC_1026, u"çğıöşü", {"tr"}},
@@ -471,6 +589,20 @@ double NationalFit(const Weighed &w) {
     return fit;
 }
 
+// The pages' readings of the bytes, to be scored.  A page whose languages
+// use the national letters it reads gains by them; one that reads letters
+// its languages lack loses; and its reading is scored by its languages'
+// letter pairs only.
+std::vector<Weighed> WeighPages(const std::vector<const Candidate *> &pages, std::string_view bytes, bool moreFollows) {
+    std::vector<Weighed> weighed;
+    for (const Candidate *c : pages) weighed.push_back(Weigh(*c, bytes, moreFollows, &weighed));
+    for (Weighed &w : weighed) {
+        w.verdict.penalty -= 0.5 * NationalFit(w) / static_cast<double>(std::max<size_t>(w.reading.bytes, 1));
+        if (const NationalPage *page = PageOf(w.candidate->fileId)) w.fit = FitLanguageAmong(w.reading.text, page->languages);
+    }
+    return weighed;
+}
+
 std::optional<Detection> DetectEbcdic(std::string_view head, bool wholeFile) {
     size_t spaces = 0, asciiSpaces = 0, letters = 0, digits = 0, controls = 0;
     for (char ch : head) {
@@ -486,20 +618,15 @@ std::optional<Detection> DetectEbcdic(std::string_view head, bool wholeFile) {
     if (n == 0 || spaces * 20 < n || (spaces + letters + digits) * 10 < n * 6 || controls * 100 > n ||
         asciiSpaces * 4 > spaces)
         return std::nullopt;
-    std::vector<Weighed> weighed;
+    std::vector<const Candidate *> pages;
     for (const Candidate &c : kCandidates)
-        if (c.family == Family::Ebcdic) weighed.push_back(Weigh(c, head, !wholeFile, &weighed));
-    // A page whose languages use the national letters it reads gains by
-    // them; one that reads letters its languages lack loses; and its
-    // reading is scored by its languages' letter pairs only.
-    for (Weighed &w : weighed) {
-        w.verdict.penalty -= 0.5 * NationalFit(w) / static_cast<double>(std::max<size_t>(w.reading.bytes, 1));
-        if (const NationalPage *page = PageOf(w.candidate->fileId)) w.fit = FitLanguageAmong(w.reading.text, page->languages);
-    }
+        if (c.family == Family::Ebcdic) pages.push_back(&c);
+    std::vector<Weighed> weighed = WeighPages(pages, head, !wholeFile);
     Score(weighed);
+    std::string furtherOn = TellApartFurtherOn(weighed, head, WeighPages);
     Detection found;
     Choose(weighed, found, "; EBCDIC by " + Percent(spaces, n) + " spaces 0x40 and " +
-                               Percent(letters, n) + " bytes in the EBCDIC letter ranges");
+                               Percent(letters, n) + " bytes in the EBCDIC letter ranges" + furtherOn);
     return found;
 }
 
@@ -607,6 +734,19 @@ bool AnyPlausible(const std::vector<Weighed> &weighed) {
     return std::any_of(weighed.begin(), weighed.end(), [](const Weighed &w) { return w.verdict.penalty <= kPlausible; });
 }
 
+// A few double-byte characters in a page of ASCII are too few for the
+// detectors to name their set (uchardet names none).  The double-byte sets
+// not weighed yet that read the sample without an error are added to the
+// readings: such sets reject almost all text that is not theirs.
+void AddCleanMultibyte(std::vector<Weighed> &weighed, std::string_view sample, bool moreFollows) {
+    for (const Candidate &c : kCandidates) {
+        if (!c.multibyte || std::any_of(weighed.begin(), weighed.end(), [&c](const Weighed &w) { return w.candidate == &c; }))
+            continue;
+        Weighed w = Weigh(c, sample, moreFollows);
+        if (w.reading.errors == 0 && w.verdict.controls == 0) weighed.push_back(std::move(w));
+    }
+}
+
 std::string WhereFrom(const detail::DetectionSample &sample) {
     if (sample.beyondHead.empty() || sample.firstAt == UINT64_MAX) return "";
     return "; judged on 8-bit runs from byte " + std::to_string(sample.firstAt) + " on";
@@ -634,13 +774,24 @@ Detection DetectByReadings(const detail::DetectionSample &sample, std::string_vi
                 return *found;
             weighed = WeighAll(answers, judged, moreFollows);
         }
+        if (answers.uchardetName.empty() && !AnyPlausible(weighed)) AddCleanMultibyte(weighed, judged, moreFollows);
         said = SaidBy(answers) + WhereFrom(sample);
     } else {
         weighed = WeighAll(answers, judged, moreFollows);
     }
     Score(weighed);
+    // Sets that read the judged runs alike, told apart by the bytes where
+    // they differ, in the head and the runs beyond it (7-bit text reads
+    // alike in them all).
+    auto weighSets = [](const std::vector<const Candidate *> &sets, std::string_view bytes, bool more) {
+        std::vector<Weighed> w;
+        for (const Candidate *c : sets) w.push_back(Weigh(*c, bytes, more, &w));
+        return w;
+    };
+    std::string furtherOn = sample.runs.empty() ? "" : TellApartFurtherOn(weighed, head, weighSets);
+    if (furtherOn.empty() && !sample.beyondHead.empty()) furtherOn = TellApartFurtherOn(weighed, sample.beyondHead, weighSets);
     Detection found;
-    Choose(weighed, found, said);
+    Choose(weighed, found, said + furtherOn);
     return found;
 }
 

@@ -167,6 +167,7 @@ struct CharFacts {
     bool letter = false;   // alphabetic (a letter, not a mark)
     bool control = false;
     bool symbol = false;   // a mathematical or other symbol beyond ASCII (box drawing, arrows, signs)
+    bool currency = false; // a currency sign beyond ASCII (£ ¥ €)
     bool upper = false, lower = false;
     int8_t alphabet = -1;  // -1 for letters of no particular alphabet (Common, Inherited)
     Gap gap = Gap::EndsWord;
@@ -178,7 +179,8 @@ CharFacts FactsOf(UChar32 c) {
     f.wordPart = IsWordPart(c);
     f.letter = u_isUAlphabetic(c);
     f.control = IsControl(c);
-    f.symbol = c >= 0x80 && (U_GET_GC_MASK(c) & (U_GC_SM_MASK | U_GC_SO_MASK)) != 0;
+    f.symbol = c >= 0x80 && (U_GET_GC_MASK(c) & (U_GC_SM_MASK | U_GC_SO_MASK | U_GC_SK_MASK)) != 0;
+    f.currency = c >= 0x80 && (U_GET_GC_MASK(c) & U_GC_SC_MASK) != 0;
     f.upper = u_isUUppercase(c);
     f.lower = u_isULowercase(c);
     UErrorCode err = U_ZERO_ERROR;
@@ -202,6 +204,19 @@ private:
     std::array<CharFacts, kSlots> slots_{};
 };
 
+// Text that went through UTF-8 read as Latin-1 once and was saved again
+// keeps its Ã© and Â° in any set it is then written in; a reading in a
+// Latin-1 set shows them as such pairs, which stand for é and °.  The pair
+// is judged as the character it stands for, so that such text, common in
+// the wild, is no less plausible in its own set than in one that reads the
+// same bytes as two letters (Ăł).  c is Â or Ã and next the character
+// after it; moves at past next when the two are such a pair.
+UChar32 UndoLatin1Misreading(UChar32 c, char16_t next, size_t &at) {
+    if (next < 0xA0 || next > 0xBF || (c == 0xC3 && next == 0xB7)) return c;
+    ++at;
+    return c == 0xC3 ? static_cast<UChar32>(next) + 0x40 : static_cast<UChar32>(next);  // C3 A0..BF: U+00E0..U+00FF
+}
+
 // The word in progress.
 struct Word {
     bool open = false;          // a letter was seen and nothing has ended the word
@@ -219,6 +234,7 @@ Verdict JudgeReading(const Reading &reading, bool nelEndsLines) {
     std::array<size_t, kAlphabets> perAlphabet{};
     size_t upper = 0, lower = 0;
     Word w;
+    bool afterCurrency = false;  // the last character was a currency sign
     auto facts = std::make_unique<FactsCache>();
     auto endWord = [&] {
         if (w.open && w.mixes) ++v.mixedWords;
@@ -229,6 +245,7 @@ Verdict JudgeReading(const Reading &reading, bool nelEndsLines) {
     for (size_t i = 0; i < t.size();) {
         UChar32 c;
         U16_NEXT(t.data(), i, t.size(), c);
+        if ((c == 0xC2 || c == 0xC3) && i < t.size()) c = UndoLatin1Misreading(c, t[i], i);
         if (c == 0xFFFD) {  // counted as an error already
             endWord();
             continue;
@@ -237,6 +254,7 @@ Verdict JudgeReading(const Reading &reading, bool nelEndsLines) {
         if (!f.wordPart) {
             if (f.control && !(c == 0x85 && nelEndsLines)) ++v.controls;
             if (f.symbol) ++v.symbols;
+            afterCurrency = f.currency;
             // A run of joiners and odd characters may stand inside a word;
             // it is odd when any of it is.
             if (w.open && f.gap != Gap::EndsWord) w.gap = w.gap == Gap::Odd ? Gap::Odd : f.gap;
@@ -244,6 +262,10 @@ Verdict JudgeReading(const Reading &reading, bool nelEndsLines) {
             continue;
         }
         if (w.open && w.gap == Gap::Odd) ++v.symbolsInWords;
+        // A currency sign goes before an amount; one right before a word is
+        // another set's letter or quote mark (¥ for „).
+        if (afterCurrency && !w.open) ++v.symbols;
+        afterCurrency = false;
         w.open = true;
         w.gap = Gap::EndsWord;
         if (!f.letter) continue;  // a mark belongs to its letter

@@ -41,6 +41,15 @@ const JudgeCase kCases[] = {
     {"si960_hebrew", vs_text::hostkit::kSi960Name, "yluM `xu", {0, 0, 1, 1, 0, 0, 1}},
     {"koi8r_as_ibm437", "ibm-437", "\xD0\xD2\xC9\xD7\xC5\xD4 \xCD\xC9\xD2", {0, 0, 0, 0, 0, 0, 0}, 9},
     {"a_sign_in_prose", "windows-1252", "20 \xB0" "C warm", {0, 0, 0, 0, 0, 0, 0}, 1},
+    // UTF-8 read as Latin-1 once and saved again: Ã­ Ã³ Â° are í ó °; the
+    // same bytes in ISO-8859-2 are capitals and a soft hyphen inside words.
+    {"utf8_misread_once", "windows-1252", "dif\xC3\xAD" "cil funci\xC3\xB3n 20\xC2\xB0" "C", {0, 0, 0, 0, 0, 0, 0}, 1},
+    // A currency sign right before a word and a spacing accent standing
+    // alone are another set's quote marks: „tere“ in ISO-8859-13.  The
+    // pound before an amount is a sign in its place.
+    {"quotes_as_currency_and_accent", "windows-1252", "\xA5tere\xB4 maksab 5 \xA3.", {0, 0, 0, 0, 0, 0, 0}, 2},
+    {"quotes_in_their_set", "ISO-8859-13", "\xA5tere\xB4 maksab 5 \xA3.", {0, 0, 0, 0, 0, 0, 0}, 0},
+    {"utf8_misread_once_as_latin2", "ISO-8859-2", "dif\xC3\xAD" "cil funci\xC3\xB3n", {0, 1, 0, 0, 0, 2, 0}},
 };
 
 class Judge : public testing::TestWithParam<JudgeCase> {};

@@ -27,6 +27,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -487,6 +488,73 @@ TEST(DetectionTable, HeldOutSamplesOfEachFamily) {
             << row.family << ": " << row.encoding.name << " " << row.language << " " << row.size << " read as "
             << found.fileId << " (" << found.reason << ")";
     }
+}
+
+// ---- Sets that read the first bytes alike ----
+
+// Past 4 KiB of lines that several sets read alike comes the one line with
+// a byte they read differently; the set that reads that line best is the
+// file's.  Each pair of sets is tried both ways.
+TEST(DetectionTable, TellsApartSetsByTheBytesTheyReadDifferentlyFurtherOn) {
+    struct Case {
+        Encoding encoding;
+        const char *common;   // a line every set of the pair reads alike
+        const char *telling;  // a line with a byte they read differently
+    };
+    const char *greek = "Η γλώσσα είναι ελληνική και το κείμενο είναι μακρύ.";
+    const char *greekAlpha = "Άλλος ένας φίλος ήρθε.";  // Ά: 0xA2 in windows-1253, 0xB6 in ISO-8859-7
+    const char *english = "The value of the variable is read when the shell starts.";
+    const char *dollars = "Disables processing of the $ENV file first.";  // $: 0x5B in page 37, 0x4A in page 285
+    const char *estonian = "Jää, õun ja üks öö on eesti keeles lihtsad sõnad.";
+    const char *caron = "Uus šifri ja žürii.";  // š ž: 0x9A 0x9E in windows-1252, 0xA8 0xB8 in ISO-8859-15
+    const Case cases[] = {
+        {{"", "windows-1253", "windows-1253", {}}, greek, greekAlpha},
+        {{"", "ISO-8859-7", "ISO-8859-7", {}}, greek, greekAlpha},
+        {{"", "EBCDIC 285", "ibm-285", {}}, english, dollars},
+        {{"", "EBCDIC 37", "ibm-37", {}}, english, dollars},
+        {{"", "ISO-8859-15", "ISO-8859-15", {}}, estonian, caron},
+        {{"", "windows-1252", "windows-1252", {}}, estonian, caron},
+    };
+    auto library = FilterLibrary::Load(LibraryOptions{FilterLibraryPath(), false});
+    TempDir dir;
+    for (const Case &c : cases) {
+        std::string bytes, text, common, telling;
+        ASSERT_TRUE(EncodeLine(c.encoding, c.common, common) && EncodeLine(c.encoding, c.telling, telling)) << c.encoding.name;
+        while (bytes.size() < 6000) {
+            bytes += common + LineEnd(c.encoding);
+            text += std::string(c.common) + "\n";
+        }
+        bytes += telling + LineEnd(c.encoding);
+        text += std::string(c.telling) + "\n";
+        std::string path = dir / "tied";
+        WriteFile(path, bytes);
+        auto file = FileIo::Open(path);
+        vs_text::hostkit::Detection found = vs_text::hostkit::DetectType(*file);
+        std::string read = ReadAs(*library, path, {found.fileId, found.littleEndianWithoutMark, found.charSetName});
+        EXPECT_EQ(read.substr(read.size() - std::min(read.size(), std::strlen(c.telling) + 1)), std::string(c.telling) + "\n")
+            << c.encoding.name << ": read as " << found.fileId << " " << found.charSetName << " (" << found.reason << ")";
+        EXPECT_EQ(read, text) << c.encoding.name;
+    }
+}
+
+// ---- A few double-byte characters in a page of ASCII ----
+
+// Two Shift-JIS characters after a paragraph of English: too few for either
+// detector to name the set, and every single-byte reading of them has a
+// byte that is no character, while Shift-JIS reads them cleanly.
+TEST(DetectionTable, ReadsAFewDoubleByteCharactersInAPageOfAscii) {
+    const std::string english = "When creating or updating an index, mandb will warn of bad ROFF .so requests, bogus manual "
+                                "page filenames and manual pages from which the whatis cannot be parsed.\n";
+    const std::string line = "\x90\xE0\x96\xBE mandb is used to initialise or manually update index database caches.\n";
+    auto library = FilterLibrary::Load(LibraryOptions{FilterLibraryPath(), false});
+    TempDir dir;
+    std::string path = dir / "few";
+    WriteFile(path, english + line);
+    auto file = FileIo::Open(path);
+    vs_text::hostkit::Detection found = vs_text::hostkit::DetectType(*file);
+    EXPECT_EQ(ReadAs(*library, path, {found.fileId, found.littleEndianWithoutMark, found.charSetName}),
+              english + "説明" + line.substr(4))
+        << found.fileId << " (" << found.reason << ")";
 }
 
 // ---- Text whose first 8-bit byte is far into the file ----

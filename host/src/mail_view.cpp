@@ -567,7 +567,7 @@ void MailView::endHeaders(bool blankLine) {
     if (ownHeaders && type.compare(0, 10, "multipart/") != 0) decideHeaderCharset(part_.charset);
     bool encoded = part_.encoding == "base64" || part_.encoding == "quoted-printable";
     if (type.compare(0, 10, "multipart/") == 0 && !part_.boundary.empty()) {
-        multiparts_.push_back({part_.boundary, type == "multipart/digest", type, part_.encoding});
+        multiparts_.push_back({part_.boundary, type == "multipart/digest", type, part_.encoding, false, {}, false});
         zone_ = Zone::Body;
         body_ = BodyKind::Container;  // the preamble
         return;

@@ -158,6 +158,56 @@ struct PyDocument {
     std::vector<std::shared_ptr<PyDocument>> children;  // text attachments read as documents
 };
 
+py::object Optional(const std::optional<std::string> &v) { return v ? py::object(py::str(*v)) : py::object(py::none()); }
+
+py::list AddressList(const std::vector<vs_text::hostkit::MailAddressEntry> &list) {
+    py::list out;
+    for (const vs_text::hostkit::MailAddressEntry &a : list) {
+        py::dict entry;
+        entry["name"] = Optional(a.name);
+        entry["address"] = a.address;
+        out.append(entry);
+    }
+    return out;
+}
+
+// The date as a datetime: aware with the mail's offset, naive when the mail
+// does not tell its offset ("-00:00"), as email.utils.parsedate_to_datetime
+// gives it.
+py::object DateTimeOf(const std::optional<std::string> &iso) {
+    if (!iso) return py::none();
+    py::object datetime = py::module_::import("datetime").attr("datetime");
+    constexpr std::string_view kUnknownOffset = "-00:00";
+    if (std::string_view(*iso).ends_with(kUnknownOffset))
+        return datetime.attr("fromisoformat")(iso->substr(0, iso->size() - kUnknownOffset.size()));
+    return datetime.attr("fromisoformat")(*iso);
+}
+
+// A document's fields under the names of the JSON records, in snake_case.
+py::dict FieldsDict(const DocumentFields &f) {
+    py::dict fields;
+    fields["from"] = Optional(f.from);
+    fields["subject"] = Optional(f.subject);
+    fields["date"] = Optional(f.date);
+    fields["date_iso"] = Optional(f.dateIso);
+    fields["datetime"] = DateTimeOf(f.dateIso);
+    py::dict addresses;
+    addresses["from"] = AddressList(f.addresses.from);
+    addresses["sender"] = AddressList(f.addresses.sender);
+    addresses["reply_to"] = AddressList(f.addresses.replyTo);
+    addresses["to"] = AddressList(f.addresses.to);
+    addresses["cc"] = AddressList(f.addresses.cc);
+    addresses["bcc"] = AddressList(f.addresses.bcc);
+    fields["addresses"] = addresses;
+    fields["message_id"] = Optional(f.messageId);
+    fields["in_reply_to"] = py::cast(f.inReplyTo);
+    fields["references"] = py::cast(f.references);
+    py::list headers;
+    for (const auto &[name, value] : f.headers) headers.append(py::make_tuple(name, value));
+    fields["headers"] = headers;
+    return fields;
+}
+
 std::shared_ptr<PyDocument> FromRecords(std::vector<DocumentRecord> &records, size_t &at, const DocumentSource &source,
                                         const std::string &shownPath) {
     DocumentRecord &r = records[at++];
@@ -174,10 +224,7 @@ std::shared_ptr<PyDocument> FromRecords(std::vector<DocumentRecord> &records, si
     doc->typeReason = r.type.reason;
     doc->charSet = vs_text::hostkit::DescribeCharSet(r.charSet).name;
     doc->range = r.range;
-    auto field = [](const std::optional<std::string> &v) { return v ? py::object(py::str(*v)) : py::object(py::none()); };
-    doc->fields["from"] = field(r.fields.from);
-    doc->fields["subject"] = field(r.fields.subject);
-    doc->fields["date"] = field(r.fields.date);
+    doc->fields = FieldsDict(r.fields);
     for (const AttachmentEntry &facts : r.attachments)
         doc->attachments.push_back(std::make_shared<Attachment>(Attachment{facts, source, r.depth > 0, std::nullopt}));
     // The records of its text attachments follow it, one level deeper; one
@@ -243,9 +290,7 @@ std::shared_ptr<PyDocument> Extract(py::object input, const std::string &type, u
     box->typeName = "mailbox";
     box->typeReason = "begins with a \"From \" separator line";
     box->messages = std::move(documents);
-    box->fields["from"] = py::none();
-    box->fields["subject"] = py::none();
-    box->fields["date"] = py::none();
+    box->fields = FieldsDict(DocumentFields{});
     return box;
 }
 

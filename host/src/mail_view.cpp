@@ -18,6 +18,7 @@
 
 #include "ascii_case.h"
 #include "field_name.h"
+#include "header_fields.h"
 #include "library_on_demand.h"
 #include "mail_headers.h"
 #include "part_charset.h"
@@ -389,6 +390,7 @@ void MailView::decideHeaderCharset(const std::string &label) {
 void MailView::takeHeader(std::string_view header) {
     size_t length = FieldNameLength(header);
     std::string_view value = TrimSpace(header.substr(length + 1));
+    if (messageHeaders_) ownFields_.emplace_back(header.substr(0, length), value);
     if (NameIs(header, length, "content-type")) {
         detail::ContentType type = detail::ParseContentType(value);
         part_.contentType = type.type;
@@ -712,6 +714,8 @@ void MailView::readToEnd(Document &document, const ReadPolicy &policy) {
         if (!more) break;
     }
     finish();
+    detail::FillMailFields(ownFields_, headerCharset_, fields_);
+    ownFields_.clear();
     // GMime could not be loaded for a header field: reported now, outside
     // the filter's calls, which nothing may throw through.
     if (std::string missing = detail::TakeMissingFunction(); !missing.empty()) throw LibraryError(missing);

@@ -18,6 +18,20 @@ namespace {
 
 std::string JsonOptional(const std::optional<std::string> &value) { return value ? JsonString(*value) : "null"; }
 
+std::string AddressesJson(const std::vector<vs_text::hostkit::MailAddressEntry> &list) {
+    std::string out = "[";
+    for (size_t i = 0; i < list.size(); ++i)
+        out += (i ? ",{\"name\":" : "{\"name\":") + JsonOptional(list[i].name) +
+               ",\"address\":" + JsonString(list[i].address) + "}";
+    return out + "]";
+}
+
+std::string StringsJson(const std::vector<std::string> &list) {
+    std::string out = "[";
+    for (size_t i = 0; i < list.size(); ++i) out += (i ? "," : "") + JsonString(list[i]);
+    return out + "]";
+}
+
 std::string AttachmentJson(const AttachmentEntry &a) {
     std::string out = "{\"index\":" + std::to_string(a.index) + ",\"name\":" + JsonString(a.name) +
                       ",\"encoding\":" + JsonString(a.encoding);
@@ -86,7 +100,16 @@ void AppendCharSetJson(std::string &out, uint32_t charSet) {
 
 void AppendFieldsJson(std::string &out, const DocumentFields &fields) {
     out += "\"from\":" + JsonOptional(fields.from) + ",\"subject\":" + JsonOptional(fields.subject) +
-           ",\"date\":" + JsonOptional(fields.date);
+           ",\"date\":" + JsonOptional(fields.date) + ",\"dateIso\":" + JsonOptional(fields.dateIso);
+    const vs_text::hostkit::MailAddressFields &a = fields.addresses;
+    out += ",\"addresses\":{\"from\":" + AddressesJson(a.from) + ",\"sender\":" + AddressesJson(a.sender) +
+           ",\"replyTo\":" + AddressesJson(a.replyTo) + ",\"to\":" + AddressesJson(a.to) +
+           ",\"cc\":" + AddressesJson(a.cc) + ",\"bcc\":" + AddressesJson(a.bcc) + "}";
+    out += ",\"messageId\":" + JsonOptional(fields.messageId) + ",\"inReplyTo\":" + StringsJson(fields.inReplyTo) +
+           ",\"references\":" + StringsJson(fields.references) + ",\"headers\":[";
+    for (size_t i = 0; i < fields.headers.size(); ++i)
+        out += (i ? ",[" : "[") + JsonString(fields.headers[i].first) + "," + JsonString(fields.headers[i].second) + "]";
+    out += ']';
 }
 
 void PrepareRecordJson(DocumentRecord &record) { record.json = LineBeforeText(record); }

@@ -60,6 +60,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "vs_text/hostkit/charset.h"
@@ -275,6 +276,9 @@ private:
     std::string headerCharset_ = "windows-1252";  // an ICU name
 
     MailFields fields_;
+    // The message's own header fields as they came (name, unfolded raw
+    // value), read into fields_ once the read is over.
+    std::vector<std::pair<std::string, std::string>> ownFields_;
     std::vector<MailTextPart> textParts_;
     std::vector<MailAttachment> attachments_;
 };

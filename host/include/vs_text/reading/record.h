@@ -29,11 +29,9 @@
 namespace vs_text::reading {
 
 // The fields of a document: those of its mail (or news) header block,
-// decoded, as UTF-8; absent when the document has no such field.
-struct DocumentFields {
-    std::optional<std::string> from, subject, date;
-
-    static DocumentFields Of(const vs_text::hostkit::MailFields &mail) { return {mail.from, mail.subject, mail.date}; }
+// decoded, as UTF-8; absent (or empty) when the document has no such field.
+struct DocumentFields : vs_text::hostkit::MailFields {
+    static DocumentFields Of(const vs_text::hostkit::MailFields &mail) { return {mail}; }
 };
 
 // One attachment of a document.

@@ -394,6 +394,11 @@ PYBIND11_MODULE(vs_text, m) {
         .def_property_readonly("index", [](const Attachment &a) { return a.facts.index; })
         .def_property_readonly("name", [](const Attachment &a) { return a.facts.name; })
         .def_property_readonly("encoding", [](const Attachment &a) { return a.facts.encoding; })
+        .def_property_readonly("content_type", [](const Attachment &a) { return a.facts.contentType; })
+        .def_property_readonly("content_id", [](const Attachment &a) { return a.facts.contentId; })
+        .def_property_readonly("disposition", [](const Attachment &a) {
+            return a.facts.disposition.empty() ? py::object(py::none()) : py::object(py::str(a.facts.disposition));
+        })
         .def_property_readonly("size", [](const Attachment &a) { return a.facts.size; })
         .def_property_readonly("sha256", [](const Attachment &a) { return a.facts.sha256; })
         .def_property_readonly("error", [](const Attachment &a) { return a.facts.error; })

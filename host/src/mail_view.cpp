@@ -21,6 +21,7 @@
 #include "header_fields.h"
 #include "library_on_demand.h"
 #include "mail_headers.h"
+#include "message_ids.h"
 #include "part_charset.h"
 #include "vs_text/hostkit/library.h"
 
@@ -400,6 +401,8 @@ void MailView::takeHeader(std::string_view header) {
         part_.typeName = detail::ValidUtf8(std::move(type.name));
     } else if (NameIs(header, length, "content-transfer-encoding")) {
         part_.encoding = detail::ParseTransferEncoding(value);
+    } else if (NameIs(header, length, "content-id")) {
+        if (!part_.contentId) part_.contentId = detail::ParseMessageId(value);
     } else if (NameIs(header, length, "content-disposition")) {
         // The first one counts, as in Python's email package: a part that
         // says both inline and attachment is what it says first.
@@ -458,6 +461,8 @@ void MailView::addBodyAttachment(bool blankLine) {
     attachment.name = partName();
     attachment.encoding = part_.encoding.empty() ? "7bit" : part_.encoding;
     attachment.contentType = typeOf();
+    attachment.contentId = part_.contentId;
+    attachment.disposition = part_.disposition;
     for (size_t level = multiparts_.size(); level-- > 0;) attachment.boundaries.push_back(multiparts_[level].boundary);
     attachments_.push_back(std::move(attachment));
     located_ = attachments_.size() - 1;
@@ -668,6 +673,8 @@ void MailView::onMarker() {
             found.name = partName().empty() ? markerName_ : partName();
             found.encoding = "base64";
             found.contentType = typeOf();
+            found.contentId = part_.contentId;
+            found.disposition = part_.disposition;
             found.embedded = true;
             found.position = blockPosition_;
             found.flags = blockFlags_;

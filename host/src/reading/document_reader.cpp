@@ -440,6 +440,8 @@ AttachmentEntry EntryOf(const OpenDocument::Parts &p, const vs_text::hostkit::Ma
     entry.name = a.name;
     entry.encoding = a.encoding;
     entry.contentType = a.contentType;
+    entry.contentId = a.contentId;
+    entry.disposition = a.disposition;
     entry.source = BlockSource(p, a.position, a.flags);
     if (a.embedded) return entry;
     if (a.bodyStart >= 0) {

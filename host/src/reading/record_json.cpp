@@ -34,7 +34,8 @@ std::string StringsJson(const std::vector<std::string> &list) {
 
 std::string AttachmentJson(const AttachmentEntry &a) {
     std::string out = "{\"index\":" + std::to_string(a.index) + ",\"name\":" + JsonString(a.name) +
-                      ",\"encoding\":" + JsonString(a.encoding);
+                      ",\"encoding\":" + JsonString(a.encoding) + ",";
+    AppendAttachmentTypeJson(out, a);
     if (!a.error.empty()) return out + ",\"error\":" + JsonString(a.error) + "}";
     out += ",\"size\":" + std::to_string(a.size) + ",\"sha256\":" + JsonString(a.sha256);
     if (!a.written.empty()) out += ",\"written\":" + JsonString(a.written);
@@ -110,6 +111,11 @@ void AppendFieldsJson(std::string &out, const DocumentFields &fields) {
     for (size_t i = 0; i < fields.headers.size(); ++i)
         out += (i ? ",[" : "[") + JsonString(fields.headers[i].first) + "," + JsonString(fields.headers[i].second) + "]";
     out += ']';
+}
+
+void AppendAttachmentTypeJson(std::string &out, const AttachmentEntry &a) {
+    out += "\"contentType\":" + JsonString(a.contentType) + ",\"contentId\":" + JsonOptional(a.contentId) +
+           ",\"disposition\":" + (a.disposition.empty() ? std::string("null") : JsonString(a.disposition));
 }
 
 void PrepareRecordJson(DocumentRecord &record) { record.json = LineBeforeText(record); }

@@ -121,7 +121,8 @@ std::string PlainHead(const std::string &file, const TypeChoice &type, uint32_t 
 
 std::string JsonAttachment(const AttachmentEntry &a) {
     std::string out = "{\"index\":" + std::to_string(a.index) + ",\"name\":" + JsonString(a.name) +
-                      ",\"encoding\":" + JsonString(a.encoding) + ",\"contentType\":" + JsonString(a.contentType);
+                      ",\"encoding\":" + JsonString(a.encoding) + ",";
+    vs_text::reading::AppendAttachmentTypeJson(out, a);
     if (a.source.kind == AttachmentSource::Kind::Block)
         out += ",\"position\":" + std::to_string(a.source.position) + ",\"flags\":" + std::to_string(a.source.flags);
     if (a.source.kind != AttachmentSource::Kind::Lines) out += ",\"offset\":" + std::to_string(a.source.offset());

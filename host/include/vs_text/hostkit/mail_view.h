@@ -91,6 +91,8 @@ struct MailAttachment {
     std::string name;             // UTF-8: the part's own name, else the marker's; may be empty or unsafe
     std::string encoding;         // "base64", "uuencode", "quoted-printable", "7bit", ...
     std::string contentType;      // "" for a block outside the MIME parts
+    std::optional<std::string> contentId;  // Content-ID without its brackets
+    std::string disposition;      // "attachment", "inline", ... lower case; "" when not said
     bool embedded = false;        // true: read through the sub-stream (position, flags)
     uint32_t position = 0;        // embedded: where the block starts, for VwDoSpecial
     uint32_t flags = 0;           // embedded: the flags word, for VwDoSpecial
@@ -155,6 +157,7 @@ private:
         std::string typeName;  // Content-Type's name parameter, decoded
         std::string filename;  // Content-Disposition's filename parameter, decoded
         std::string disposition;
+        std::optional<std::string> contentId;  // the first Content-ID's id, without its brackets
         bool dispositionSeen = false;  // a Content-Disposition field came
         std::string defaultType = "text/plain";
     };

@@ -40,6 +40,8 @@ struct AttachmentEntry {
     std::string name;         // the part's own name, else the marker's; may be empty or unsafe
     std::string encoding;     // "base64", "uuencode", "quoted-printable", "7bit", ...
     std::string contentType;  // "" for a block outside the MIME parts
+    std::optional<std::string> contentId;  // Content-ID without its brackets
+    std::string disposition;  // "attachment", "inline", ... lower case; "" when not said
     AttachmentSource source;  // where its bytes come from
     // What reading its bytes gave (extract and info read them):
     uint64_t size = 0;        // the decoded bytes

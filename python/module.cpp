@@ -103,6 +103,7 @@ std::unique_ptr<Settings> MakeSettings(const std::string &type, uint64_t maxSize
     s->settings.maxSize = maxSize;
     s->settings.timeout = std::chrono::milliseconds(static_cast<int64_t>(timeout * 1000));
     s->settings.depth = depth;
+    s->settings.body = true;
     s->settings.textFolder = s->textFolder.get();
     s->settings.attachmentFolder = s->attachmentFolder.get();
     return s;
@@ -150,6 +151,7 @@ struct Attachment {
 
 struct PyDocument {
     std::string id, path, text, limit, typeName, typeReason, charSet;
+    std::optional<std::string> body;  // a mail's words; None for other documents
     int typeId = 0;
     std::optional<std::pair<uint64_t, uint64_t>> range;
     py::dict fields;
@@ -219,6 +221,7 @@ std::shared_ptr<PyDocument> FromRecords(std::vector<DocumentRecord> &records, si
     // The spool holds the text escaped for JSON; json.loads gives it back.
     doc->text = loads("\"" + (r.text ? r.text->escaped() : std::string()) + "\"").cast<std::string>();
     doc->limit = r.limit;
+    doc->body = r.body;
     doc->typeId = r.type.fileId;
     doc->typeName = r.type.name;
     doc->typeReason = r.type.reason;
@@ -411,6 +414,7 @@ PYBIND11_MODULE(vs_text, m) {
         .def_readonly("id", &PyDocument::id)
         .def_readonly("path", &PyDocument::path)
         .def_readonly("text", &PyDocument::text)
+        .def_readonly("body", &PyDocument::body, "a mail's words: no header lines, delimiters or part headers")
         .def_readonly("type", &PyDocument::typeName)
         .def_readonly("type_id", &PyDocument::typeId)
         .def_readonly("type_reason", &PyDocument::typeReason)

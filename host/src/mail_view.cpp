@@ -15,10 +15,12 @@
 #include <algorithm>
 #include <cassert>
 #include <cstring>
+#include <map>
 
 #include "ascii_case.h"
 #include "field_name.h"
 #include "header_fields.h"
+#include "html_text.h"
 #include "library_on_demand.h"
 #include "mail_headers.h"
 #include "message_ids.h"
@@ -67,6 +69,8 @@ struct MailView::PendingBody {
     std::unique_ptr<PartDecoder> decoder;  // null: the stream's set
     std::string name;                      // for the marker shown when it cannot be read
     std::optional<size_t> detectPart;      // a charset no one knows: the text part read by detection
+    bool html = false;                     // a text/html part
+    std::vector<std::pair<unsigned, unsigned>> alternatives;  // where it stands (BodyPiece)
 };
 
 namespace {
@@ -248,8 +252,10 @@ void MailView::endTextLine() {
 // ASCII either way); true for a delimiter.
 bool MailView::utf8Line(std::string_view line) {
     if (mayBeDelimiter(line) && delimiter(line)) return true;
+    size_t at = out_.size();
     out_.append(line);
     out_.push_back('\n');
+    captured(at);
     if (out_.size() >= kFlushSize) flushFull();
     return false;
 }
@@ -484,6 +490,7 @@ void MailView::endHeaders(bool blankLine) {
     bool encoded = part_.encoding == "base64" || part_.encoding == "quoted-printable";
     if (type.compare(0, 10, "multipart/") == 0 && !part_.boundary.empty()) {
         multiparts_.push_back({part_.boundary, type == "multipart/digest", type, part_.encoding});
+        multiparts_.back().serial = ++multipartSerial_;
         zone_ = Zone::Body;
         body_ = BodyKind::Container;  // the preamble
         return;
@@ -508,6 +515,7 @@ void MailView::endHeaders(bool blankLine) {
         return;
     }
     body_ = BodyKind::Text;
+    startBodyPiece(type == "text/html" ? BodyPiece::Kind::Html : BodyPiece::Kind::Plain, alternativesHere());
     decideHeaderCharset(part_.charset);  // the first text part's, when the message said none
     decoder_ = decoderFor(part_.charset);
     textParts_.push_back({static_cast<unsigned>(textParts_.size() + 1), type, part_.charset, readWith(decoder_.get()),
@@ -549,11 +557,13 @@ void MailView::bodyLine(std::string_view line) {
         }
         keepLine(line);
         if (decoder_) {
+            size_t at = out_.size();
             decoder_->put(line, out_);
             if (decoder_->stateless())
                 out_.push_back('\n');
             else
                 decoder_->put("\n", out_);
+            captured(at);
             if (out_.size() >= kFlushSize) flushFull();
             return;
         }
@@ -633,6 +643,7 @@ void MailView::keepLine(std::string_view line) {
 }
 
 void MailView::beginPart() {
+    if (!multiparts_.empty()) ++multiparts_.back().partCount;
     part_ = Part{};
     fieldsInBlock_ = false;
     if (!multiparts_.empty() && multiparts_.back().digest) part_.defaultType = "message/rfc822";
@@ -647,6 +658,7 @@ void MailView::endBody(bool atDelimiter) {
         emitUtf8(rest);
         decoder_.reset();
     }
+    capturing_.reset();
     // A delimiter owns the line end before it, and in a multipart so does
     // the end of the stream; the body of a message that is no multipart
     // keeps its last line end.
@@ -687,6 +699,8 @@ void MailView::onMarker() {
             decideHeaderCharset(part_.charset);
             pending->decoder = decoderFor(part_.charset);
             pending->name = markerName_;
+            pending->html = typeOf() == "text/html";
+            pending->alternatives = alternativesHere();
             textParts_.push_back({static_cast<unsigned>(textParts_.size() + 1), typeOf(), part_.charset,
                                   readWith(pending->decoder.get()), "base64"});
             if (detail::IsUnknownLabel(part_.charset)) pending->detectPart = textParts_.size() - 1;
@@ -721,6 +735,7 @@ void MailView::readToEnd(Document &document, const ReadPolicy &policy) {
         if (!more) break;
     }
     finish();
+    if (options_.body) gatherWords();
     detail::FillMailFields(ownFields_, headerCharset_, fields_);
     ownFields_.clear();
     // GMime could not be loaded for a header field: reported now, outside
@@ -730,7 +745,10 @@ void MailView::readToEnd(Document &document, const ReadPolicy &policy) {
 
 void MailView::decodePendingBody(Document &document) {
     std::unique_ptr<PendingBody> body = std::move(pendingBody_);
-    std::string text = "\n";  // the empty line after the part's headers, which the marker stood for
+    emitUtf8("\n");  // the empty line after the part's headers, which the marker stood for
+    // The stream may have gone past the part's end: it stands where the marker was.
+    startBodyPiece(body->html ? BodyPiece::Kind::Html : BodyPiece::Kind::Plain, std::move(body->alternatives));
+    std::string text;
     bool lastWasCr = false;
     auto take = [&](std::string_view utf8) {
         // Line ends become "\n", whatever the part wrote.
@@ -773,6 +791,7 @@ void MailView::decodePendingBody(Document &document) {
     }
     if (!text.empty() && text.back() != '\n') text.push_back('\n');
     emitUtf8(text);
+    capturing_.reset();
 }
 
 // ---- output ----
@@ -789,10 +808,12 @@ void MailView::emitStream(std::string_view bytes) {
     for (char c : bytes) p = stream_->put(static_cast<unsigned char>(c), p);
     p = stream_->endLine(p);
     out_.resize(static_cast<size_t>(p - out_.data()));
+    captured(at);
     if (out_.size() >= kFlushSize) flushFull();
 }
 
 void MailView::emitUtf8(std::string_view utf8) {
+    if (capturing_) bodyPieces_[*capturing_].text.append(utf8);
     out_.append(utf8);
     if (out_.size() >= kFlushSize) flushFull();
 }
@@ -804,7 +825,65 @@ void MailView::flushFull() {
     finish();
 }
 
-void MailView::emitMarker(const std::string &name) { emitLine(MarkerText(name)); }
+void MailView::emitMarker(const std::string &name) {
+    // Within a text part the line is among its words already.
+    if (!capturing_ && options_.body) {
+        startBodyPiece(BodyPiece::Kind::Marker, alternativesHere());
+        bodyPieces_.back().text = MarkerText(name) + "\n";
+        capturing_.reset();
+    }
+    emitLine(MarkerText(name));
+}
+
+// The multipart/alternative parts the current part stands in.
+std::vector<std::pair<unsigned, unsigned>> MailView::alternativesHere() const {
+    std::vector<std::pair<unsigned, unsigned>> here;
+    if (!options_.body) return here;
+    for (const Multipart &m : multiparts_)
+        if (m.type == "multipart/alternative") here.emplace_back(m.serial, m.partCount);
+    return here;
+}
+
+// The words from here on are a piece of the body of this kind.
+void MailView::startBodyPiece(BodyPiece::Kind kind, std::vector<std::pair<unsigned, unsigned>> alternatives) {
+    if (!options_.body) return;
+    bodyPieces_.push_back(BodyPiece{kind, {}, std::move(alternatives)});
+    capturing_ = bodyPieces_.size() - 1;
+}
+
+// The body from its pieces: of each multipart/alternative the first part
+// that holds text of the preferred kind, else the first that holds text of
+// the other kind, else all of them.
+void MailView::gatherWords() {
+    using Kind = BodyPiece::Kind;
+    const Kind preferred = options_.preferHtml ? Kind::Html : Kind::Plain;
+    const Kind other = options_.preferHtml ? Kind::Plain : Kind::Html;
+    struct Choice {
+        unsigned preferred = 0, other = 0;  // the first part holding that kind; 0: none
+    };
+    std::map<unsigned, Choice> choices;
+    for (const BodyPiece &piece : bodyPieces_)
+        for (const auto &[serial, part] : piece.alternatives) {
+            Choice &c = choices[serial];
+            if (piece.kind == preferred && c.preferred == 0) c.preferred = part;
+            if (piece.kind == other && c.other == 0) c.other = part;
+        }
+    auto chosen = [&choices](const BodyPiece &piece) {
+        for (const auto &[serial, part] : piece.alternatives) {
+            const Choice &c = choices[serial];
+            unsigned wanted = c.preferred != 0 ? c.preferred : c.other;
+            if (wanted != 0 && wanted != part) return false;
+        }
+        return true;
+    };
+    words_.clear();
+    for (const BodyPiece &piece : bodyPieces_) {
+        if (!chosen(piece)) continue;
+        if (!words_.empty() && words_.back() != '\n') words_.push_back('\n');
+        words_ += piece.kind == Kind::Html ? detail::HtmlToText(piece.text) : piece.text;
+    }
+    bodyPieces_.clear();
+}
 
 bool MailView::finish() {
     if (!held_.empty()) decideHeaderCharset("");  // the end, or too much kept: detection decides

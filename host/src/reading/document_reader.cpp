@@ -505,7 +505,9 @@ bool DocumentReader::read(OpenDocument &open, DocumentRecord &record, TextSink *
         vs_text::hostkit::MailViewOptions options;
         options.rawHeaders = settings_.rawHeaders;
         options.lineEnd = p.lineEnd;
-        std::unique_ptr<MailView> view = HandlerFor<MailView>(deadline, sink, options);
+        options.body = settings_.body || settings_.bodyAsText;
+        options.preferHtml = settings_.preferHtml;
+        std::unique_ptr<MailView> view = HandlerFor<MailView>(deadline, settings_.bodyAsText ? nullptr : sink, options);
         p.document = std::make_unique<Document>(library_, p.io, record.type.fileId, p.filterName, *view);
         p.document->convertIn(record.type.charSetId);
         record.charSet = p.document->charSet();
@@ -513,6 +515,8 @@ bool DocumentReader::read(OpenDocument &open, DocumentRecord &record, TextSink *
         view->start(p.document->charSet());
         view->readToEnd(*p.document, settings_.policy);
         bool written = view->finish();
+        if (settings_.bodyAsText && sink) written = sink->write(view->body());
+        if (settings_.body) record.body = view->body();
         if (TimedOut(*view)) record.limit = "timeout";
         record.fields = DocumentFields::Of(view->mailFields());
         record.textParts = view->textParts();
@@ -539,7 +543,8 @@ bool DocumentReader::read(OpenDocument &open, DocumentRecord &record, TextSink *
 // A message's "From " line, which is not the message's, shown before it,
 // in the stream's character set.
 bool DocumentReader::writeSeparator(const OpenDocument::Parts &p, TextSink *sink) const {
-    if (!settings_.separatorLines || !sink || p.separator.empty()) return true;
+    const bool mailWords = settings_.bodyAsText && p.shape == InputShape::Mail;
+    if (!settings_.separatorLines || mailWords || !sink || p.separator.empty()) return true;
     vs_text::hostkit::CharSetDecoder decoder(p.document->charSet());
     std::string line;
     for (char c : p.separator) decoder.put(static_cast<unsigned char>(c), line);

@@ -98,10 +98,10 @@ public:
             textEntry.hold(settings_.textFolder, name);
             record.textFile = settings_.textFolder->pathOf(name);
             sink = std::make_unique<TextFileSink>(textFile.fd);
-        } else {
+        } else if (settings_.text) {
             record.text = std::make_unique<TextSpool>(record.range ? record.range->second - record.range->first : 0);
         }
-        vs_text::hostkit::TextSink *target = sink ? sink.get() : record.text.get();
+        vs_text::hostkit::TextSink *target = sink ? sink.get() : record.text.get();  // null: text left out
         bool written = reader_.read(document, record, target);
         if (record.text) record.text->finish();
         if (!written || (textFile.fd >= 0 && ::close(std::exchange(textFile.fd, -1)) != 0)) {

@@ -60,6 +60,7 @@ std::string Head(const DocumentRecord &r) {
     for (size_t i = 0; i < r.attachments.size(); ++i) out += (i ? "," : "") + AttachmentJson(r.attachments[i]);
     out += "],\"limit\":";
     out += r.limit.empty() ? "null" : JsonString(r.limit);
+    out += ",\"body\":" + JsonOptional(r.body);
     return out;
 }
 
@@ -71,10 +72,11 @@ std::string LineBeforeText(const DocumentRecord &r) {
         return head + ",\"error\":{\"stage\":" + JsonString(r.error->stage) + ",\"message\":" +
                JsonString(r.error->message) + "}}\n";
     if (!r.textFile.empty()) return head + ",\"textFile\":" + JsonString(r.textFile) + "}\n";
+    if (!r.text) return head + "}\n";  // the text left out
     return head + ",\"text\":\"";
 }
 
-bool HasText(const DocumentRecord &r) { return !r.error && r.textFile.empty(); }
+bool HasText(const DocumentRecord &r) { return !r.error && r.textFile.empty() && r.text; }
 
 constexpr std::string_view kAfterText = "\"}\n";
 

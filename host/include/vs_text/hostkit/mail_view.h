@@ -76,6 +76,8 @@ class PartDecoder;
 struct MailViewOptions {
     bool rawHeaders = false;      // header lines as they stand, encoded words and folds kept
     std::string lineEnd = "\n";   // the file's line end, put between the lines of an attachment
+    bool body = false;            // gather the message's words (body())
+    bool preferHtml = false;      //   taking the HTML part of a multipart/alternative
 };
 
 struct MailTextPart {
@@ -127,6 +129,12 @@ public:
     const MailFields &mailFields() const { return fields_; }
     const std::vector<MailTextPart> &textParts() const { return textParts_; }
     const std::vector<MailAttachment> &attachments() const { return attachments_; }
+    // With MailViewOptions::body, once read: the message's words, without
+    // header lines, delimiters or part headers: each text part shown in
+    // order (HTML as the text a browser shows), of a multipart/alternative
+    // only the text/plain part (the HTML one under preferHtml, or when it is
+    // the only one), and each attachment as its "[attachment: NAME]" line.
+    const std::string &body() const { return words_; }
     bool failed() const { return failed_; }
 
     void onChar(uint32_t code) override;
@@ -168,8 +176,18 @@ private:
         bool parts = false;          // a delimiter of its own has begun a part
         std::string body;            // until then: its lines, joined by the file's line end
         bool bodyLines = false;      // body holds a line
+        unsigned serial = 0;         // 1, 2, ... in the order of the message
+        unsigned partCount = 0;      // the parts begun so far
     };
     struct PendingBody;
+    // A stretch of the message's words, as the body gathers them.
+    struct BodyPiece {
+        enum class Kind { Plain, Html, Marker } kind;
+        std::string text;  // UTF-8
+        // The multipart/alternative parts it stands in, outermost first:
+        // the alternative's serial number and which of its parts (1, 2, ...).
+        std::vector<std::pair<unsigned, unsigned>> alternatives;
+    };
 
     void endLine();
     void endTextLine();
@@ -211,6 +229,12 @@ private:
         emitUtf8("\n");
     }
     void emitMarker(const std::string &name);
+    std::vector<std::pair<unsigned, unsigned>> alternativesHere() const;
+    void startBodyPiece(BodyPiece::Kind kind, std::vector<std::pair<unsigned, unsigned>> alternatives);
+    void captured(size_t at) {
+        if (capturing_) bodyPieces_[*capturing_].text.append(out_, at);
+    }
+    void gatherWords();
     void flushFull();
     bool holdsHeader(std::string_view raw) const;
     void decideHeaderCharset(const std::string &label);
@@ -277,6 +301,13 @@ private:
     std::vector<HeldHeader> held_;
     bool headerCharsetKnown_ = false;
     std::string headerCharset_ = "windows-1252";  // an ICU name
+
+    // The body (MailViewOptions::body): its pieces in order, the one the
+    // output goes to as well, and once read their words.
+    std::vector<BodyPiece> bodyPieces_;
+    std::optional<size_t> capturing_;
+    unsigned multipartSerial_ = 0;
+    std::string words_;
 
     MailFields fields_;
     // The message's own header fields as they came (name, unfolded raw

@@ -152,6 +152,7 @@ struct Attachment {
 struct PyDocument {
     std::string id, path, text, limit, typeName, typeReason, charSet;
     std::optional<std::string> body;  // a mail's words; None for other documents
+    std::optional<std::string> skipped;  // "binary": binary data, not read
     int typeId = 0;
     std::optional<std::pair<uint64_t, uint64_t>> range;
     py::dict fields;
@@ -222,6 +223,7 @@ std::shared_ptr<PyDocument> FromRecords(std::vector<DocumentRecord> &records, si
     doc->text = loads("\"" + (r.text ? r.text->escaped() : std::string()) + "\"").cast<std::string>();
     doc->limit = r.limit;
     doc->body = r.body;
+    if (!r.skipped.empty()) doc->skipped = r.skipped;
     doc->typeId = r.type.fileId;
     doc->typeName = r.type.name;
     doc->typeReason = r.type.reason;
@@ -415,6 +417,7 @@ PYBIND11_MODULE(vs_text, m) {
         .def_readonly("path", &PyDocument::path)
         .def_readonly("text", &PyDocument::text)
         .def_readonly("body", &PyDocument::body, "a mail's words: no header lines, delimiters or part headers")
+        .def_readonly("skipped", &PyDocument::skipped, "'binary' for binary data, which is not read; else None")
         .def_readonly("type", &PyDocument::typeName)
         .def_readonly("type_id", &PyDocument::typeId)
         .def_readonly("type_reason", &PyDocument::typeReason)

@@ -397,7 +397,7 @@ void MailView::decideHeaderCharset(const std::string &label) {
 void MailView::takeHeader(std::string_view header) {
     size_t length = FieldNameLength(header);
     std::string_view value = TrimSpace(header.substr(length + 1));
-    if (messageHeaders_) ownFields_.emplace_back(header.substr(0, length), value);
+    if (messageHeaders_ && options_.headerFields) ownFields_.emplace_back(header.substr(0, length), value);
     if (NameIs(header, length, "content-type")) {
         detail::ContentType type = detail::ParseContentType(value);
         part_.contentType = type.type;
@@ -736,7 +736,7 @@ void MailView::readToEnd(Document &document, const ReadPolicy &policy) {
     }
     finish();
     if (options_.body) gatherWords();
-    detail::FillMailFields(ownFields_, headerCharset_, fields_);
+    if (options_.headerFields) detail::FillMailFields(ownFields_, headerCharset_, fields_);
     ownFields_.clear();
     // GMime could not be loaded for a header field: reported now, outside
     // the filter's calls, which nothing may throw through.

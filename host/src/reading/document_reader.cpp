@@ -375,10 +375,17 @@ std::unique_ptr<OpenDocument> DocumentReader::open(OpenedInput input, DocumentRe
     } catch (const FileError &e) {
         throw FileFailure("cannot read", input.displayName, e);
     }
-    parts->shape = ShapeOf(input, record.type, settings_);
     std::shared_ptr<LargeFile> whole = input.whole;
     uint64_t length = whole->size();
     record.range = {0, length};
+    if (!record.type.binary.empty()) {
+        // Binary data is not passed off as text; a type given reads it.
+        record.skipped = "binary";
+        throw ReadingError(Quote(parts->displayName) + ": binary data (" + record.type.binary + "); --type " +
+                               Quote(record.type.name) + " reads it anyway",
+                           parts->displayName);
+    }
+    parts->shape = ShapeOf(input, record.type, settings_);
     parts->input.emplace(std::move(input));
     FileIo &file = *parts->input->file;
     // A file the filter reads as one stream is looked at through its FileIo.
@@ -505,6 +512,7 @@ bool DocumentReader::read(OpenDocument &open, DocumentRecord &record, TextSink *
         vs_text::hostkit::MailViewOptions options;
         options.rawHeaders = settings_.rawHeaders;
         options.lineEnd = p.lineEnd;
+        options.headerFields = settings_.headerFields;
         options.body = settings_.body || settings_.bodyAsText;
         options.preferHtml = settings_.preferHtml;
         std::unique_ptr<MailView> view = HandlerFor<MailView>(deadline, settings_.bodyAsText ? nullptr : sink, options);

@@ -188,6 +188,10 @@ private:
                 reader_.open(OpenedCopy(vs_text::hostkit::LargeFile::FromDescriptor(fd, facts.name), facts.name), child);
             read(*document, child, grandchildren);
         } catch (const std::exception &e) {
+            if (!child.skipped.empty()) {
+                out.push_back(std::move(child));
+                return;
+            }
             Fail(child, "read", "attachment " + std::to_string(facts.index) + " of " + Quote(parent.path) + ": " +
                                     e.what());
         }
@@ -217,6 +221,7 @@ std::vector<DocumentRecord> ExtractDocument(const FilterLibrary &library, const 
         Extraction::Fail(record, stage, FailureText(stage, source, e));
         children.clear();
     }
+    if (!record.skipped.empty()) record.error.reset();  // not read, which is no failure
     for (DocumentRecord &child : children) records.push_back(std::move(child));
     return records;
 }

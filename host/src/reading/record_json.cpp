@@ -49,6 +49,13 @@ std::string Head(const DocumentRecord &r) {
     out += ",\"depth\":" + std::to_string(r.depth);
     out += ",\"range\":";
     out += r.range ? "[" + std::to_string(r.range->first) + "," + std::to_string(r.range->second) + "]" : "null";
+    if (!r.skipped.empty()) {
+        out += ',';
+        AppendTypeJson(out, r.type, false);
+        const uint64_t size = r.range ? r.range->second - r.range->first : 0;
+        return out + ",\"skipped\":" + JsonString(r.skipped) + ",\"reason\":" + JsonString(r.type.binary) +
+               ",\"size\":" + std::to_string(size);
+    }
     if (r.error) return out;
     out += ',';
     AppendTypeJson(out, r.type, false);
@@ -68,6 +75,7 @@ std::string Head(const DocumentRecord &r) {
 // an error or a text file, else up to the opening quote of the text.
 std::string LineBeforeText(const DocumentRecord &r) {
     std::string head = Head(r);
+    if (!r.skipped.empty()) return head + "}\n";
     if (r.error)
         return head + ",\"error\":{\"stage\":" + JsonString(r.error->stage) + ",\"message\":" +
                JsonString(r.error->message) + "}}\n";
@@ -76,7 +84,7 @@ std::string LineBeforeText(const DocumentRecord &r) {
     return head + ",\"text\":\"";
 }
 
-bool HasText(const DocumentRecord &r) { return !r.error && r.textFile.empty() && r.text; }
+bool HasText(const DocumentRecord &r) { return !r.error && r.skipped.empty() && r.textFile.empty() && r.text; }
 
 constexpr std::string_view kAfterText = "\"}\n";
 

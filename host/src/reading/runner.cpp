@@ -175,6 +175,7 @@ private:
                         ++add.documents;
                         if (r.error) ++add.failed;
                         if (!r.limit.empty()) ++add.limited;
+                        if (r.skipped == "binary") ++add.binary;
                     }
                     if (hooks_.consume && !hooks_.consume(next.records)) {
                         accepted = false;
@@ -197,6 +198,7 @@ private:
             counts_.inputs += add.inputs;
             counts_.failed += add.failed;
             counts_.limited += add.limited;
+            counts_.binary += add.binary;
             counts_.bytes += add.bytes;
             freed = true;
             if (!accepted) stopped_ = true;

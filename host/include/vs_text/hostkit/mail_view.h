@@ -76,6 +76,7 @@ class PartDecoder;
 struct MailViewOptions {
     bool rawHeaders = false;      // header lines as they stand, encoded words and folds kept
     std::string lineEnd = "\n";   // the file's line end, put between the lines of an attachment
+    bool headerFields = false;    // read every header field, the addresses, ids and date (MailFields)
     bool body = false;            // gather the message's words (body())
     bool preferHtml = false;      //   taking the HTML part of a multipart/alternative
 };

@@ -52,6 +52,7 @@ struct ReadSettings {
     vs_text::hostkit::ReadPolicy policy;   // --chunk
     bool rawHeaders = false;               // mail header lines as they stand
     bool separatorLines = false;           // a mailbox message's text begins with its "From " line
+    bool headerFields = true;              // a mail's every header, addresses, ids and date in record.fields
     bool body = false;                     // a mail's words into record.body
     bool bodyAsText = false;               // a mail's text is its words (no header lines, delimiters, ...)
     bool preferHtml = false;               //   of a multipart/alternative the HTML part

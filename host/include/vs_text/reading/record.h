@@ -52,7 +52,7 @@ struct AttachmentEntry {
 
 // Why a document could not be read.
 struct RecordError {
-    std::string stage;    // "open", "read", "output", "limit"
+    std::string stage;    // "open", "read", "output", "limit", "binary"
     std::string message;  // names the file and the cause
 };
 
@@ -71,6 +71,7 @@ struct DocumentRecord {
     std::vector<vs_text::hostkit::MailTextPart> textParts;  // a mail's parts shown as text
     std::vector<AttachmentEntry> attachments;
     std::string limit;            // "timeout" or "max-size" when a limit cut it short
+    std::string skipped;          // "binary": binary data, not read (type.binary says why); "" when read
     std::string textFile;         // with a text folder: the file holding the text
     std::unique_ptr<TextSpool> text;  // without one: the text, escaped; null when left out
     std::optional<std::string> body;  // a mail's words (ReadSettings::body); nullopt for other documents

@@ -658,6 +658,11 @@ void MailView::endBody(bool atDelimiter) {
         emitUtf8(rest);
         decoder_.reset();
     }
+    if (capturing_ && atDelimiter) {
+        // The line end before a delimiter is the delimiter's, not the part's.
+        std::string &words = bodyPieces_[*capturing_].text;
+        if (!words.empty() && words.back() == '\n') words.pop_back();
+    }
     capturing_.reset();
     // A delimiter owns the line end before it, and in a multipart so does
     // the end of the stream; the body of a message that is no multipart

@@ -887,6 +887,7 @@ void MailView::gatherWords() {
         if (!words_.empty() && words_.back() != '\n') words_.push_back('\n');
         words_ += piece.kind == Kind::Html ? detail::HtmlToText(piece.text) : piece.text;
     }
+    if (!words_.empty() && words_.back() != '\n') words_.push_back('\n');  // every line ends
     bodyPieces_.clear();
 }
 

@@ -831,13 +831,17 @@ void MailView::flushFull() {
 }
 
 void MailView::emitMarker(const std::string &name) {
-    // Within a text part the line is among its words already.
-    if (!capturing_ && options_.body) {
+    const std::optional<size_t> part = capturing_;  // a text part the marker stands in
+    std::optional<size_t> into = part;
+    if (options_.body && !into) {
         startBodyPiece(BodyPiece::Kind::Marker, alternativesHere());
-        bodyPieces_.back().text = MarkerText(name) + "\n";
-        capturing_.reset();
+        into = capturing_;
     }
+    capturing_.reset();
     emitLine(MarkerText(name));
+    // A marker's name may be the filter's bytes: the body holds only UTF-8.
+    if (into) bodyPieces_[*into].text += detail::ValidUtf8(MarkerText(name) + "\n");
+    capturing_ = part;
 }
 
 // The multipart/alternative parts the current part stands in.

@@ -524,9 +524,9 @@ bool DocumentReader::read(OpenDocument &open, DocumentRecord &record, TextSink *
         view->readToEnd(*p.document, settings_.policy);
         bool written = view->finish();
         if (settings_.bodyAsText && sink) written = sink->write(view->body());
-        if (settings_.body) record.body = view->body();
+        if (settings_.body) record.body = view->takeBody();
         if (TimedOut(*view)) record.limit = "timeout";
-        record.fields = DocumentFields::Of(view->mailFields());
+        record.fields = DocumentFields::Of(view->takeMailFields());
         record.textParts = view->textParts();
         for (const vs_text::hostkit::MailAttachment &a : view->attachments()) record.attachments.push_back(EntryOf(p, a));
         p.handler = std::move(view);

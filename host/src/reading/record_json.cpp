@@ -67,7 +67,11 @@ std::string Head(const DocumentRecord &r) {
     for (size_t i = 0; i < r.attachments.size(); ++i) out += (i ? "," : "") + AttachmentJson(r.attachments[i]);
     out += "],\"limit\":";
     out += r.limit.empty() ? "null" : JsonString(r.limit);
-    out += ",\"body\":" + JsonOptional(r.body);
+    out += ",\"body\":";
+    if (r.body)
+        AppendValidUtf8JsonString(out, *r.body);
+    else
+        out += "null";
     return out;
 }
 

@@ -136,6 +136,9 @@ public:
     // only the text/plain part (the HTML one under preferHtml, or when it is
     // the only one), and each attachment as its "[attachment: NAME]" line.
     const std::string &body() const { return words_; }
+    // The body and the fields given away, once read: the view keeps none.
+    std::string takeBody() { return std::move(words_); }
+    MailFields takeMailFields() { return std::move(fields_); }
     bool failed() const { return failed_; }
 
     void onChar(uint32_t code) override;

@@ -32,6 +32,7 @@ namespace vs_text::reading {
 // decoded, as UTF-8; absent (or empty) when the document has no such field.
 struct DocumentFields : vs_text::hostkit::MailFields {
     static DocumentFields Of(const vs_text::hostkit::MailFields &mail) { return {mail}; }
+    static DocumentFields Of(vs_text::hostkit::MailFields &&mail) { return {std::move(mail)}; }
 };
 
 // One attachment of a document.

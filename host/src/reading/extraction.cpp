@@ -70,6 +70,13 @@ bool HasTextExtension(const std::string &name) {
     return false;
 }
 
+// An attachment worth reading as a document, when its first bytes hold no
+// NUL: one named as text, any text/* part whatever its name (a patch, a
+// calendar, HTML read as text), and a message.
+bool MayBeText(const AttachmentEntry &a) {
+    return HasTextExtension(a.name) || a.contentType.starts_with("text/") || a.contentType == "message/rfc822";
+}
+
 // A TextSink writing the UTF-8 text as it is into a file of --text-dir.
 class TextFileSink final : public vs_text::hostkit::TextSink {
 public:
@@ -131,7 +138,7 @@ private:
     // attachment folder when there is one, a child document when it is text.
     void take(OpenDocument &document, AttachmentEntry &facts, DocumentRecord &record, std::vector<DocumentRecord> &out) {
         const unsigned index = facts.index;
-        bool maybeText = record.depth < settings_.depth && HasTextExtension(facts.name);
+        bool maybeText = record.depth < settings_.depth && MayBeText(facts);
         Descriptor scratch, saved;
         PendingEntry entry;
         try {

@@ -166,6 +166,7 @@ std::shared_ptr<Settings> MakeSettings(py::handle type, const std::optional<std:
     s->settings.maxSize = maxSize;
     s->settings.timeout = std::chrono::milliseconds(static_cast<int64_t>(timeout * 1000));
     s->settings.depth = depth;
+    s->settings.body = true;
     s->settings.textFolder = s->textFolder.get();
     s->settings.attachmentFolder = s->attachmentFolder.get();
     return s;
@@ -268,6 +269,8 @@ struct Attachment {
 
 struct PyDocument {
     std::string id, path, text, limit, typeName, typeReason, charSet;
+    std::optional<std::string> body;  // a mail's words; None for other documents
+    std::optional<std::string> skipped;  // "binary": binary data, not read
     int typeId = 0;
     std::optional<std::pair<uint64_t, uint64_t>> range;
     py::dict fields;
@@ -275,6 +278,56 @@ struct PyDocument {
     std::vector<std::shared_ptr<PyDocument>> messages;  // of a mailbox
     std::vector<std::shared_ptr<PyDocument>> children;  // text attachments read as documents
 };
+
+py::object Optional(const std::optional<std::string> &v) { return v ? py::object(py::str(*v)) : py::object(py::none()); }
+
+py::list AddressList(const std::vector<vs_text::hostkit::MailAddressEntry> &list) {
+    py::list out;
+    for (const vs_text::hostkit::MailAddressEntry &a : list) {
+        py::dict entry;
+        entry["name"] = Optional(a.name);
+        entry["address"] = a.address;
+        out.append(entry);
+    }
+    return out;
+}
+
+// The date as a datetime: aware with the mail's offset, naive when the mail
+// does not tell its offset ("-00:00"), as email.utils.parsedate_to_datetime
+// gives it.
+py::object DateTimeOf(const std::optional<std::string> &iso) {
+    if (!iso) return py::none();
+    py::object datetime = py::module_::import("datetime").attr("datetime");
+    constexpr std::string_view kUnknownOffset = "-00:00";
+    if (std::string_view(*iso).ends_with(kUnknownOffset))
+        return datetime.attr("fromisoformat")(iso->substr(0, iso->size() - kUnknownOffset.size()));
+    return datetime.attr("fromisoformat")(*iso);
+}
+
+// A document's fields under the names of the JSON records, in snake_case.
+py::dict FieldsDict(const DocumentFields &f) {
+    py::dict fields;
+    fields["from"] = Optional(f.from);
+    fields["subject"] = Optional(f.subject);
+    fields["date"] = Optional(f.date);
+    fields["date_iso"] = Optional(f.dateIso);
+    fields["datetime"] = DateTimeOf(f.dateIso);
+    py::dict addresses;
+    addresses["from"] = AddressList(f.addresses.from);
+    addresses["sender"] = AddressList(f.addresses.sender);
+    addresses["reply_to"] = AddressList(f.addresses.replyTo);
+    addresses["to"] = AddressList(f.addresses.to);
+    addresses["cc"] = AddressList(f.addresses.cc);
+    addresses["bcc"] = AddressList(f.addresses.bcc);
+    fields["addresses"] = addresses;
+    fields["message_id"] = Optional(f.messageId);
+    fields["in_reply_to"] = py::cast(f.inReplyTo);
+    fields["references"] = py::cast(f.references);
+    py::list headers;
+    for (const auto &[name, value] : f.headers) headers.append(py::make_tuple(name, value));
+    fields["headers"] = headers;
+    return fields;
+}
 
 std::shared_ptr<PyDocument> FromRecords(std::vector<DocumentRecord> &records, size_t &at, const DocumentSource &source,
                                         const std::shared_ptr<const Origin> &origin, const std::string &shownPath) {
@@ -287,15 +340,14 @@ std::shared_ptr<PyDocument> FromRecords(std::vector<DocumentRecord> &records, si
     // The spool holds the text escaped for JSON; json.loads gives it back.
     doc->text = loads("\"" + (r.text ? r.text->escaped() : std::string()) + "\"").cast<std::string>();
     doc->limit = r.limit;
+    doc->body = r.body;
+    if (!r.skipped.empty()) doc->skipped = r.skipped;
     doc->typeId = r.type.fileId;
     doc->typeName = r.type.name;
     doc->typeReason = r.type.reason;
     doc->charSet = vs_text::hostkit::DescribeCharSet(r.charSet).name;
     doc->range = r.range;
-    auto field = [](const std::optional<std::string> &v) { return v ? py::object(py::str(*v)) : py::object(py::none()); };
-    doc->fields["from"] = field(r.fields.from);
-    doc->fields["subject"] = field(r.fields.subject);
-    doc->fields["date"] = field(r.fields.date);
+    doc->fields = FieldsDict(r.fields);
     for (const AttachmentEntry &facts : r.attachments)
         doc->attachments.push_back(
             std::make_shared<Attachment>(Attachment{facts, source, origin, r.depth > 0, std::nullopt}));
@@ -380,9 +432,7 @@ std::shared_ptr<PyDocument> Extract(py::object input, py::object type, std::opti
     box->typeName = "mailbox";
     box->typeReason = "begins with a \"From \" separator line";
     box->messages = std::move(documents);
-    box->fields["from"] = py::none();
-    box->fields["subject"] = py::none();
-    box->fields["date"] = py::none();
+    box->fields = FieldsDict(DocumentFields{});
     return box;
 }
 
@@ -504,6 +554,18 @@ PYBIND11_MODULE(_vs_text, m) {
             "encoding", [](const Attachment &a) { return a.facts.encoding; },
             "its transfer encoding: \"base64\", \"quoted-printable\", \"7bit\", \"uuencode\", ...")
         .def_property_readonly(
+            "content_type", [](const Attachment &a) { return a.facts.contentType; },
+            "its Content-Type, lower case (\"application/pdf\"); \"\" for a block outside the MIME parts")
+        .def_property_readonly(
+            "content_id", [](const Attachment &a) { return a.facts.contentId; },
+            "its Content-ID without the angle brackets, or None")
+        .def_property_readonly(
+            "disposition",
+            [](const Attachment &a) {
+                return a.facts.disposition.empty() ? py::object(py::none()) : py::object(py::str(a.facts.disposition));
+            },
+            "its Content-Disposition (\"attachment\", \"inline\"), or None")
+        .def_property_readonly(
             "size", [](const Attachment &a) { return a.facts.size; }, "the number of decoded bytes")
         .def_property_readonly(
             "sha256", [](const Attachment &a) { return a.facts.sha256; },
@@ -526,12 +588,17 @@ PYBIND11_MODULE(_vs_text, m) {
                       "the path, \"path#offset\" for a message of a mailbox, \"PARENT!INDEX\" for an attachment")
         .def_readonly("path", &PyDocument::path, "the path as given, or \"<bytes>\"")
         .def_readonly("text", &PyDocument::text, "the text, as vstext text writes it")
+        .def_readonly("body", &PyDocument::body,
+                      "a mail's words: no header lines, delimiters or part headers; None for a document that is no mail")
+        .def_readonly("skipped", &PyDocument::skipped, "\"binary\" for binary data, which is not read; else None")
         .def_readonly("type", &PyDocument::typeName, "the name of the file type it was read as")
         .def_readonly("type_id", &PyDocument::typeId, "the id of the file type it was read as (as vstext types lists)")
         .def_readonly("type_reason", &PyDocument::typeReason, "why that type: \"given with --type\" or the detection's reason")
         .def_readonly("charset", &PyDocument::charSet, "the character set the text was read in")
         .def_readonly("range", &PyDocument::range, "the bytes of the input read, (start, end); None for a mailbox")
-        .def_readonly("fields", &PyDocument::fields, "the mail fields: from, subject and date, each a str or None")
+        .def_readonly("fields", &PyDocument::fields,
+                      "the mail fields: from, subject, date, date_iso, datetime, addresses, message_id, "
+                      "in_reply_to, references and headers")
         .def_property_readonly(
             "limit",
             [](const PyDocument &d) { return d.limit.empty() ? py::object(py::none()) : py::object(py::str(d.limit)); },

@@ -105,7 +105,7 @@ BinaryJudgement JudgeUtf16(std::string_view head, bool littleEndian) {
 
 }  // namespace
 
-BinaryJudgement JudgeBinary(std::string_view head, bool wholeFile) {
+BinaryJudgement JudgeBinary(std::string_view head, bool wholeFile, const Detection *detected) {
     for (const Signature &s : kSignatures) {
         if (head.substr(0, s.bytes.size()) != s.bytes) continue;
         if (s.bytes == "BZh" && !(head.size() > 3 && head[3] >= '1' && head[3] <= '9' &&
@@ -121,7 +121,7 @@ BinaryJudgement JudgeBinary(std::string_view head, bool wholeFile) {
         else if (IsJunkByte(static_cast<unsigned char>(c))) ++junk;
     }
     if (nul > 0) {
-        Detection detection = DetectHead(head, wholeFile);
+        Detection detection = detected ? *detected : DetectHead(head, wholeFile);
         if (detection.fileId == VW_TYPE_UNICODE) return JudgeUtf16(head, detection.littleEndianWithoutMark);
         if (nul > 1 && nul * 100 >= head.size() * kNulPercent)
             return Binary(Share("NUL bytes", nul, head.size(), "bytes"));

@@ -23,6 +23,8 @@
 #include <string>
 #include <string_view>
 
+#include "vs_text/hostkit/detect.h"
+
 namespace vs_text::hostkit::detail {
 
 struct BinaryJudgement {
@@ -34,7 +36,9 @@ struct BinaryJudgement {
 
 // Judges a file by its first bytes (as detection reads them, up to
 // kDetectionHeadSize); wholeFile tells that nothing follows them.
-BinaryJudgement JudgeBinary(std::string_view head, bool wholeFile);
+// detected: what detection found in the same bytes, when it is known
+// (detection itself judges so; null: detection is asked).
+BinaryJudgement JudgeBinary(std::string_view head, bool wholeFile, const Detection *detected = nullptr);
 
 }  // namespace vs_text::hostkit::detail
 

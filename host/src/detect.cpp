@@ -33,6 +33,7 @@
 #include <vector>
 
 #include "ascii_case.h"
+#include "binary_input.h"
 #include "detect_sample.h"
 #include "language_model.h"
 #include "field_name.h"
@@ -894,12 +895,26 @@ Detection Detect(std::string_view head, bool wholeFile, SampleOf sampleOf) {
 
 }  // namespace
 
+namespace {
+
+// Why the head is binary data, "" for text.  A head that opens with a mail's
+// header block is text by what detection found in it, so mail, which most
+// inputs are, is not scanned a second time.
+std::string BinaryReason(std::string_view head, bool wholeFile, const Detection &found) {
+    if (found.fileId == VW_TYPE_TEXT_MAIL) return {};
+    return detail::JudgeBinary(head, wholeFile, &found).reason;
+}
+
+}  // namespace
+
 Detection DetectHead(std::string_view head, bool wholeFile) {
-    return Detect(head, wholeFile, [&] {
+    Detection found = Detect(head, wholeFile, [&] {
         detail::DetectionSample sample;
         detail::AddRuns(head, 0, true, wholeFile, sample, false);
         return sample;
     });
+    found.binary = BinaryReason(head, wholeFile, found);
+    return found;
 }
 
 Detection DetectType(const FileIo &file) {
@@ -908,7 +923,9 @@ Detection DetectType(const FileIo &file) {
     std::unique_ptr<char[]> room = std::make_unique_for_overwrite<char[]>(want);
     const size_t got = file.readAt(0, room.get(), want);
     std::string_view head(room.get(), got);
-    return Detect(head, file.size() <= got, [&] { return detail::SampleFile(file, head); });
+    Detection found = Detect(head, file.size() <= got, [&] { return detail::SampleFile(file, head); });
+    found.binary = BinaryReason(head, file.size() <= got, found);
+    return found;
 }
 
 }  // namespace vs_text::hostkit

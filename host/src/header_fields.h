@@ -8,6 +8,10 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
+
+#include "vs_text/hostkit/text_collector.h"
 
 namespace vs_text::hostkit::detail {
 
@@ -19,7 +23,15 @@ struct HeaderField {
 // A field from its name and its unfolded raw value (the text after the
 // colon, its folded lines joined as they stand): the value trimmed of white
 // space at both ends and decoded as the mail view decodes header lines.
-HeaderField DecodeHeaderField(std::string_view name, std::string_view rawValue);
+HeaderField DecodeHeaderField(std::string_view name, std::string_view rawValue,
+                              const std::string &rawCharset = "windows-1252");
+
+// The fields read from a message's own header block: every field (name and
+// raw unfolded value, in order) decoded, raw 8-bit bytes that are no UTF-8
+// in rawCharset (an ICU name), and the addresses, ids and date of the first
+// field of each name.  From, Subject and Date stay as they are.
+void FillMailFields(const std::vector<std::pair<std::string, std::string>> &raw, const std::string &rawCharset,
+                    MailFields &fields);
 
 }  // namespace vs_text::hostkit::detail
 

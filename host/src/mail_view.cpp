@@ -15,11 +15,15 @@
 #include <algorithm>
 #include <cassert>
 #include <cstring>
+#include <map>
 
 #include "ascii_case.h"
 #include "field_name.h"
+#include "header_fields.h"
+#include "html_text.h"
 #include "library_on_demand.h"
 #include "mail_headers.h"
+#include "message_ids.h"
 #include "part_charset.h"
 #include "vs_text/hostkit/library.h"
 
@@ -65,6 +69,8 @@ struct MailView::PendingBody {
     std::unique_ptr<PartDecoder> decoder;  // null: the stream's set
     std::string name;                      // for the marker shown when it cannot be read
     std::optional<size_t> detectPart;      // a charset no one knows: the text part read by detection
+    bool html = false;                     // a text/html part
+    std::vector<std::pair<unsigned, unsigned>> alternatives;  // where it stands (BodyPiece)
 };
 
 namespace {
@@ -308,8 +314,10 @@ void MailView::endTextLine() {
 // ASCII either way); true for a delimiter.
 bool MailView::utf8Line(std::string_view line) {
     if (mayBeDelimiter(line) && delimiter(line)) return true;
+    size_t at = out_.size();
     out_.append(line);
     out_.push_back('\n');
+    captured(at);
     if (out_.size() >= kFlushSize) flushFull();
     return false;
 }
@@ -470,6 +478,7 @@ void MailView::decideHeaderCharset(const std::string &label) {
 void MailView::takeHeader(std::string_view header) {
     size_t length = FieldNameLength(header);
     std::string_view value = TrimSpace(header.substr(length + 1));
+    if (messageHeaders_ && options_.headerFields) ownFields_.emplace_back(header.substr(0, length), value);
     if (NameIs(header, length, "content-type")) {
         detail::ContentType type = detail::ParseContentType(value);
         part_.contentType = type.type;
@@ -479,6 +488,8 @@ void MailView::takeHeader(std::string_view header) {
         part_.typeName = detail::ValidUtf8(std::move(type.name));
     } else if (NameIs(header, length, "content-transfer-encoding")) {
         part_.encoding = detail::ParseTransferEncoding(value);
+    } else if (NameIs(header, length, "content-id")) {
+        if (!part_.contentId) part_.contentId = detail::ParseMessageId(value);
     } else if (NameIs(header, length, "content-disposition")) {
         // The first one counts, as in Python's email package: a part that
         // says both inline and attachment is what it says first.
@@ -538,6 +549,8 @@ void MailView::addBodyAttachment(bool blankLine) {
     attachment.name = partName();
     attachment.encoding = part_.encoding.empty() ? "7bit" : part_.encoding;
     attachment.contentType = typeOf();
+    attachment.contentId = part_.contentId;
+    attachment.disposition = part_.disposition;
     for (size_t level = multiparts_.size(); level-- > 0;) attachment.boundaries.push_back(multiparts_[level].boundary);
     attachments_.push_back(std::move(attachment));
     located_ = attachments_.size() - 1;
@@ -567,7 +580,8 @@ void MailView::endHeaders(bool blankLine) {
     if (ownHeaders && type.compare(0, 10, "multipart/") != 0) decideHeaderCharset(part_.charset);
     bool encoded = part_.encoding == "base64" || part_.encoding == "quoted-printable";
     if (type.compare(0, 10, "multipart/") == 0 && !part_.boundary.empty()) {
-        multiparts_.push_back({part_.boundary, type == "multipart/digest", type, part_.encoding, false, {}, false});
+        multiparts_.push_back({part_.boundary, type == "multipart/digest", type, part_.encoding, false, {}, false,
+                               ++multipartSerial_, 0});
         zone_ = Zone::Body;
         body_ = BodyKind::Container;  // the preamble
         return;
@@ -592,6 +606,7 @@ void MailView::endHeaders(bool blankLine) {
         return;
     }
     body_ = BodyKind::Text;
+    startBodyPiece(type == "text/html" ? BodyPiece::Kind::Html : BodyPiece::Kind::Plain, alternativesHere());
     decideHeaderCharset(part_.charset);  // the first text part's, when the message said none
     decoder_ = decoderFor(part_.charset);
     textParts_.push_back({static_cast<unsigned>(textParts_.size() + 1), type, part_.charset, readWith(decoder_.get()),
@@ -654,11 +669,13 @@ void MailView::linePiece(std::string_view piece, bool lineEnds) {
         return;
     }
     if (zone_ == Zone::Body && body_ == BodyKind::Text && decoder_) {
+        size_t at = out_.size();
         decoder_->put(piece, out_);
         if (lineEnds && decoder_->stateless())
             out_.push_back('\n');
         else if (lineEnds)
             decoder_->put("\n", out_);
+        captured(at);
         if (out_.size() >= kFlushSize) flushFull();
         return;
     }
@@ -726,6 +743,7 @@ void MailView::keepLine(std::string_view line) {
 }
 
 void MailView::beginPart() {
+    if (!multiparts_.empty()) ++multiparts_.back().partCount;
     part_ = Part{};
     fieldsInBlock_ = false;
     if (!multiparts_.empty() && multiparts_.back().digest) part_.defaultType = "message/rfc822";
@@ -740,6 +758,12 @@ void MailView::endBody(bool atDelimiter) {
         emitUtf8(rest);
         decoder_.reset();
     }
+    if (capturing_ && atDelimiter) {
+        // The line end before a delimiter is the delimiter's, not the part's.
+        std::string &words = bodyPieces_[*capturing_].text;
+        if (!words.empty() && words.back() == '\n') words.pop_back();
+    }
+    capturing_.reset();
     // A delimiter owns the line end before it, and in a multipart so does
     // the end of the stream; the body of a message that is no multipart
     // keeps its last line end.
@@ -766,6 +790,8 @@ void MailView::onMarker() {
             found.name = partName().empty() ? markerNameOfPart() : partName();
             found.encoding = "base64";
             found.contentType = typeOf();
+            found.contentId = part_.contentId;
+            found.disposition = part_.disposition;
             found.embedded = true;
             found.position = blockPosition_;
             found.flags = blockFlags_;
@@ -778,6 +804,8 @@ void MailView::onMarker() {
             decideHeaderCharset(part_.charset);
             pending->decoder = decoderFor(part_.charset);
             pending->name = markerName_;
+            pending->html = typeOf() == "text/html";
+            pending->alternatives = alternativesHere();
             textParts_.push_back({static_cast<unsigned>(textParts_.size() + 1), typeOf(), part_.charset,
                                   readWith(pending->decoder.get()), "base64"});
             if (detail::IsUnknownLabel(part_.charset)) pending->detectPart = textParts_.size() - 1;
@@ -812,6 +840,9 @@ void MailView::readToEnd(Document &document, const ReadPolicy &policy) {
         if (!more) break;
     }
     finish();
+    if (options_.body) gatherWords();
+    if (options_.headerFields) detail::FillMailFields(ownFields_, headerCharset_, fields_);
+    ownFields_.clear();
     // GMime could not be loaded for a header field: reported now, outside
     // the filter's calls, which nothing may throw through.
     if (std::string missing = detail::TakeMissingFunction(); !missing.empty()) throw LibraryError(missing);
@@ -819,7 +850,10 @@ void MailView::readToEnd(Document &document, const ReadPolicy &policy) {
 
 void MailView::decodePendingBody(Document &document) {
     std::unique_ptr<PendingBody> body = std::move(pendingBody_);
-    std::string text = "\n";  // the empty line after the part's headers, which the marker stood for
+    emitUtf8("\n");  // the empty line after the part's headers, which the marker stood for
+    // The stream may have gone past the part's end: it stands where the marker was.
+    startBodyPiece(body->html ? BodyPiece::Kind::Html : BodyPiece::Kind::Plain, std::move(body->alternatives));
+    std::string text;
     bool lastWasCr = false;
     auto take = [&](std::string_view utf8) {
         // Line ends become "\n", whatever the part wrote.
@@ -862,6 +896,7 @@ void MailView::decodePendingBody(Document &document) {
     }
     if (!text.empty() && text.back() != '\n') text.push_back('\n');
     emitUtf8(text);
+    capturing_.reset();
 }
 
 // ---- output ----
@@ -878,10 +913,12 @@ void MailView::emitStream(std::string_view bytes, bool lineEnds) {
     for (char c : bytes) p = stream_->put(static_cast<unsigned char>(c), p);
     if (lineEnds) p = stream_->endLine(p);
     out_.resize(static_cast<size_t>(p - out_.data()));
+    captured(at);
     if (out_.size() >= kFlushSize) flushFull();
 }
 
 void MailView::emitUtf8(std::string_view utf8) {
+    if (capturing_) bodyPieces_[*capturing_].text.append(utf8);
     out_.append(utf8);
     if (out_.size() >= kFlushSize) flushFull();
 }
@@ -893,7 +930,70 @@ void MailView::flushFull() {
     finish();
 }
 
-void MailView::emitMarker(const std::string &name) { emitLine(MarkerText(name)); }
+void MailView::emitMarker(const std::string &name) {
+    const std::optional<size_t> part = capturing_;  // a text part the marker stands in
+    std::optional<size_t> into = part;
+    if (options_.body && !into) {
+        startBodyPiece(BodyPiece::Kind::Marker, alternativesHere());
+        into = capturing_;
+    }
+    capturing_.reset();
+    emitLine(MarkerText(name));
+    // A marker's name may be the filter's bytes: the body holds only UTF-8.
+    if (into) bodyPieces_[*into].text += detail::ValidUtf8(MarkerText(name) + "\n");
+    capturing_ = part;
+}
+
+// The multipart/alternative parts the current part stands in.
+std::vector<std::pair<unsigned, unsigned>> MailView::alternativesHere() const {
+    std::vector<std::pair<unsigned, unsigned>> here;
+    if (!options_.body) return here;
+    for (const Multipart &m : multiparts_)
+        if (m.type == "multipart/alternative") here.emplace_back(m.serial, m.partCount);
+    return here;
+}
+
+// The words from here on are a piece of the body of this kind.
+void MailView::startBodyPiece(BodyPiece::Kind kind, std::vector<std::pair<unsigned, unsigned>> alternatives) {
+    if (!options_.body) return;
+    bodyPieces_.push_back(BodyPiece{kind, {}, std::move(alternatives)});
+    capturing_ = bodyPieces_.size() - 1;
+}
+
+// The body from its pieces: of each multipart/alternative the first part
+// that holds text of the preferred kind, else the first that holds text of
+// the other kind, else all of them.
+void MailView::gatherWords() {
+    using Kind = BodyPiece::Kind;
+    const Kind preferred = options_.preferHtml ? Kind::Html : Kind::Plain;
+    const Kind other = options_.preferHtml ? Kind::Plain : Kind::Html;
+    struct Choice {
+        unsigned preferred = 0, other = 0;  // the first part holding that kind; 0: none
+    };
+    std::map<unsigned, Choice> choices;
+    for (const BodyPiece &piece : bodyPieces_)
+        for (const auto &[serial, part] : piece.alternatives) {
+            Choice &c = choices[serial];
+            if (piece.kind == preferred && c.preferred == 0) c.preferred = part;
+            if (piece.kind == other && c.other == 0) c.other = part;
+        }
+    auto chosen = [&choices](const BodyPiece &piece) {
+        for (const auto &[serial, part] : piece.alternatives) {
+            const Choice &c = choices[serial];
+            unsigned wanted = c.preferred != 0 ? c.preferred : c.other;
+            if (wanted != 0 && wanted != part) return false;
+        }
+        return true;
+    };
+    words_.clear();
+    for (const BodyPiece &piece : bodyPieces_) {
+        if (!chosen(piece)) continue;
+        if (!words_.empty() && words_.back() != '\n') words_.push_back('\n');
+        words_ += piece.kind == Kind::Html ? detail::HtmlToText(piece.text) : piece.text;
+    }
+    if (!words_.empty() && words_.back() != '\n') words_.push_back('\n');  // every line ends
+    bodyPieces_.clear();
+}
 
 bool MailView::finish() {
     if (!held_.empty()) decideHeaderCharset("");  // the end, or too much kept: detection decides

@@ -20,7 +20,11 @@ def test_extract_plain_file(tmp_path):
     assert (doc.id, doc.path, doc.text) == (str(path), str(path), "Hello,\n\tworld.\n")
     assert (doc.type, doc.type_id, doc.type_reason, doc.charset) == ("ASCII 8 bit", 4004, "given with --type", "IBM437")
     assert doc.range == (0, 15)
-    assert doc.fields == {"from": None, "subject": None, "date": None}
+    no_addresses = {k: [] for k in ("from", "sender", "reply_to", "to", "cc", "bcc")}
+    assert doc.fields == {"from": None, "subject": None, "date": None, "date_iso": None, "datetime": None,
+                          "addresses": no_addresses, "message_id": None, "in_reply_to": [], "references": [],
+                          "headers": []}
+    assert doc.body is None
     assert doc.attachments == [] and doc.messages == [] and doc.limit is None
 
 
@@ -34,13 +38,23 @@ def test_extract_mail_bytes_with_lazy_attachments():
     parsed = email.message_from_bytes(raw, policy=email.policy.default)
     assert doc.path == "<bytes>" and doc.id == "<bytes>"
     assert doc.type == "Text Mail"
-    assert doc.fields == {"from": parsed["From"], "subject": parsed["Subject"], "date": parsed["Date"]}
+    addresses = {key: [{"name": a.display_name or None, "address": a.addr_spec} for a in parsed[name].addresses]
+                 if parsed[name] else [] for key, name in
+                 (("from", "From"), ("sender", "Sender"), ("reply_to", "Reply-To"), ("to", "To"), ("cc", "Cc"),
+                  ("bcc", "Bcc"))}
+    assert doc.fields == {"from": parsed["From"], "subject": parsed["Subject"], "date": parsed["Date"],
+                          "date_iso": parsed["Date"].datetime.isoformat(), "datetime": parsed["Date"].datetime,
+                          "addresses": addresses, "message_id": None, "in_reply_to": [], "references": [],
+                          "headers": [(name, str(value)) for name, value in parsed.items()]}
+    assert doc.body == parsed.get_body(("plain",)).get_content() + "[attachment: data.bin]\n[attachment: notes.txt]\n"
     assert "Hello Bob." in doc.text and "[attachment: data.bin]" in doc.text
     expected = [(p.get_filename(), p.get_payload(decode=True)) for p in parsed.iter_attachments()]
     assert [(a.name, a.data) for a in doc.attachments] == expected
     assert [(a.index, a.size, a.sha256, a.encoding, a.error) for a in doc.attachments] == [
         (1, len(binary), hashlib.sha256(binary).hexdigest(), "base64", None),
         (2, len(notes), hashlib.sha256(notes).hexdigest(), "base64", None)]
+    assert [(a.content_type, a.content_id, a.disposition) for a in doc.attachments] == [
+        (p.get_content_type(), p["Content-ID"], p.get_content_disposition()) for p in parsed.iter_attachments()]
     # The text attachment is also read as a document of its own.
     assert [(d.id, d.text) for d in doc.documents] == [("<bytes>!2", "Notes: café.\n")]
 

@@ -5,7 +5,9 @@ and attachments: the reading route of vstext, for Python.
 
     doc = vs_text.extract("mail.eml")          # a path, or bytes; type="auto"
     doc.text, doc.type, doc.charset, doc.fields["subject"]
-    for a in doc.attachments:                  # name, size, sha256, encoding
+    doc.body                                   # a mail's words (None for other documents)
+    doc.fields["addresses"]["to"], doc.fields["datetime"]   # the record's fields in snake_case
+    for a in doc.attachments:                  # name, size, sha256, encoding, content_type, ...
         open(a.name, "wb").write(a.data)       # the bytes are decoded when asked for
     doc.documents                              # text attachments read as documents
     vs_text.extract("inbox.mbox").messages     # a mailbox: one Document per message

@@ -85,7 +85,7 @@ whole_or_said text-jobs $? logs/text-jobs.out 20000000 "vstext: cannot read 'lon
 
 # ---- a stream is copied no further than --max-size and --timeout let it
 row max-size-device 0 "vstext: 1 document, 0 attachments, 0 failed, 0 bytes, T s, 1 cut short by a limit" \
-    /usr/bin/time -f %M -o logs/zero.rss "$vstext" extract --max-size 1M /dev/zero
+    /usr/bin/time -f %M -o logs/zero.rss "$vstext" extract --type 4005 --max-size 1M /dev/zero
 expect max-size-device range "$(field logs/max-size-device.out range)" "[0, 1048576]"
 expect max-size-device limit "$(field logs/max-size-device.out limit)" '"max-size"'
 [ "$(tail -n 1 logs/zero.rss)" -lt 102400 ] || fail "max-size-device: $(tail -n 1 logs/zero.rss) KB of memory"

@@ -86,10 +86,14 @@ expect_messages empty-attachments 0
 
 # ---- random binary (reproducible), read as every family of the filter
 awk 'BEGIN { srand(7); for (i = 0; i < 262144; i++) printf("%c", int(rand() * 256)) }' >random.bin
-for type in 4005 4000 4009 4014 4003 4025 4026 1132 auto; do
+for type in 4005 4000 4009 4014 4003 4025 4026 1132; do
     run "random-$type" 0 "$vstext" text --type "$type" random.bin
     expect_messages "random-$type" 0
 done
+# Read by no type given, it is binary data: one message, no text.
+run random-auto 1 "$vstext" text random.bin
+expect_messages random-auto 1
+[ -s "$logs/random-auto.out" ] && fail "random binary: text written without --type"
 run random-attachments 0 "$vstext" attachments --type 1132 -o random-out random.bin
 run random-chunked 0 "$vstext" text --type 4005 --chunk 3 random.bin
 

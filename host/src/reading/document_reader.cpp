@@ -401,12 +401,19 @@ std::unique_ptr<OpenDocument> DocumentReader::open(OpenedInput input, DocumentRe
     } catch (const FileError &e) {
         throw FileFailure("cannot read", input.displayName, e);
     }
-    parts->shape = ShapeOf(input, record.type, settings_);
     std::shared_ptr<LargeFile> whole = input.whole;
     parts->file = whole;
     uint64_t length = whole->size();
     record.range = {0, length};
     if (whole->cut() != SpoolCut::None) record.limit = CutLimit(whole->cut());
+    if (!record.type.binary.empty()) {
+        // Binary data is not passed off as text; a type given reads it.
+        record.skipped = "binary";
+        throw ReadingError(Quote(parts->displayName) + ": binary data (" + record.type.binary + "); --type " +
+                               Quote(record.type.name) + " reads it anyway",
+                           parts->displayName);
+    }
+    parts->shape = ShapeOf(input, record.type, settings_);
     parts->input.emplace(std::move(input));
     FileIo &file = *parts->input->file;
     // A file the filter reads as one stream is looked at through its FileIo.
@@ -469,6 +476,8 @@ AttachmentEntry EntryOf(const OpenDocument::Parts &p, const vs_text::hostkit::Ma
     entry.name = a.name;
     entry.encoding = a.encoding;
     entry.contentType = a.contentType;
+    entry.contentId = a.contentId;
+    entry.disposition = a.disposition;
     entry.source = BlockSource(p, a.position, a.flags);
     if (a.embedded) return entry;
     if (a.bodyStart >= 0) {
@@ -576,7 +585,10 @@ bool DocumentReader::read(OpenDocument &open, DocumentRecord &record, TextSink *
         vs_text::hostkit::MailViewOptions options;
         options.rawHeaders = settings_.rawHeaders;
         options.lineEnd = p.lineEnd;
-        std::unique_ptr<MailView> view = HandlerFor<MailView>(deadline, sink, options);
+        options.headerFields = settings_.headerFields;
+        options.body = settings_.body || settings_.bodyAsText;
+        options.preferHtml = settings_.preferHtml;
+        std::unique_ptr<MailView> view = HandlerFor<MailView>(deadline, settings_.bodyAsText ? nullptr : sink, options);
         p.document = std::make_unique<Document>(library_, p.io, record.type.fileId, p.filterName, *view);
         p.document->convertIn(record.type.charSetId);
         record.charSet = p.document->charSet();
@@ -584,8 +596,10 @@ bool DocumentReader::read(OpenDocument &open, DocumentRecord &record, TextSink *
         view->start(p.document->charSet());
         view->readToEnd(*p.document, settings_.policy);
         bool written = view->finish();
+        if (settings_.bodyAsText && sink) written = sink->write(view->body());
+        if (settings_.body) record.body = view->takeBody();
         if (TimedOut(*view)) record.limit = "timeout";
-        record.fields = DocumentFields::Of(view->mailFields());
+        record.fields = DocumentFields::Of(view->takeMailFields());
         record.textParts = view->textParts();
         for (const vs_text::hostkit::MailAttachment &a : view->attachments()) record.attachments.push_back(EntryOf(p, a));
         p.handler = std::move(view);
@@ -612,7 +626,8 @@ bool DocumentReader::read(OpenDocument &open, DocumentRecord &record, TextSink *
 // A message's "From " line, which is not the message's, shown before it,
 // in the stream's character set.
 bool DocumentReader::writeSeparator(const OpenDocument::Parts &p, TextSink *sink) const {
-    if (!settings_.separatorLines || !sink || p.separator.empty()) return true;
+    const bool mailWords = settings_.bodyAsText && p.shape == InputShape::Mail;
+    if (!settings_.separatorLines || mailWords || !sink || p.separator.empty()) return true;
     vs_text::hostkit::CharSetDecoder decoder(p.document->charSet());
     std::string line;
     for (char c : p.separator) decoder.put(static_cast<unsigned char>(c), line);

@@ -80,6 +80,13 @@ bool HasTextExtension(const std::string &name) {
     return false;
 }
 
+// An attachment worth reading as a document, when its first bytes hold no
+// NUL: one named as text, any text/* part whatever its name (a patch, a
+// calendar, HTML read as text), and a message.
+bool MayBeText(const AttachmentEntry &a) {
+    return HasTextExtension(a.name) || a.contentType.starts_with("text/") || a.contentType == "message/rfc822";
+}
+
 // A TextSink writing the UTF-8 text as it is into a file of --text-dir.
 class TextFileSink final : public vs_text::hostkit::TextSink {
 public:
@@ -108,10 +115,10 @@ public:
             textEntry.hold(settings_.textFolder, name);
             record.textFile = settings_.textFolder->pathOf(name);
             sink = std::make_unique<TextFileSink>(textFile.fd);
-        } else {
+        } else if (settings_.text) {
             record.text = std::make_unique<TextSpool>(record.range ? record.range->second - record.range->first : 0);
         }
-        vs_text::hostkit::TextSink *target = sink ? sink.get() : record.text.get();
+        vs_text::hostkit::TextSink *target = sink ? sink.get() : record.text.get();  // null: text left out
         bool written = reader_.read(document, record, target);
         if (record.text) record.text->finish();
         if (!written || (textFile.fd >= 0 && ::close(std::exchange(textFile.fd, -1)) != 0)) {
@@ -141,7 +148,7 @@ private:
     // attachment folder when there is one, a child document when it is text.
     void take(OpenDocument &document, AttachmentEntry &facts, DocumentRecord &record, std::vector<DocumentRecord> &out) {
         const unsigned index = facts.index;
-        bool maybeText = record.depth < settings_.depth && HasTextExtension(facts.name);
+        bool maybeText = record.depth < settings_.depth && MayBeText(facts);
         Descriptor scratch, saved;
         PendingEntry entry;
         try {
@@ -221,6 +228,10 @@ private:
                 reader_.open(OpenedCopy(vs_text::hostkit::LargeFile::FromDescriptor(fd, facts.name), facts.name), child);
             read(*document, child, grandchildren);
         } catch (const std::exception &e) {
+            if (!child.skipped.empty()) {
+                out.push_back(std::move(child));
+                return;
+            }
             Fail(child, "read", "attachment " + std::to_string(facts.index) + " of " + Quote(parent.path) + ": " +
                                     CauseOf(e));
         }
@@ -250,6 +261,7 @@ std::vector<DocumentRecord> ExtractDocument(const FilterLibrary &library, const 
         Extraction::Fail(record, stage, FailureText(stage, source, e));
         children.clear();
     }
+    if (!record.skipped.empty()) record.error.reset();  // not read, which is no failure
     for (DocumentRecord &child : children) records.push_back(std::move(child));
     return records;
 }

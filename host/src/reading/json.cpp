@@ -4,8 +4,10 @@
  */
 #include "vs_text/reading/json.h"
 
+#include <algorithm>
 #include <array>
 #include <bit>
+#include <cassert>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -79,7 +81,8 @@ size_t SequenceAt(std::string_view text, size_t i) {
 // the first that needs a look.
 void AppendJsonEscaped(std::string &out, std::string_view text) {
     const char *p = text.data();
-    size_t n = text.size(), i = 0, run = 0;
+    const size_t n = text.size();
+    size_t i = 0, run = 0;
     while (i < n) {
         if (n - i >= sizeof(uint64_t)) {
             uint64_t word;
@@ -113,6 +116,20 @@ void AppendJsonEscaped(std::string &out, std::string_view text) {
         run = ++i;
     }
     out.append(p + run, n - run);
+}
+
+void AppendValidUtf8JsonString(std::string &out, std::string_view utf8) {
+#ifndef NDEBUG
+    for (size_t i = 0; i < utf8.size();) {
+        const size_t length = static_cast<unsigned char>(utf8[i]) < 0x80 ? 1 : Utf8SequenceAt(utf8, i);
+        assert(length != 0 && "text said to be valid UTF-8 is not");
+        i += length;
+    }
+#endif
+    out.reserve(out.size() + utf8.size() + utf8.size() / 16 + 2);
+    out += '"';
+    AppendJsonEscaped(out, utf8);
+    out += '"';
 }
 
 void AppendJsonString(std::string &out, std::string_view text) {

@@ -18,9 +18,24 @@ namespace {
 
 std::string JsonOptional(const std::optional<std::string> &value) { return value ? JsonString(*value) : "null"; }
 
+std::string AddressesJson(const std::vector<vs_text::hostkit::MailAddressEntry> &list) {
+    std::string out = "[";
+    for (size_t i = 0; i < list.size(); ++i)
+        out += (i ? ",{\"name\":" : "{\"name\":") + JsonOptional(list[i].name) +
+               ",\"address\":" + JsonString(list[i].address) + "}";
+    return out + "]";
+}
+
+std::string StringsJson(const std::vector<std::string> &list) {
+    std::string out = "[";
+    for (size_t i = 0; i < list.size(); ++i) out += (i ? "," : "") + JsonString(list[i]);
+    return out + "]";
+}
+
 std::string AttachmentJson(const AttachmentEntry &a) {
     std::string out = "{\"index\":" + std::to_string(a.index) + ",\"name\":" + JsonString(a.name) +
-                      ",\"encoding\":" + JsonString(a.encoding);
+                      ",\"encoding\":" + JsonString(a.encoding) + ",";
+    AppendAttachmentTypeJson(out, a);
     if (!a.error.empty()) return out + ",\"error\":" + JsonString(a.error) + "}";
     out += ",\"size\":" + std::to_string(a.size) + ",\"sha256\":" + JsonString(a.sha256);
     if (!a.written.empty()) out += ",\"written\":" + JsonString(a.written);
@@ -34,6 +49,13 @@ std::string Head(const DocumentRecord &r) {
     out += ",\"depth\":" + std::to_string(r.depth);
     out += ",\"range\":";
     out += r.range ? "[" + std::to_string(r.range->first) + "," + std::to_string(r.range->second) + "]" : "null";
+    if (!r.skipped.empty()) {
+        out += ',';
+        AppendTypeJson(out, r.type, false);
+        const uint64_t size = r.range ? r.range->second - r.range->first : 0;
+        return out + ",\"skipped\":" + JsonString(r.skipped) + ",\"reason\":" + JsonString(r.type.binary) +
+               ",\"size\":" + std::to_string(size);
+    }
     if (r.error) return out;
     out += ',';
     AppendTypeJson(out, r.type, false);
@@ -45,6 +67,11 @@ std::string Head(const DocumentRecord &r) {
     for (size_t i = 0; i < r.attachments.size(); ++i) out += (i ? "," : "") + AttachmentJson(r.attachments[i]);
     out += "],\"limit\":";
     out += r.limit.empty() ? "null" : JsonString(r.limit);
+    out += ",\"body\":";
+    if (r.body)
+        AppendValidUtf8JsonString(out, *r.body);
+    else
+        out += "null";
     return out;
 }
 
@@ -52,14 +79,16 @@ std::string Head(const DocumentRecord &r) {
 // an error or a text file, else up to the opening quote of the text.
 std::string LineBeforeText(const DocumentRecord &r) {
     std::string head = Head(r);
+    if (!r.skipped.empty()) return head + "}\n";
     if (r.error)
         return head + ",\"error\":{\"stage\":" + JsonString(r.error->stage) + ",\"message\":" +
                JsonString(r.error->message) + "}}\n";
     if (!r.textFile.empty()) return head + ",\"textFile\":" + JsonString(r.textFile) + "}\n";
+    if (!r.text) return head + "}\n";  // the text left out
     return head + ",\"text\":\"";
 }
 
-bool HasText(const DocumentRecord &r) { return !r.error && r.textFile.empty(); }
+bool HasText(const DocumentRecord &r) { return !r.error && r.skipped.empty() && r.textFile.empty() && r.text; }
 
 constexpr std::string_view kAfterText = "\"}\n";
 
@@ -87,10 +116,26 @@ void AppendCharSetJson(std::string &out, uint32_t charSet) {
 void AppendFieldsJson(std::string &out, const DocumentFields &fields) {
     out += "\"from\":" + JsonOptional(fields.from) + ",\"subject\":" + JsonOptional(fields.subject) +
            ",\"date\":" + JsonOptional(fields.date);
-    if (fields.cut.empty()) return;
-    out += ",\"cut\":[";  // the fields kept to their first bytes only
-    for (size_t i = 0; i < fields.cut.size(); ++i) out += (i > 0 ? "," : "") + JsonString(fields.cut[i]);
+    if (!fields.cut.empty()) {
+        out += ",\"cut\":[";  // the fields kept to their first bytes only
+        for (size_t i = 0; i < fields.cut.size(); ++i) out += (i > 0 ? "," : "") + JsonString(fields.cut[i]);
+        out += ']';
+    }
+    out += ",\"dateIso\":" + JsonOptional(fields.dateIso);
+    const vs_text::hostkit::MailAddressFields &a = fields.addresses;
+    out += ",\"addresses\":{\"from\":" + AddressesJson(a.from) + ",\"sender\":" + AddressesJson(a.sender) +
+           ",\"replyTo\":" + AddressesJson(a.replyTo) + ",\"to\":" + AddressesJson(a.to) +
+           ",\"cc\":" + AddressesJson(a.cc) + ",\"bcc\":" + AddressesJson(a.bcc) + "}";
+    out += ",\"messageId\":" + JsonOptional(fields.messageId) + ",\"inReplyTo\":" + StringsJson(fields.inReplyTo) +
+           ",\"references\":" + StringsJson(fields.references) + ",\"headers\":[";
+    for (size_t i = 0; i < fields.headers.size(); ++i)
+        out += (i ? ",[" : "[") + JsonString(fields.headers[i].first) + "," + JsonString(fields.headers[i].second) + "]";
     out += ']';
+}
+
+void AppendAttachmentTypeJson(std::string &out, const AttachmentEntry &a) {
+    out += "\"contentType\":" + JsonString(a.contentType) + ",\"contentId\":" + JsonOptional(a.contentId) +
+           ",\"disposition\":" + (a.disposition.empty() ? std::string("null") : JsonString(a.disposition));
 }
 
 void PrepareRecordJson(DocumentRecord &record) { record.json = LineBeforeText(record); }

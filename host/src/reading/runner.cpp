@@ -206,6 +206,7 @@ private:
                         if (r.error) ++add.failed;
                         if (!r.limit.empty()) ++add.limited;
                         for (const AttachmentEntry &a : r.attachments) add.unsaved += !a.error.empty();
+                        if (r.skipped == "binary") ++add.binary;
                     }
                     if (hooks_.consume && !hooks_.consume(next.records)) {
                         accepted = false;
@@ -229,6 +230,7 @@ private:
             counts_.failed += add.failed;
             counts_.limited += add.limited;
             counts_.unsaved += add.unsaved;
+            counts_.binary += add.binary;
             counts_.bytes += add.bytes;
             freed = true;
             if (!accepted) stopped_ = true;

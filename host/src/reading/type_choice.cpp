@@ -82,6 +82,7 @@ TypeChoice ChooseType(const TypeRequest &request, const vs_text::hostkit::FileIo
     choice.name = library.typeName(found.fileId);
     choice.reason = "auto: " + found.reason;
     choice.littleEndianWithoutMark = found.littleEndianWithoutMark;
+    choice.binary = found.binary;
     if (!found.charSetName.empty()) choice.charSetId = vs_text::hostkit::NamedCharSetId(found.charSetName);
     if (found.runnerUpId != 0) {
         choice.runnerUpId = found.runnerUpId;

@@ -24,6 +24,8 @@ struct TextOptions : CommonOptions {
     std::vector<std::string> files;
     std::string output;  // -o FILE, empty for standard output
     bool rawHeaders = false;  // --raw-headers: mail header lines as they stand
+    bool body = false;        // --body: a mail's words only
+    bool preferHtml = false;  // --prefer-html: of a multipart/alternative the HTML part
     unsigned jobs = 0;   // --jobs: threads for one large file, 0: all cores
     uint64_t pieceSize = 0;  // --piece-size: bytes per piece, 0: the kit's default
 };
@@ -57,6 +59,8 @@ struct ExtractOptions : CommonOptions {
     unsigned depth = 2;               // --depth
     int progress = -1;                // --progress 1, --no-progress 0, -1: when standard error is a terminal
     bool resume = false;              // --resume
+    bool noText = false;              // --no-text: records without their text, the body only
+    bool preferHtml = false;          // --prefer-html: the body of a multipart/alternative from its HTML part
 };
 
 int RunText(const TextOptions &options);

@@ -293,6 +293,9 @@ int RunExtract(const ExtractOptions &options) {
         settings.maxSize = options.maxSize;
         settings.timeout = std::chrono::milliseconds(static_cast<int64_t>(std::llround(options.timeout * 1000)));
         settings.depth = options.depth;
+        settings.body = true;
+        settings.text = !options.noText;
+        settings.preferHtml = options.preferHtml;
         settings.pieceJobs = options.jobs;
 
         ListingOptions listing{options.inputs, options.manifest, options.nulSeparated, options.follow, {}};

@@ -145,6 +145,7 @@ std::string ExtractProgress::Summary(const RunCounts &c, uint64_t skippedLinks, 
     out += time;
     if (c.limited) out += ", " + std::to_string(c.limited) + " cut short by a limit";
     if (c.unsaved) out += ", " + Counted(c.unsaved, "attachment") + " not saved";
+    if (c.binary) out += ", " + std::to_string(c.binary) + " binary, not read";
     if (c.skipped) out += ", " + std::to_string(c.skipped) + " already done";
     if (skippedLinks) out += ", " + Counted(skippedLinks, "symbolic link") + " not followed";
     return out + "\n";

@@ -64,12 +64,32 @@ std::string Where(const AttachmentEntry &a) {
     return size + " in the part's lines";
 }
 
+// The addresses of a field as a reader writes them: "Name <address>, ...";
+// nullopt when there are none.
+std::optional<std::string> AddressLine(const std::vector<vs_text::hostkit::MailAddressEntry> &list) {
+    if (list.empty()) return std::nullopt;
+    std::string line;
+    for (const vs_text::hostkit::MailAddressEntry &a : list) {
+        if (!line.empty()) line += ", ";
+        if (!a.name) {
+            line += a.address;
+            continue;
+        }
+        // A name with a comma or another special is quoted, so that the line reads back as the same list.
+        bool quoted = a.name->find_first_of(",;:<>@\"()[]\\") != std::string::npos;
+        line += (quoted ? "\"" + *a.name + "\"" : *a.name) + " <" + a.address + ">";
+    }
+    return line;
+}
+
 std::string PlainMessage(const DocumentRecord &m, const std::string &indent) {
     std::string out;
     auto field = [&](const char *label, const std::optional<std::string> &value) {
         if (value) out += indent + label + Printable(*value) + "\n";
     };
     field("from:           ", m.fields.from);
+    field("to:             ", AddressLine(m.fields.addresses.to));
+    field("cc:             ", AddressLine(m.fields.addresses.cc));
     field("subject:        ", m.fields.subject);
     field("date:           ", m.fields.date);
     for (const std::string &name : m.fields.cut)
@@ -105,7 +125,8 @@ std::string PlainHead(const std::string &file, const TypeChoice &type, uint32_t 
 
 std::string JsonAttachment(const AttachmentEntry &a) {
     std::string out = "{\"index\":" + std::to_string(a.index) + ",\"name\":" + JsonString(a.name) +
-                      ",\"encoding\":" + JsonString(a.encoding) + ",\"contentType\":" + JsonString(a.contentType);
+                      ",\"encoding\":" + JsonString(a.encoding) + ",";
+    vs_text::reading::AppendAttachmentTypeJson(out, a);
     if (a.source.kind == AttachmentSource::Kind::Block)
         out += ",\"position\":" + std::to_string(a.source.position) + ",\"flags\":" + std::to_string(a.source.flags);
     if (a.source.kind != AttachmentSource::Kind::Lines) out += ",\"offset\":" + std::to_string(a.source.offset());

@@ -171,6 +171,9 @@ void AddExtractOptions(CLI::App &command, ExtractOptions &options) {
     command.add_flag_callback("--progress", [&options] { options.progress = 1; },
                               "show progress on standard error even when it is not a terminal");
     command.add_flag_callback("--no-progress", [&options] { options.progress = 0; }, "never show progress");
+    command.add_flag("--no-text", options.noText, "leave each record's text out; a mail's body stays");
+    command.add_flag("--prefer-html", options.preferHtml,
+                     "the body of a multipart/alternative from its HTML part instead of the plain text");
     command.add_flag("--resume", options.resume, "with -o FILE: skip the documents already in FILE and append");
 }
 
@@ -266,6 +269,10 @@ int main(int argc, char **argv) {
     CLI::App *textCommand = app.add_subcommand("text", "write the text of each FILE to standard output as UTF-8");
     AddCommonOptions(*textCommand, text);
     textCommand->add_option("-o,--output", text.output, "write the text into this file instead")->type_name("FILE");
+    textCommand->add_flag("--body", text.body,
+                          "of a mail only its words: no header lines, delimiters or part headers, HTML as text");
+    textCommand->add_flag("--prefer-html", text.preferHtml,
+                          "with --body: of a multipart/alternative the HTML part instead of the plain text");
     textCommand->add_flag("--raw-headers", text.rawHeaders,
                           "show mail header lines as they stand: encoded words not decoded, folded lines kept");
     AddJobsOption(*textCommand, text.jobs,

@@ -58,6 +58,9 @@ int RunText(const TextOptions &options) {
         vs_text::reading::ReadSettings settings = SettingsOf(options, *library);
         settings.rawHeaders = options.rawHeaders;
         settings.separatorLines = true;
+        settings.headerFields = false;  // the text shows the header lines themselves
+        settings.bodyAsText = options.body;
+        settings.preferHtml = options.preferHtml;
         settings.pieceJobs = options.jobs;
         settings.pieceSize = options.pieceSize;
         settings.piecesFrom = options.pieceSize != 0 ? 2 * options.pieceSize : kPiecesFrom;

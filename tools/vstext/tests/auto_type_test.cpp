@@ -140,10 +140,10 @@ TEST(AutoTypeExtract, ReadsLittleEndianUtf16WithoutAMark) {
     WriteFile(dir / "le.txt", std::string("H\0i\0 \0\xAC\x20\n\0x\0y\0\n\0", 16));
     RunResult whole = RunVstext({"extract", "--no-progress", dir / "le.txt"});
     ASSERT_EQ(whole.exitCode, 0) << whole.err;
-    EXPECT_NE(whole.out.find("\"limit\":null,\"text\":\"Hi €\\nxy\\n\"}"), std::string::npos) << whole.out;
+    EXPECT_NE(whole.out.find("\"limit\":null,\"body\":null,\"text\":\"Hi €\\nxy\\n\"}"), std::string::npos) << whole.out;
     RunResult cut = RunVstext({"extract", "--no-progress", "--max-size", "10", dir / "le.txt"});
     ASSERT_EQ(cut.exitCode, 0) << cut.err;
-    EXPECT_NE(cut.out.find("\"limit\":\"max-size\",\"text\":\"Hi €\\n\"}"), std::string::npos) << cut.out;
+    EXPECT_NE(cut.out.find("\"limit\":\"max-size\",\"body\":null,\"text\":\"Hi €\\n\"}"), std::string::npos) << cut.out;
 }
 
 INSTANTIATE_TEST_SUITE_P(Detection, AutoType, testing::ValuesIn(kCases),

@@ -22,14 +22,19 @@
 namespace vs_text::cli_test {
 namespace {
 
+// The fields of a document that is no mail.
+const std::string kNoMailFields =
+    "\"dateIso\":null,\"addresses\":{\"from\":[],\"sender\":[],\"replyTo\":[],\"to\":[],\"cc\":[],\"bcc\":[]},"
+    "\"messageId\":null,\"inReplyTo\":[],\"references\":[],\"headers\":[],";
+
 // The record of a document read as ASCII 8 bit (--type 4004), no mail
 // fields, no attachments.
 std::string PlainRecord(const std::string &id, size_t size, const std::string &jsonText,
                         const std::string &limit = "null") {
     return "{\"id\":\"" + id + "\",\"path\":\"" + id + "\",\"depth\":0,\"range\":[0," + std::to_string(size) +
            "],\"type\":{\"id\":4004,\"name\":\"ASCII 8 bit\",\"reason\":\"given with --type\"},"
-           "\"charSet\":{\"id\":297074688,\"name\":\"IBM437\"},\"from\":null,\"subject\":null,\"date\":null,"
-           "\"attachments\":[],\"limit\":" + limit + ",\"text\":\"" + jsonText + "\"}\n";
+           "\"charSet\":{\"id\":297074688,\"name\":\"IBM437\"},\"from\":null,\"subject\":null,\"date\":null," +
+           kNoMailFields + "\"attachments\":[],\"limit\":" + limit + ",\"body\":null,\"text\":\"" + jsonText + "\"}\n";
 }
 
 std::string ErrorRecord(const std::string &id, const std::string &stage, const std::string &message) {
@@ -175,8 +180,8 @@ TEST(ExtractInputs, ManifestsArgumentsAndStandardInput) {
         if (c.args[0] == "-") {
             EXPECT_EQ(r.out, "{\"id\":\"-\",\"path\":\"-\",\"depth\":0,\"range\":[0,11],\"type\":{\"id\":4004,"
                              "\"name\":\"ASCII 8 bit\",\"reason\":\"given with --type\"},\"charSet\":{\"id\":297074688,"
-                             "\"name\":\"IBM437\"},\"from\":null,\"subject\":null,\"date\":null,\"attachments\":[],"
-                             "\"limit\":null,\"text\":\"from stdin\\n\"}\n");
+                             "\"name\":\"IBM437\"},\"from\":null,\"subject\":null,\"date\":null," +
+                             kNoMailFields + "\"attachments\":[],\"limit\":null,\"body\":null,\"text\":\"from stdin\\n\"}\n");
         } else {
             EXPECT_EQ(r.out, c.expected) << c.args[0];
         }
@@ -201,7 +206,8 @@ TEST(ExtractInputs, OwnOutputInsideTheWalkedFolderIsNotRead) {
     EXPECT_EQ(ReadFile(dir / "out.jsonl"),
               "{\"id\":\"./a.txt\",\"path\":\"./a.txt\",\"depth\":0,\"range\":[0,2],\"type\":{\"id\":4004,"
               "\"name\":\"ASCII 8 bit\",\"reason\":\"given with --type\"},\"charSet\":{\"id\":297074688,"
-              "\"name\":\"IBM437\"},\"from\":null,\"subject\":null,\"date\":null,\"attachments\":[],\"limit\":null,"
+              "\"name\":\"IBM437\"},\"from\":null,\"subject\":null,\"date\":null," +
+              kNoMailFields + "\"attachments\":[],\"limit\":null,\"body\":null,"
               "\"textFile\":\"texts/" + tag + ".txt\"}\n");
     EXPECT_EQ(ReadFile(dir / ("texts/" + tag + ".txt")), "a\n");
     EXPECT_EQ(ListFolder(dir / "texts"), std::vector<std::string>{tag + ".txt"});
@@ -236,12 +242,18 @@ TEST(ExtractMailbox, EachMessageIsADocumentWithItsOffset) {
     EXPECT_EQ(r.out,
               "{\"id\":\"inbox#0\",\"path\":\"inbox\",\"depth\":0,\"range\":[" + std::to_string(firstStart) + "," +
                   std::to_string(second - 1) + "]," + kind +
-                  "\"from\":\"Ann <ann@example.org>\",\"subject\":\"First\",\"date\":null,\"attachments\":[],"
-                  "\"limit\":null,\"text\":\"From: Ann <ann@example.org>\\nSubject: First\\n\\nHello.\\n\"}\n"
+                  "\"from\":\"Ann <ann@example.org>\",\"subject\":\"First\",\"date\":null,\"dateIso\":null,"
+                  "\"addresses\":{\"from\":[{\"name\":\"Ann\",\"address\":\"ann@example.org\"}],\"sender\":[],"
+                  "\"replyTo\":[],\"to\":[],\"cc\":[],\"bcc\":[]},\"messageId\":null,\"inReplyTo\":[],\"references\":[],"
+                  "\"headers\":[[\"From\",\"Ann <ann@example.org>\"],[\"Subject\",\"First\"]],\"attachments\":[],"
+                  "\"limit\":null,\"body\":\"Hello.\\n\",\"text\":\"From: Ann <ann@example.org>\\nSubject: First\\n\\nHello.\\n\"}\n"
                   "{\"id\":\"inbox#" + std::to_string(second) + "\",\"path\":\"inbox\",\"depth\":0,\"range\":[" +
                   std::to_string(secondStart) + "," + std::to_string(box.size()) + "]," + kind +
-                  "\"from\":\"Bob <bob@example.org>\",\"subject\":\"Second\",\"date\":null,\"attachments\":[],"
-                  "\"limit\":null,\"text\":\"From: Bob <bob@example.org>\\nSubject: Second\\n\\nBye.\\nFrom here on, not a separator.\\n\"}\n");
+                  "\"from\":\"Bob <bob@example.org>\",\"subject\":\"Second\",\"date\":null,\"dateIso\":null,"
+                  "\"addresses\":{\"from\":[{\"name\":\"Bob\",\"address\":\"bob@example.org\"}],\"sender\":[],"
+                  "\"replyTo\":[],\"to\":[],\"cc\":[],\"bcc\":[]},\"messageId\":null,\"inReplyTo\":[],\"references\":[],"
+                  "\"headers\":[[\"From\",\"Bob <bob@example.org>\"],[\"Subject\",\"Second\"]],\"attachments\":[],"
+                  "\"limit\":null,\"body\":\"Bye.\\nFrom here on, not a separator.\\n\",\"text\":\"From: Bob <bob@example.org>\\nSubject: Second\\n\\nBye.\\nFrom here on, not a separator.\\n\"}\n");
     // The bytes of the messages: all but the empty line between them.
     EXPECT_EQ(Summary(r.err), "vstext: 2 documents, 0 attachments, 0 failed, " + std::to_string(box.size() - 1) + " bytes, T s\n");
 }
@@ -284,9 +296,9 @@ TEST(ExtractAttachments, DigestsFilesAndTextAttachmentsToADepth) {
         for (size_t i = 0; i < lines.size(); ++i)
             EXPECT_EQ(lines[i].substr(0, 8 + c.ids[i].size()), "{\"id\":\"" + c.ids[i] + "\"") << c.depth;
         std::string binFile = "att/" + binSha + ".bin", outerFile = "att/" + outerSha + ".txt";
-        EXPECT_NE(lines[0].find("\"attachments\":[{\"index\":1,\"name\":\"data.bin\",\"encoding\":\"base64\",\"size\":1000,"
+        EXPECT_NE(lines[0].find("\"attachments\":[{\"index\":1,\"name\":\"data.bin\",\"encoding\":\"base64\",\"contentType\":\"application/octet-stream\",\"contentId\":null,\"disposition\":null,\"size\":1000,"
                                 "\"sha256\":\"" + binSha + "\",\"written\":\"" + binFile + "\"},{\"index\":2,\"name\":"
-                                "\"notes.txt\",\"encoding\":\"base64\",\"size\":" + std::to_string(mail.outer.size()) +
+                                "\"notes.txt\",\"encoding\":\"base64\",\"contentType\":\"text/plain\",\"contentId\":null,\"disposition\":null,\"size\":" + std::to_string(mail.outer.size()) +
                                 ",\"sha256\":\"" + outerSha + "\",\"written\":\"" + outerFile + "\"}]"),
                   std::string::npos)
             << lines[0];
@@ -297,7 +309,7 @@ TEST(ExtractAttachments, DigestsFilesAndTextAttachmentsToADepth) {
             EXPECT_NE(lines[1].find(",\"text\":\"outer notes\\n[attachment: inner.txt]\\nafter\\n\"}"),
                       std::string::npos)
                 << lines[1];
-            EXPECT_NE(lines[1].find("{\"index\":1,\"name\":\"inner.txt\",\"encoding\":\"uuencode\",\"size\":11,\"sha256\":\"" +
+            EXPECT_NE(lines[1].find("{\"index\":1,\"name\":\"inner.txt\",\"encoding\":\"uuencode\",\"contentType\":\"\",\"contentId\":null,\"disposition\":null,\"size\":11,\"sha256\":\"" +
                                     vs_text::reading::Sha256Hex(mail.inner) + "\""),
                       std::string::npos)
                 << lines[1];
@@ -329,7 +341,7 @@ TEST(ExtractMail, TextAndFieldsAreThoseOfVstextText) {
     EXPECT_EQ(r.exitCode, 0) << r.err;
     EXPECT_NE(r.out.find(",\"from\":\"Jürgen <j@example.org>\",\"subject\":\"Grüße aus Bern\","), std::string::npos)
         << r.out;
-    EXPECT_NE(r.out.find("\"attachments\":[{\"index\":1,\"name\":\"nötes.txt\",\"encoding\":\"base64\",\"size\":7,"),
+    EXPECT_NE(r.out.find("\"attachments\":[{\"index\":1,\"name\":\"nötes.txt\",\"encoding\":\"base64\",\"contentType\":\"text/plain\",\"contentId\":null,\"disposition\":null,\"size\":7,"),
               std::string::npos)
         << r.out;
     std::string tail = ",\"text\":" + vs_text::reading::JsonString(text.out) + "}\n";

@@ -92,7 +92,8 @@ TEST(LibraryLoading, ExtractLoadsLibcryptoForAnAttachmentsDigestOnly) {
         {"plain text", "hello world\n", "\"attachments\":[]", ""},
         // The digest of "hello\n" as sha256sum gives it.
         {"mail with an attachment", mail,
-         "\"attachments\":[{\"index\":1,\"name\":\"data.bin\",\"encoding\":\"base64\",\"size\":6,"
+         "\"attachments\":[{\"index\":1,\"name\":\"data.bin\",\"encoding\":\"base64\","
+         "\"contentType\":\"application/octet-stream\",\"contentId\":null,\"disposition\":null,\"size\":6,"
          "\"sha256\":\"5891b5b522d5df086d0ff0b110fbd9d21bb4fc7163af34d08286a2e846f6be03\"}]",
          "crypto"},
     };

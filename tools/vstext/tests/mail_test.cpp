@@ -117,16 +117,23 @@ TEST_F(MailFile, InfoGivesTypeFieldsAndAttachments) {
         "\",\"type\":{\"id\":1132,\"name\":\"Text Mail\",\"reason\":\"auto: mail header block (From:, MIME-Version:)\",\"runnerUp\":null}"
         ",\"charSet\":{\"id\":350486528,\"name\":\"windows-1252\"}"
         ",\"from\":\"Ann Example <ann@example.org>\",\"subject\":\"Quarterly report\""
-        ",\"date\":\"Mon, 1 Jan 2024 10:00:00 +0000\",\"textParts\":["
+        ",\"date\":\"Mon, 1 Jan 2024 10:00:00 +0000\",\"dateIso\":\"2024-01-01T10:00:00+00:00\""
+        ",\"addresses\":{\"from\":[{\"name\":\"Ann Example\",\"address\":\"ann@example.org\"}],\"sender\":[],"
+        "\"replyTo\":[],\"to\":[{\"name\":\"Bob\",\"address\":\"bob@example.org\"}],\"cc\":[],\"bcc\":[]}"
+        ",\"messageId\":null,\"inReplyTo\":[],\"references\":[],\"headers\":[[\"From\",\"Ann Example <ann@example.org>\"],"
+        "[\"To\",\"Bob <bob@example.org>\"],[\"Subject\",\"Quarterly report\"],"
+        "[\"Date\",\"Mon, 1 Jan 2024 10:00:00 +0000\"],[\"MIME-Version\",\"1.0\"],"
+        "[\"Content-Type\",\"multipart/mixed; boundary=\\\"XyZ\\\"\"]],\"textParts\":["
         "{\"index\":1,\"contentType\":\"text/plain\",\"declaredCharset\":\"windows-1252\","
         "\"readWith\":\"windows-1252\",\"encoding\":\"quoted-printable\"},"
         "{\"index\":2,\"contentType\":\"text/plain\",\"declaredCharset\":\"\","
         "\"readWith\":\"windows-1252\",\"encoding\":\"quoted-printable\"}],\"attachments\":["
         "{\"index\":1,\"name\":\"data.bin\",\"encoding\":\"base64\","
-        "\"contentType\":\"application/octet-stream\",\"position\":" +
+        "\"contentType\":\"application/octet-stream\",\"contentId\":null,\"disposition\":null,\"position\":" +
         std::to_string(base64Line) + ",\"flags\":";
     ASSERT_EQ(r.out.substr(0, expected.size()), expected);
-    std::string second = "{\"index\":2,\"name\":\"notes.txt\",\"encoding\":\"uuencode\",\"contentType\":\"\","
+    std::string second = "{\"index\":2,\"name\":\"notes.txt\",\"encoding\":\"uuencode\",\"contentType\":\"\",\"contentId\":null,"
+                         "\"disposition\":null,"
                          "\"position\":" +
                          std::to_string(beginLine) + ",\"flags\":";
     EXPECT_NE(r.out.find(second), std::string::npos) << r.out;

@@ -205,22 +205,37 @@ TEST(Mailbox, EachMessageHasItsOwnFieldsAndAttachments) {
     // A text part with a name but no disposition is shown, and is an attachment too.
     const std::string kPlain = "{\"index\":1,\"contentType\":\"text/plain\",\"declaredCharset\":\"\","
                                "\"readWith\":\"windows-1252\",\"encoding\":\"7bit\"}";
+    // The fields of a message from Name <name@example.org> with its header fields.
+    auto fields = [](const std::string &name, const std::string &headers) {
+        std::string address = "{\"name\":\"" + name + "\",\"address\":\"" + std::string(1, static_cast<char>(name[0] + 32)) +
+                              name.substr(1) + "@example.org\"}";
+        return ",\"dateIso\":null,\"addresses\":{\"from\":[" + address +
+               "],\"sender\":[],\"replyTo\":[],\"to\":[],\"cc\":[],\"bcc\":[]},\"messageId\":null,\"inReplyTo\":[],"
+               "\"references\":[],\"headers\":[" + headers + "]";
+    };
     std::string uuPosition = std::to_string(box.find("begin 644") - box.find('\n', second) - 1);
     EXPECT_EQ(r.out.substr(r.out.find(",\"messages\":")),
               ",\"messages\":["
               "{\"number\":1,\"offset\":0,\"from\":\"Ann <ann@example.org>\",\"subject\":\"first über\","
-              "\"date\":\"Mon, 1 Jan 2024\",\"textParts\":[" + kPlain + "],\"attachments\":[{\"index\":1,\"name\":\"a.txt\","
-              "\"encoding\":\"7bit\",\"contentType\":\"text/plain\",\"offset\":" + std::to_string(box.find("file one")) +
+              "\"date\":\"Mon, 1 Jan 2024\"" +
+                  fields("Ann", "[\"From\",\"Ann <ann@example.org>\"],[\"Subject\",\"first über\"],"
+                                "[\"Date\",\"Mon, 1 Jan 2024\"],[\"Content-Type\",\"text/plain; name=\\\"a.txt\\\"\"]") +
+                  ",\"textParts\":[" + kPlain + "],\"attachments\":[{\"index\":1,\"name\":\"a.txt\","
+              "\"encoding\":\"7bit\",\"contentType\":\"text/plain\",\"contentId\":null,\"disposition\":null,\"offset\":" + std::to_string(box.find("file one")) +
                   ",\"size\":9}]},"
               "{\"number\":2,\"offset\":" + std::to_string(second) +
-                  ",\"from\":\"Bob <bob@example.org>\",\"subject\":\"second\",\"date\":null,"
-                  "\"textParts\":[" + kPlain + "],\"attachments\":[{\"index\":1,"
-                  "\"name\":\"b.bin\",\"encoding\":\"uuencode\",\"contentType\":\"\",\"position\":" +
+                  ",\"from\":\"Bob <bob@example.org>\",\"subject\":\"second\",\"date\":null" +
+                  fields("Bob", "[\"From\",\"Bob <bob@example.org>\"],[\"Subject\",\"second\"]") +
+                  ",\"textParts\":[" + kPlain + "],\"attachments\":[{\"index\":1,"
+                  "\"name\":\"b.bin\",\"encoding\":\"uuencode\",\"contentType\":\"\",\"contentId\":null,\"disposition\":null,\"position\":" +
                   uuPosition + ",\"flags\":2,\"offset\":" + std::to_string(box.find("begin 644")) + ",\"size\":8}]},"
                   "{\"number\":3,\"offset\":" + std::to_string(third) +
-                  ",\"from\":\"Cy <cy@example.org>\",\"subject\":\"third\",\"date\":null,\"textParts\":[" + kPlain +
+                  ",\"from\":\"Cy <cy@example.org>\",\"subject\":\"third\",\"date\":null" +
+                  fields("Cy", "[\"From\",\"Cy <cy@example.org>\"],[\"Subject\",\"third\"],"
+                               "[\"Content-Type\",\"text/plain; name=\\\"a.txt\\\"\"]") +
+                  ",\"textParts\":[" + kPlain +
                   "],\"attachments\":[{\"index\":1,\"name\":\"a.txt\",\"encoding\":\"7bit\","
-                  "\"contentType\":\"text/plain\",\"offset\":" + std::to_string(box.find("file three")) +
+                  "\"contentType\":\"text/plain\",\"contentId\":null,\"disposition\":null,\"offset\":" + std::to_string(box.find("file three")) +
                   ",\"size\":11}]}]}\n");
 
     RunResult files = RunVstext({"attachments", "-o", dir / "out", dir / "box"});
@@ -380,15 +395,21 @@ TEST(Mailbox, OfOneLineMessagesIsSplitAlikeByEveryCommand) {
     RunResult extract = RunVstext({"extract", "--no-progress", "box"}, here);
     const std::string head = "\"type\":{\"id\":1132,\"name\":\"Text Mail\",\"reason\":\"auto: a message of a mailbox\"},"
                              "\"charSet\":{\"id\":350486528,\"name\":\"windows-1252\"},"
-                             "\"from\":null,\"subject\":null,\"date\":null,";
+                             "\"from\":null,\"subject\":null,\"date\":null,\"dateIso\":null,"
+                             "\"addresses\":{\"from\":[],\"sender\":[],\"replyTo\":[],\"to\":[],\"cc\":[],\"bcc\":[]},"
+                             "\"messageId\":null,\"inReplyTo\":[],\"references\":[],";
     EXPECT_EQ(extract.out,
               "{\"id\":\"box#0\",\"path\":\"box\",\"depth\":0,\"range\":[44,50]," + head +
-                  "\"attachments\":[],\"limit\":null,\"text\":\"hello\\n\"}\n"
+                  "\"headers\":[],\"attachments\":[],\"limit\":null,\"body\":\"hello\\n\",\"text\":\"hello\\n\"}\n"
                   "{\"id\":\"box#51\",\"path\":\"box\",\"depth\":0,\"range\":[95,101]," + head +
-                  "\"attachments\":[],\"limit\":null,\"text\":\"world\\n\"}\n"
+                  "\"headers\":[],\"attachments\":[],\"limit\":null,\"body\":\"world\\n\",\"text\":\"world\\n\"}\n"
                   "{\"id\":\"box#102\",\"path\":\"box\",\"depth\":0,\"range\":[146,261]," + head +
-                  "\"attachments\":[{\"index\":1,\"name\":\"a.bin\",\"encoding\":\"base64\",\"size\":6,\"sha256\":"
+                  "\"headers\":[[\"MIME-Version\",\"1.0\"],[\"Content-Type\",\"application/octet-stream; name=\\\"a.bin\\\"\"],"
+                  "[\"Content-Transfer-Encoding\",\"base64\"]],"
+                  "\"attachments\":[{\"index\":1,\"name\":\"a.bin\",\"encoding\":\"base64\","
+                  "\"contentType\":\"application/octet-stream\",\"contentId\":null,\"disposition\":null,\"size\":6,\"sha256\":"
                   "\"5891b5b522d5df086d0ff0b110fbd9d21bb4fc7163af34d08286a2e846f6be03\"}],\"limit\":null,"
+                  "\"body\":\"[attachment: a.bin]\\n\","
                   "\"text\":\"MIME-Version: 1.0\\nContent-Type: application/octet-stream; name=\\\"a.bin\\\"\\n"
                   "Content-Transfer-Encoding: base64\\n[attachment: a.bin]\\n\"}\n");
 }

@@ -58,6 +58,11 @@ struct Detection {
     int runnerUpId = 0;               // the reading that came second; 0 when none was weighed
     std::string runnerUpCharSetName;  // its set, as charSetName
     std::string runnerUpReason;       // why it lost
+    // Not "" when the bytes are binary data (an executable, an image, an
+    // archive, bytes that are no text in any reading): why, as "ELF
+    // executable" or "NUL bytes (31% of the first 65536 bytes)".  fileId
+    // is still the type that would read them.
+    std::string binary;
 };
 
 // Both throw LibraryError when uchardet or ICU's detector, opened when text

@@ -60,6 +60,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "vs_text/hostkit/charset.h"
@@ -75,6 +76,9 @@ class PartDecoder;
 struct MailViewOptions {
     bool rawHeaders = false;      // header lines as they stand, encoded words and folds kept
     std::string lineEnd = "\n";   // the file's line end, put between the lines of an attachment
+    bool headerFields = false;    // read every header field, the addresses, ids and date (MailFields)
+    bool body = false;            // gather the message's words (body())
+    bool preferHtml = false;      //   taking the HTML part of a multipart/alternative
 };
 
 struct MailTextPart {
@@ -90,6 +94,8 @@ struct MailAttachment {
     std::string name;             // UTF-8: the part's own name, else the marker's; may be empty or unsafe
     std::string encoding;         // "base64", "uuencode", "quoted-printable", "7bit", ...
     std::string contentType;      // "" for a block outside the MIME parts
+    std::optional<std::string> contentId;  // Content-ID without its brackets
+    std::string disposition;      // "attachment", "inline", ... lower case; "" when not said
     bool embedded = false;        // true: read through the sub-stream (position, flags)
     uint32_t position = 0;        // embedded: where the block starts, for VwDoSpecial
     uint32_t flags = 0;           // embedded: the flags word, for VwDoSpecial
@@ -128,6 +134,15 @@ public:
     const MailFields &mailFields() const { return fields_; }
     const std::vector<MailTextPart> &textParts() const { return textParts_; }
     const std::vector<MailAttachment> &attachments() const { return attachments_; }
+    // With MailViewOptions::body, once read: the message's words, without
+    // header lines, delimiters or part headers: each text part shown in
+    // order (HTML as the text a browser shows), of a multipart/alternative
+    // only the text/plain part (the HTML one under preferHtml, or when it is
+    // the only one), and each attachment as its "[attachment: NAME]" line.
+    const std::string &body() const { return words_; }
+    // The body and the fields given away, once read: the view keeps none.
+    std::string takeBody() { return std::move(words_); }
+    MailFields takeMailFields() { return std::move(fields_); }
     bool failed() const { return failed_; }
 
     void onChar(uint32_t code) override;
@@ -158,6 +173,7 @@ private:
         std::string typeName;  // Content-Type's name parameter, decoded
         std::string filename;  // Content-Disposition's filename parameter, decoded
         std::string disposition;
+        std::optional<std::string> contentId;  // the first Content-ID's id, without its brackets
         bool dispositionSeen = false;  // a Content-Disposition field came
         std::string defaultType = "text/plain";
     };
@@ -168,8 +184,18 @@ private:
         bool parts = false;          // a delimiter of its own has begun a part
         std::string body;            // until then: its lines, joined by the file's line end
         bool bodyLines = false;      // body holds a line
+        unsigned serial = 0;         // 1, 2, ... in the order of the message
+        unsigned partCount = 0;      // the parts begun so far
     };
     struct PendingBody;
+    // A stretch of the message's words, as the body gathers them.
+    struct BodyPiece {
+        enum class Kind { Plain, Html, Marker } kind;
+        std::string text;  // UTF-8
+        // The multipart/alternative parts it stands in, outermost first:
+        // the alternative's serial number and which of its parts (1, 2, ...).
+        std::vector<std::pair<unsigned, unsigned>> alternatives;
+    };
 
     void endLine();
     void endTextLine();
@@ -218,6 +244,12 @@ private:
         emitUtf8("\n");
     }
     void emitMarker(const std::string &name);
+    std::vector<std::pair<unsigned, unsigned>> alternativesHere() const;
+    void startBodyPiece(BodyPiece::Kind kind, std::vector<std::pair<unsigned, unsigned>> alternatives);
+    void captured(size_t at) {
+        if (capturing_) bodyPieces_[*capturing_].text.append(out_, at);
+    }
+    void gatherWords();
     void flushFull();
     bool holdsHeader(std::string_view raw) const;
     void decideHeaderCharset(const std::string &label);
@@ -290,7 +322,17 @@ private:
     bool headerCharsetKnown_ = false;
     std::string headerCharset_ = "windows-1252";  // an ICU name
 
+    // The body (MailViewOptions::body): its pieces in order, the one the
+    // output goes to as well, and once read their words.
+    std::vector<BodyPiece> bodyPieces_;
+    std::optional<size_t> capturing_;
+    unsigned multipartSerial_ = 0;
+    std::string words_;
+
     MailFields fields_;
+    // The message's own header fields as they came (name, unfolded raw
+    // value), read into fields_ once the read is over.
+    std::vector<std::pair<std::string, std::string>> ownFields_;
     std::vector<MailTextPart> textParts_;
     std::vector<MailAttachment> attachments_;
 };

@@ -25,6 +25,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "vs_text/hostkit/charset.h"
@@ -62,9 +63,28 @@ std::string EncodingName(uint32_t flags);
 // with control characters shown as '?', or "[attachment]" for no name.
 std::string MarkerText(const std::string &name);
 
+// One address of an address field, as Python's email.headerregistry reads it.
+struct MailAddressEntry {
+    std::optional<std::string> name;  // the display name, UTF-8; nullopt when there is none
+    std::string address;              // local-part@domain; "" when the name came with no address
+};
+
+// The address fields of a message: the first field of each name, its
+// groups flattened and comments dropped.
+struct MailAddressFields {
+    std::vector<MailAddressEntry> from, sender, replyTo, to, cc, bcc;
+};
+
 struct MailFields {
-    std::optional<std::string> from, subject, date;  // UTF-8
+    std::optional<std::string> from, subject, date;  // UTF-8, as the header lines show them
     std::vector<std::string> cut;  // those kept to their first bytes only: "from", "subject", "date"
+    // Read from the message's own header block by the mail view (empty for
+    // the fields a plain stream's first lines give):
+    std::vector<std::pair<std::string, std::string>> headers;  // every field in order: name, value decoded
+    MailAddressFields addresses;
+    std::optional<std::string> messageId;         // without its angle brackets
+    std::vector<std::string> inReplyTo, references;
+    std::optional<std::string> dateIso;           // RFC 3339 with the mail's offset; nullopt: Date unreadable
 };
 
 class TextCollector : public OutputHandler {

@@ -52,6 +52,10 @@ struct ReadSettings {
     vs_text::hostkit::ReadPolicy policy;   // --chunk
     bool rawHeaders = false;               // mail header lines as they stand
     bool separatorLines = false;           // a mailbox message's text begins with its "From " line
+    bool headerFields = true;              // a mail's every header, addresses, ids and date in record.fields
+    bool body = false;                     // a mail's words into record.body
+    bool bodyAsText = false;               // a mail's text is its words (no header lines, delimiters, ...)
+    bool preferHtml = false;               //   of a multipart/alternative the HTML part
     uint64_t maxSize = 0;                  // bytes of a document read at most; 0: all
     std::chrono::milliseconds timeout{0};  // per document; 0: none
     unsigned pieceJobs = 1;                // threads reading one plain file in pieces; 0: all cores

@@ -29,6 +29,7 @@ namespace vs_text::reading {
 
 struct ExtractSettings : ReadSettings {
     unsigned depth = 2;                        // levels of text attachments read as documents
+    bool text = true;                          // false: the records carry no text (their body only)
     SharedFolder *textFolder = nullptr;        // --text-dir, or null: text in the record
     SharedFolder *attachmentFolder = nullptr;  // --attachments, or null: not written
 };

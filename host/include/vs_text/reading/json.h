@@ -16,6 +16,9 @@ void AppendJsonString(std::string &out, std::string_view text);
 std::string JsonString(std::string_view text);
 // The same without the quotes, for a string written in pieces.
 void AppendJsonEscaped(std::string &out, std::string_view text);
+// AppendJsonString for text known to be valid UTF-8 (what the mail view
+// writes), which is not checked again: a large text costs less.
+void AppendValidUtf8JsonString(std::string &out, std::string_view utf8);
 
 }  // namespace vs_text::reading
 

@@ -29,14 +29,10 @@
 namespace vs_text::reading {
 
 // The fields of a document: those of its mail (or news) header block,
-// decoded, as UTF-8; absent when the document has no such field.
-struct DocumentFields {
-    std::optional<std::string> from, subject, date;
-    std::vector<std::string> cut;  // those of them kept to their first bytes only ("subject", ...)
-
-    static DocumentFields Of(const vs_text::hostkit::MailFields &mail) {
-        return {mail.from, mail.subject, mail.date, mail.cut};
-    }
+// decoded, as UTF-8; absent (or empty) when the document has no such field.
+struct DocumentFields : vs_text::hostkit::MailFields {
+    static DocumentFields Of(const vs_text::hostkit::MailFields &mail) { return {mail}; }
+    static DocumentFields Of(vs_text::hostkit::MailFields &&mail) { return {std::move(mail)}; }
 };
 
 // One attachment of a document.
@@ -45,6 +41,8 @@ struct AttachmentEntry {
     std::string name;         // the part's own name, else the marker's; may be empty or unsafe
     std::string encoding;     // "base64", "uuencode", "quoted-printable", "7bit", ...
     std::string contentType;  // "" for a block outside the MIME parts
+    std::optional<std::string> contentId;  // Content-ID without its brackets
+    std::string disposition;  // "attachment", "inline", ... lower case; "" when not said
     AttachmentSource source;  // where its bytes come from
     // What reading its bytes gave (extract and info read them):
     uint64_t size = 0;        // the decoded bytes
@@ -55,7 +53,7 @@ struct AttachmentEntry {
 
 // Why a document could not be read.
 struct RecordError {
-    std::string stage;    // "open", "read", "output", "limit"
+    std::string stage;    // "open", "read", "output", "limit", "binary"
     std::string message;  // names the file and the cause
 };
 
@@ -74,8 +72,10 @@ struct DocumentRecord {
     std::vector<vs_text::hostkit::MailTextPart> textParts;  // a mail's parts shown as text
     std::vector<AttachmentEntry> attachments;
     std::string limit;            // "timeout" or "max-size" when a limit cut it short
+    std::string skipped;          // "binary": binary data, not read (type.binary says why); "" when read
     std::string textFile;         // with a text folder: the file holding the text
-    std::unique_ptr<TextSpool> text;  // without one: the text, escaped
+    std::unique_ptr<TextSpool> text;  // without one: the text, escaped; null when left out
+    std::optional<std::string> body;  // a mail's words (ReadSettings::body); nullopt for other documents
     std::optional<RecordError> error;
     // The record's JSON line as far as it does not come from the text spool,
     // once PrepareRecordJson formatted it ahead of its turn; "" before.

@@ -29,6 +29,10 @@ void AppendCharSetJson(std::string &out, uint32_t charSet);
 // The fields: "from":...,"subject":...,"date":... (null when absent).
 void AppendFieldsJson(std::string &out, const DocumentFields &fields);
 
+// An attachment's "contentType":...,"contentId":...,"disposition":... (the
+// last two null when the part does not say).
+void AppendAttachmentTypeJson(std::string &out, const AttachmentEntry &attachment);
+
 // The record as one JSON Lines line, newline included.  The text goes out
 // last, in pieces, so a large one is never copied whole: write receives the
 // pieces in order and returns false to stop.

@@ -32,6 +32,7 @@ struct RunCounts {
     uint64_t failed = 0;     // of which with an error
     uint64_t limited = 0;    // of which cut short by a limit
     uint64_t unsaved = 0;    // attachments of the records whose bytes could not be read or written
+    uint64_t binary = 0;     // of which binary data, not read
     uint64_t bytes = 0;      // input bytes of the documents handed on
     uint64_t skipped = 0;    // documents left out because they were already done
 };

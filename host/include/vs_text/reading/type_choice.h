@@ -38,6 +38,7 @@ struct TypeChoice {
     int runnerUpId = 0;           // the reading detection weighed second; 0 when none
     std::string runnerUpName{};
     std::string runnerUpReason{};
+    std::string binary{};         // detection found binary data: why ("ELF executable"); "" for text
 };
 
 // Throws ReadingError for a type the filter does not list, and for a set

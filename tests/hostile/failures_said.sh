@@ -74,14 +74,27 @@ mail_with "filename*=UTF-8''ESC%00APE4" hello.bin >nul-rfc2231.eml
 mail_with 'filename="=?UTF-8?Q?A=00B?="' hello.bin >nul-word.eml
 mkfifo fifo.jsonl
 
+# A sanitizer's runtime reserves terabytes of address space at its start, so
+# a limit on the address space stops the process before vstext runs: the
+# rows under such a limit are for builds without one.
+if ldd "$vstext" | grep -Eq 'lib(a|t)san'; then
+    address_limits=false
+    echo "skipped: the rows under an address-space limit (a sanitizer build)"
+else
+    address_limits=true
+fi
+
 # ---- threads that cannot be made (stacks of 8 MiB in 1 GiB): refused for extract,
 # fewer pieces at once for text
-row extract-jobs 1 "vstext: cannot start 1000 worker threads: Resource temporarily unavailable" \
-    prlimit --as=1073741824 --stack=8388608 "$vstext" extract --jobs 1000 a.txt
-head -c 20000000 /dev/zero | tr '\0' 'z' >long.txt
-# The threads made may leave too little room for the text they read: then that is said.
-prlimit --as=1073741824 --stack=8388608 "$vstext" text --jobs 1000 --piece-size 65536 long.txt >logs/text-jobs.out 2>logs/text-jobs.err
-whole_or_said text-jobs $? logs/text-jobs.out 20000000 "vstext: cannot read 'long.txt': out of memory"
+if $address_limits; then
+    row extract-jobs 1 "vstext: cannot start 1000 worker threads: Resource temporarily unavailable" \
+        prlimit --as=1073741824 --stack=8388608 "$vstext" extract --jobs 1000 a.txt
+    head -c 20000000 /dev/zero | tr '\0' 'z' >long.txt
+    # The threads made may leave too little room for the text they read: then that is said.
+    prlimit --as=1073741824 --stack=8388608 "$vstext" text --jobs 1000 --piece-size 65536 long.txt \
+        >logs/text-jobs.out 2>logs/text-jobs.err
+    whole_or_said text-jobs $? logs/text-jobs.out 20000000 "vstext: cannot read 'long.txt': out of memory"
+fi
 
 # ---- a stream is copied no further than --max-size and --timeout let it
 row max-size-device 0 "vstext: 1 document, 0 attachments, 0 failed, 0 bytes, T s, 1 cut short by a limit" \
@@ -166,7 +179,9 @@ expect text-redone "text files" "$(ls texts | wc -l)" 40
 
 # ---- the large rows: an unencoded attachment of 300 MB under a 600 MB
 # address space; it comes out whole, or memory runs out and that is said.
-if [ "$(df -Pk . | awk 'NR == 2 { print $4 }')" -lt 1200000 ]; then
+if ! $address_limits; then
+    :
+elif [ "$(df -Pk . | awk 'NR == 2 { print $4 }')" -lt 1200000 ]; then
     echo "skipped: the large rows need 1.2 GB free in $sandbox"
 else
     { printf 'Subject: a\nMIME-Version: 1.0\nContent-Type: multipart/mixed; boundary=b\n\n--b\n'

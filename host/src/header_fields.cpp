@@ -48,7 +48,8 @@ void FillMailFields(const std::vector<std::pair<std::string, std::string>> &raw,
         HeaderField field = DecodeHeaderField(name, value, rawCharset);
         fields.headers.emplace_back(std::move(field.name), std::move(field.value));
         MailAddressFields &a = fields.addresses;
-        auto is = [&name](std::string_view wanted) { return EqualsAsciiLower(name, wanted); };
+        // A structured binding is named again: clang before 16 cannot capture one.
+        auto is = [&fieldName = name](std::string_view wanted) { return EqualsAsciiLower(fieldName, wanted); };
         if (is("from") && first(seen.from)) a.from = AddressesOf(value);
         else if (is("sender") && first(seen.sender)) a.sender = AddressesOf(value);
         else if (is("reply-to") && first(seen.replyTo)) a.replyTo = AddressesOf(value);

@@ -8,6 +8,8 @@
 
 #include <unicode/ucnv.h>
 
+#include <optional>
+
 #include "ascii_case.h"
 #include "encoding_labels.h"
 #include "header_syntax.h"
@@ -44,20 +46,14 @@ bool Opens(const std::string &name) {
     return U_SUCCESS(err);
 }
 
-bool HasEightBitBytes(std::string_view bytes) {
-    for (char c : bytes)
-        if (static_cast<unsigned char>(c) >= 0x80) return true;
-    return false;
-}
-
 // US-ASCII under any of its names.
 bool IsAsciiLabel(const std::string &lower) { return SameConverter(lower, "US-ASCII"); }
 
 // A part whose label leaves its 8-bit bytes open: UTF-8 when they are.
 PartCharset ByTheBytes(std::string_view bytes, const CharsetDetector &detect, std::string said) {
-    if (IsValidUtf8(bytes)) return {"UTF-8", said + ", and the 8-bit bytes are valid UTF-8"};
+    if (IsValidUtf8(bytes)) return {"UTF-8", said + ", and the 8-bit bytes are valid UTF-8", true};
     std::string detected = detect(bytes);
-    return {detected, said + "; the 8-bit bytes are not UTF-8, and read as " + detected};
+    return {detected, said + "; the 8-bit bytes are not UTF-8, and read as " + detected, true};
 }
 
 struct Mark {
@@ -73,30 +69,65 @@ constexpr Mark kMarks[] = {
 
 }  // namespace
 
-PartCharset ChoosePartCharset(std::string_view label, std::string_view bytes, const CharsetDetector &detect) {
+namespace {
+
+// A label as the choice reads it: unquoted, trimmed, lower case.
+struct Label {
+    std::string lower;
+    const WebEncoding *web = nullptr;
+    bool ascii = false;
+};
+
+Label ReadLabel(std::string_view label) {
     while (!label.empty() && (IsFieldSpace(label.front()) || label.front() == '"')) label.remove_prefix(1);
     while (!label.empty() && (IsFieldSpace(label.back()) || label.back() == '"')) label.remove_suffix(1);
-    const std::string lower = AsciiLower(label);
-    const std::string shown = ValidUtf8(std::string_view(lower));  // the label in a reason
-    const WebEncoding *web = LookUpEncodingLabel(lower);
+    Label l;
+    l.lower = AsciiLower(label);
+    l.web = LookUpEncodingLabel(l.lower);
+    // A set's own name in the standard is no alias of US-ASCII: the common
+    // labels need no look-up in ICU's aliases.
+    l.ascii = !(l.web && EqualsAsciiLower(l.web->name, l.lower)) && IsAsciiLabel(l.lower);
+    return l;
+}
+
+// The label in a reason.
+std::string Shown(const Label &l) { return ValidUtf8(std::string_view(l.lower)); }
+
+// The set a label names whatever the bytes are; none when it leaves them
+// to say.
+std::optional<PartCharset> Settled(const Label &l) {
+    if (l.web && !l.web->icuName.empty() && !l.ascii) {
+        std::string icu(l.web->icuName);
+        // The standard's reading, said where the label names another set.
+        if (EqualsAsciiLower(l.web->name, l.lower) || SameConverter(ResolveCharsetLabel(l.lower), icu))
+            return PartCharset{icu, ""};
+        return PartCharset{icu, "the Encoding Standard reads " + Shown(l) + " as " + std::string(l.web->name)};
+    }
+    std::string resolved = l.ascii ? std::string() : ResolveCharsetLabel(l.lower);
+    if (Opens(resolved)) return PartCharset{resolved, ""};
+    return std::nullopt;
+}
+
+}  // namespace
+
+bool HasEightBitBytes(std::string_view bytes) {
+    for (char c : bytes)
+        if (static_cast<unsigned char>(c) >= 0x80) return true;
+    return false;
+}
+
+PartCharset ChoosePartCharset(std::string_view label, std::string_view bytes, const CharsetDetector &detect) {
+    const Label l = ReadLabel(label);
     for (const Mark &m : kMarks) {
         if (bytes.substr(0, m.bytes.size()) != m.bytes) continue;
-        bool labelled = web && SameConverter(std::string(web->icuName), m.icuName);
+        bool labelled = l.web && SameConverter(std::string(l.web->icuName), m.icuName);
         return {m.icuName, labelled ? "" : std::string("a byte-order mark (") + m.shown + ") before the text"};
     }
-    const bool ascii = IsAsciiLabel(lower);
-    if (web && !web->icuName.empty() && !ascii) {
-        std::string icu(web->icuName);
-        // The standard's reading, said where the label names another set.
-        if (lower == AsciiLower(web->name) || SameConverter(ResolveCharsetLabel(lower), icu)) return {icu, ""};
-        return {icu, "the Encoding Standard reads " + shown + " as " + std::string(web->name)};
-    }
-    std::string resolved = ascii ? std::string() : ResolveCharsetLabel(lower);
-    if (Opens(resolved)) return {resolved, ""};
-    if (!HasEightBitBytes(bytes)) return {kAnyAscii, ""};
-    if (lower.empty()) return ByTheBytes(bytes, detect, "no charset label");
-    if (ascii) return ByTheBytes(bytes, detect, "labelled " + shown + ", but the bytes are 8-bit");
-    return ByTheBytes(bytes, detect, "labelled " + shown + ", which names no set the kit reads");
+    if (std::optional<PartCharset> settled = Settled(l)) return *settled;
+    if (!HasEightBitBytes(bytes)) return {kAnyAscii, "", true};
+    if (l.lower.empty()) return ByTheBytes(bytes, detect, "no charset label");
+    if (l.ascii) return ByTheBytes(bytes, detect, "labelled " + Shown(l) + ", but the bytes are 8-bit");
+    return ByTheBytes(bytes, detect, "labelled " + Shown(l) + ", which names no set the kit reads");
 }
 
 std::string DetectedCharset(const FilterLibrary &library, std::string_view bytes) {

@@ -32,6 +32,9 @@ struct PartCharset {
     // Why the part is not read in the set its label names ("labelled
     // us-ascii, but the bytes are 8-bit and valid UTF-8"); "" when it is.
     std::string reason;
+    // The label left the set to the bytes (rule 2): while they are 7-bit,
+    // any ASCII set reads them.
+    bool byTheBytes = false;
 };
 
 // The set the detector finds for bytes that no label settles: an ICU name.
@@ -40,6 +43,9 @@ using CharsetDetector = std::function<std::string(std::string_view bytes)>;
 // label: the charset parameter as written ("" for none); bytes: the part's
 // body after its transfer encoding (all of it, or as much as is judged).
 PartCharset ChoosePartCharset(std::string_view label, std::string_view bytes, const CharsetDetector &detect);
+
+// True when bytes hold a byte of 0x80 or more.
+bool HasEightBitBytes(std::string_view bytes);
 
 // The kit's detector for a part's bytes: the file type DetectHead finds,
 // and the set the library gives that type; windows-1252 for a type whose

@@ -18,6 +18,7 @@
 #include <map>
 
 #include "ascii_case.h"
+#include "charset_choice.h"
 #include "field_name.h"
 #include "header_fields.h"
 #include "html_text.h"
@@ -68,7 +69,7 @@ struct MailView::PendingBody {
     uint32_t position, flags;
     std::unique_ptr<PartDecoder> decoder;  // null: the stream's set
     std::string name;                      // for the marker shown when it cannot be read
-    std::optional<size_t> detectPart;      // a charset no one knows: the text part read by detection
+    std::optional<size_t> openPart;        // a label that leaves the set to the bytes: the text part
     bool html = false;                     // a text/html part
     std::vector<std::pair<unsigned, unsigned>> alternatives;  // where it stands (BodyPiece)
 };
@@ -140,10 +141,32 @@ void MailView::start(uint32_t charSet) {
     streamCharset_ = detail::ResolveCharsetLabel(stream_->description().name);
 }
 
-std::unique_ptr<PartDecoder> MailView::decoderFor(const std::string &label) const {
-    std::string icuName = detail::ResolveCharsetLabel(label);
-    if (icuName.empty() || icuName == streamCharset_) return nullptr;  // the stream's own set is faster
-    return PartDecoder::Open(icuName);
+// The one place a text part's set is chosen: by its label, and by bytes
+// (its first ones) when the label leaves the set to them.  The part's entry
+// says what it was read with and why, when that is not its label's set.
+// open: set when the label leaves the set to the bytes.
+std::unique_ptr<PartDecoder> MailView::choosePartDecoder(size_t part, std::string_view bytes, bool *open) {
+    detail::PartCharset choice = detail::ChoosePartCharset(
+        textParts_[part].declaredCharset, bytes, [](std::string_view b) { return detail::DetectedCharset(b); });
+    // The stream's own set is faster.
+    std::unique_ptr<PartDecoder> decoder = choice.icuName == streamCharset_ ? nullptr : PartDecoder::Open(choice.icuName);
+    textParts_[part].readWith = readWith(decoder.get());
+    textParts_[part].charsetReason = std::move(choice.reason);
+    if (open) *open = choice.byTheBytes;
+    return decoder;
+}
+
+// A text part whose label leaves its set to its bytes is read in the
+// stream's set while they are 7-bit (any ASCII set reads them alike); at its
+// first 8-bit piece its bytes are held from there on, for the choice.  True
+// when that happens now.
+bool MailView::heldFromHere(std::string_view piece) {
+    if (!openPart_ || !detail::HasEightBitBytes(piece)) return false;
+    detectPart_ = openPart_;
+    openPart_.reset();
+    lineUtf8_ = false;
+    direct_.use(&ByteCopier());
+    return true;
 }
 
 std::string MailView::readWith(const PartDecoder *decoder) const {
@@ -156,7 +179,7 @@ void MailView::onChar(uint32_t code) {
     if (route_ == Route::Text) {
         drainDirectChars();
         if (lineCut_) return;
-        if (lineUtf8_)
+        if (lineUtf8_ && !openPart_)
             stream_->put(code, line_);
         else
             line_.push_back(code <= 0xFF ? static_cast<char>(code) : '?');
@@ -267,7 +290,7 @@ void MailView::longLine() {
     if (keepLines_ || preambleKept()) return;
     if (!spilled_ && line_.size() <= kFieldBytes && mayStillBeDelimiter(line_)) return;
     spilled_ = true;
-    if (lineUtf8_)
+    if (lineUtf8_ && !heldFromHere(line_))
         out_.append(line_);
     else
         linePiece(line_, false);
@@ -314,6 +337,10 @@ void MailView::endTextLine() {
 // ASCII either way); true for a delimiter.
 bool MailView::utf8Line(std::string_view line) {
     if (mayBeDelimiter(line) && delimiter(line)) return true;
+    if (openPart_ && heldFromHere(line)) {
+        linePiece(line, true);
+        return true;
+    }
     size_t at = out_.size();
     out_.append(line);
     out_.push_back('\n');
@@ -328,14 +355,15 @@ bool MailView::utf8Line(std::string_view line) {
 void MailView::chooseLineMode() {
     lineUtf8_ = zone_ == Zone::Body && body_ == BodyKind::Text && !decoder_ && !pendingBody_ && !detectPart_ && !keepLines_ &&
                 stream_->kind() == CharSetKind::SingleByte;
-    direct_.use(lineUtf8_ ? stream_ : &ByteCopier());
+    // An open part's lines come as bytes, to be looked at before they show.
+    direct_.use(lineUtf8_ && !openPart_ ? stream_ : &ByteCopier());
 }
 
 // ---- lines ----
 
 void MailView::onLine(std::string_view line) {
     if (spilled_) {  // a long line, neither a delimiter nor a header: its end
-        if (lineUtf8_) {
+        if (lineUtf8_ && !heldFromHere(line)) {
             out_.append(line);
             out_.push_back('\n');
             if (out_.size() >= kFlushSize) flushFull();
@@ -608,26 +636,17 @@ void MailView::endHeaders(bool blankLine) {
     body_ = BodyKind::Text;
     startBodyPiece(type == "text/html" ? BodyPiece::Kind::Html : BodyPiece::Kind::Plain, alternativesHere());
     decideHeaderCharset(part_.charset);  // the first text part's, when the message said none
-    decoder_ = decoderFor(part_.charset);
-    textParts_.push_back({static_cast<unsigned>(textParts_.size() + 1), type, part_.charset, readWith(decoder_.get()),
-                          part_.encoding.empty() ? "7bit" : part_.encoding});
-    // A charset no one knows: the part's first lines are kept as bytes until
-    // detection has read them.
-    if (detail::IsUnknownLabel(part_.charset)) detectPart_ = textParts_.size() - 1;
-}
-
-// The set detection reads bytes of a text part in; its text part says so.
-std::unique_ptr<PartDecoder> MailView::detectedDecoder(std::string_view bytes, size_t part) {
-    std::string icuName = detail::DetectedCharset(bytes);
-    std::unique_ptr<PartDecoder> decoder = icuName == streamCharset_ ? nullptr : PartDecoder::Open(icuName);
-    textParts_[part].readWith = readWith(decoder.get());
-    return decoder;
+    textParts_.push_back({static_cast<unsigned>(textParts_.size() + 1), type, part_.charset, "",
+                          part_.encoding.empty() ? "7bit" : part_.encoding, ""});
+    bool open = false;
+    decoder_ = choosePartDecoder(textParts_.size() - 1, {}, &open);
+    if (open) openPart_ = textParts_.size() - 1;
 }
 
 void MailView::endDetection() {
     size_t part = *detectPart_;
     detectPart_.reset();
-    decoder_ = detectedDecoder(detectBytes_, part);
+    decoder_ = choosePartDecoder(part, detectBytes_);
     std::string bytes = std::move(detectBytes_);
     detectBytes_.clear();
     for (size_t from = 0; from < bytes.size();) {
@@ -642,6 +661,7 @@ void MailView::endDetection() {
 }
 
 void MailView::bodyLine(std::string_view line) {
+    if (openPart_ && body_ == BodyKind::Text) heldFromHere(line);
     if (body_ == BodyKind::Text && !detectPart_) keepLine(line);
     if (body_ == BodyKind::Attachment) {
         keepLine(line);
@@ -662,6 +682,7 @@ void MailView::bodyLine(std::string_view line) {
 // lineEnds at its last piece.
 void MailView::linePiece(std::string_view piece, bool lineEnds) {
     if (zone_ == Zone::Body && body_ == BodyKind::Attachment) return;
+    if (openPart_ && zone_ == Zone::Body && body_ == BodyKind::Text) heldFromHere(piece);
     if (zone_ == Zone::Body && body_ == BodyKind::Text && detectPart_) {
         detectBytes_.append(piece);
         if (lineEnds) detectBytes_.push_back('\n');
@@ -751,6 +772,7 @@ void MailView::beginPart() {
 }
 
 void MailView::endBody(bool atDelimiter) {
+    openPart_.reset();
     if (detectPart_) endDetection();
     if (decoder_) {
         std::string rest;
@@ -776,6 +798,7 @@ void MailView::endBody(bool atDelimiter) {
 
 void MailView::onMarker() {
     bool mimePart = (blockFlags_ & kMimePartFlag) != 0;
+    if (detectPart_) endDetection();  // the held lines come before the marker
     if (zone_ == Zone::Headers && mimePart) {
         flushHeader();
         endHeaders(false);  // the marker stands for the empty line that ends them
@@ -802,13 +825,13 @@ void MailView::onMarker() {
             pending->position = blockPosition_;
             pending->flags = blockFlags_;
             decideHeaderCharset(part_.charset);
-            pending->decoder = decoderFor(part_.charset);
             pending->name = markerName_;
             pending->html = typeOf() == "text/html";
             pending->alternatives = alternativesHere();
-            textParts_.push_back({static_cast<unsigned>(textParts_.size() + 1), typeOf(), part_.charset,
-                                  readWith(pending->decoder.get()), "base64"});
-            if (detail::IsUnknownLabel(part_.charset)) pending->detectPart = textParts_.size() - 1;
+            textParts_.push_back({static_cast<unsigned>(textParts_.size() + 1), typeOf(), part_.charset, "", "base64", ""});
+            bool open = false;
+            pending->decoder = choosePartDecoder(textParts_.size() - 1, {}, &open);
+            if (open) pending->openPart = textParts_.size() - 1;
             pendingBody_ = std::move(pending);
             return;
         }
@@ -872,9 +895,9 @@ void MailView::decodePendingBody(Document &document) {
         for (;;) {
             size_t n = file->read(piece.data(), piece.size());
             if (n == 0) break;
-            if (body->detectPart) {
-                body->decoder = detectedDecoder(std::string_view(piece.data(), n), *body->detectPart);
-                body->detectPart.reset();
+            if (body->openPart) {  // decided on the first bytes, as a part held for detection is
+                body->decoder = choosePartDecoder(*body->openPart, std::string_view(piece.data(), std::min(n, kDetectedBytes)));
+                body->openPart.reset();
             }
             std::string utf8;
             if (body->decoder) {

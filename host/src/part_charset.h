@@ -7,8 +7,8 @@
  * again once what programs put around a name is taken off (GB2312_CHARSET,
  * _iso-2022-jp$ESC, a quote, trailing garbage).
  * Labels that promise nothing (unknown-8bit, x-unknown, us-ascii, default)
- * resolve to nothing: the part is read in the stream's own set, which is a
- * superset of ASCII and keeps 8-bit bytes readable.
+ * resolve to nothing; the set such a part is read in is chosen by its
+ * bytes (charset_choice.h).
  */
 #ifndef VS_TEXT_HOSTKIT_PART_CHARSET_H
 #define VS_TEXT_HOSTKIT_PART_CHARSET_H

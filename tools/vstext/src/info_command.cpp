@@ -99,7 +99,10 @@ std::string PlainMessage(const DocumentRecord &m, const std::string &indent) {
         out += indent + "text parts:     " + std::to_string(m.textParts.size()) + "\n";
         for (const MailTextPart &t : m.textParts)
             out += indent + "  " + std::to_string(t.index) + "  " + Printable(t.contentType) + "  read as " +
-                   t.readWith + (t.declaredCharset.empty() ? "" : " (declared " + Printable(t.declaredCharset) + ")") +
+                   t.readWith +
+                   (!t.charsetReason.empty()        ? " (" + Printable(t.charsetReason) + ")"
+                    : t.declaredCharset.empty() ? ""
+                                                : " (declared " + Printable(t.declaredCharset) + ")") +
                    "  " + Printable(t.encoding) + "\n";
     }
     out += indent + "attachments:    " + std::to_string(m.attachments.size()) + "\n";
@@ -143,7 +146,8 @@ std::string JsonMessage(const DocumentRecord &m) {
         out += t.index > 1 ? "," : "";
         out += "{\"index\":" + std::to_string(t.index) + ",\"contentType\":" + JsonString(t.contentType) +
                ",\"declaredCharset\":" + JsonString(t.declaredCharset) + ",\"readWith\":" + JsonString(t.readWith) +
-               ",\"encoding\":" + JsonString(t.encoding) + "}";
+               ",\"encoding\":" + JsonString(t.encoding) +
+               (t.charsetReason.empty() ? "" : ",\"charsetReason\":" + JsonString(t.charsetReason)) + "}";
     }
     out += "],\"attachments\":[";
     for (const AttachmentEntry &a : m.attachments) out += (a.index > 1 ? "," : "") + JsonAttachment(a);

@@ -396,9 +396,8 @@ TEST(MailFromTheWild, EightBitHeaderBytes) {
          "교육팀 <a@example.kr>",
          shownHead + "MIME-Version: 1.0\nContent-Type: multipart/alternative; boundary=BB\n\n--BB\n"
                      "Content-Type: text/plain; charset=euc-kr\n\n본문입니다. 한국어.\n--BB--\n"},
-        {"no charset: detection", head + "\n" + body, "교육팀 <a@example.kr>",
-         shownHead + "\n" + "\xc2\xba\xc2\xbb\xc2\xb9\xc2\xae\xc3\x80\xc3\x94\xc2\xb4\xc3\x8f\xc2\xb4\xc3\x99. "
-                             "\xc3\x87\xc3\x91\xc2\xb1\xc2\xb9\xc2\xbe\xc3\xae.\n"},
+        {"no charset: detection, for the body too", head + "\n" + body, "교육팀 <a@example.kr>",
+         shownHead + "\n본문입니다. 한국어.\n"},
         {"Western bytes", "From: Ren\xe9 <r@example.fr>\n\nhello\n", "René <r@example.fr>",
          "From: René <r@example.fr>\n\nhello\n"},
         {"UTF-8 whatever the charset says",

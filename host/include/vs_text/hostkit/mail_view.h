@@ -87,6 +87,9 @@ struct MailTextPart {
     std::string declaredCharset;  // the charset parameter as written, "" for none
     std::string readWith;         // the set the text was read with (an ICU name or the stream's)
     std::string encoding;         // "7bit", "8bit", "quoted-printable", "base64", ...
+    // Why the text was not read in the set its label names ("labelled
+    // us-ascii, but the bytes are 8-bit, ..."); "" when it was.
+    std::string charsetReason;
 };
 
 struct MailAttachment {
@@ -226,15 +229,15 @@ private:
     void endMultipartWithoutParts(bool atDelimiter);
     void beginPart();
     void decodePendingBody(Document &document);
-    std::unique_ptr<detail::PartDecoder> detectedDecoder(std::string_view bytes, size_t part);
     void endDetection();
+    bool heldFromHere(std::string_view piece);
     bool isAttachment() const;
     bool showsAsText() const;
     std::string partName() const;
     std::string markerNameOfPart() const;
     std::string typeOf() const;
 
-    std::unique_ptr<detail::PartDecoder> decoderFor(const std::string &label) const;
+    std::unique_ptr<detail::PartDecoder> choosePartDecoder(size_t part, std::string_view bytes, bool *open = nullptr);
     std::string readWith(const detail::PartDecoder *decoder) const;
     // lineEnds: the bytes end a line (a set's shift state ends with it); no line end is added.
     void emitStream(std::string_view bytes, bool lineEnds = true);
@@ -302,10 +305,13 @@ private:
     bool keptLine_ = false;           // a line was kept (the next is preceded by a line end)
     bool bodyStartWanted_ = false;    // its body starts at the stream's position after this read
     std::unique_ptr<PendingBody> pendingBody_;
-    // A text part whose charset no one knows: its lines, kept as bytes until
-    // detection has read kDetectedBytes of them or the part ends.
+    // A text part whose label leaves its set to its bytes: read in the
+    // stream's set while they are 7-bit (openPart_); from its first 8-bit
+    // line its lines are kept as bytes (detectPart_) until kDetectedBytes of
+    // them or the part's end decide its set.  Indexes in textParts_.
     static constexpr size_t kDetectedBytes = 16 * 1024;
-    std::optional<size_t> detectPart_;  // its index in textParts_
+    std::optional<size_t> openPart_;
+    std::optional<size_t> detectPart_;
     std::string detectBytes_;
 
     // Header bytes that are no UTF-8 are read in the message's own charset

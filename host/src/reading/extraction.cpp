@@ -19,6 +19,7 @@
 #include "vs_text/hostkit/descriptors.h"
 #include "vs_text/reading/error.h"
 #include "vs_text/reading/sha256.h"
+#include "vs_text/vs_text_api.h"
 
 namespace vs_text::reading {
 
@@ -80,11 +81,23 @@ bool HasTextExtension(const std::string &name) {
     return false;
 }
 
-// An attachment worth reading as a document, when its first bytes hold no
-// NUL: one named as text, any text/* part whatever its name (a patch, a
-// calendar, HTML read as text), and a message.
-bool MayBeText(const AttachmentEntry &a) {
-    return HasTextExtension(a.name) || a.contentType.starts_with("text/") || a.contentType == "message/rfc822";
+// What an attachment is worth, as a document of its own.
+enum class ChildKind {
+    None,     // not read: a part of a forwarded message (that message's own), or media
+    Text,     // one named as text, any text/* part whatever its name (a patch,
+              // a calendar, HTML read as text), and a message: read unless
+              // its first bytes hold a NUL, and kept even when found binary
+    Detected, // any other: read when its first bytes hold no NUL, kept when
+              // detection reads it as text
+};
+
+ChildKind ChildKindOf(const AttachmentEntry &a) {
+    if (a.message != 0) return ChildKind::None;
+    if (HasTextExtension(a.name) || a.contentType.starts_with("text/") || a.contentType == "message/rfc822")
+        return ChildKind::Text;
+    for (const char *media : {"image/", "audio/", "video/", "font/"})
+        if (a.contentType.starts_with(media)) return ChildKind::None;
+    return ChildKind::Detected;
 }
 
 // A TextSink writing the UTF-8 text as it is into a file of --text-dir.
@@ -100,7 +113,8 @@ private:
 class Extraction {
 public:
     Extraction(const FilterLibrary &library, const ExtractSettings &settings)
-        : settings_(settings), reader_(library, settings) {}
+        : settings_(settings), messageSettings_(MessageSettings(settings)), reader_(library, settings),
+          messageReader_(library, messageSettings_) {}
 
     // Reads an opened document into record; appends the records of its text
     // attachments to out.  Throws ReadingError and the host kit's errors.
@@ -148,7 +162,8 @@ private:
     // attachment folder when there is one, a child document when it is text.
     void take(OpenDocument &document, AttachmentEntry &facts, DocumentRecord &record, std::vector<DocumentRecord> &out) {
         const unsigned index = facts.index;
-        bool maybeText = record.depth < settings_.depth && MayBeText(facts);
+        const ChildKind kind = record.depth < settings_.depth ? ChildKindOf(facts) : ChildKind::None;
+        bool maybeText = kind != ChildKind::None;
         Descriptor scratch, saved;
         PendingEntry entry;
         try {
@@ -195,7 +210,7 @@ private:
             facts.error = CauseOf(e);
             maybeText = false;
         }
-        if (maybeText) readChild(scratch.fd, facts, record, out);
+        if (maybeText) readChild(scratch.fd, facts, kind == ChildKind::Detected, record, out);
     }
 
     // Stores the partial file under the name of its content, the digest and
@@ -214,7 +229,10 @@ private:
         return folder.pathOf(name);
     }
 
-    void readChild(int fd, const AttachmentEntry &facts, const DocumentRecord &parent, std::vector<DocumentRecord> &out) {
+    // Reads an attachment as a document; one whose kind was left to
+    // detection (detected) is let go when detection finds it binary.
+    void readChild(int fd, const AttachmentEntry &facts, bool detected, const DocumentRecord &parent,
+                   std::vector<DocumentRecord> &out) {
         DocumentRecord child;
         child.id = parent.id + "!" + std::to_string(facts.index);
         child.path = parent.path;
@@ -225,11 +243,12 @@ private:
         try {
             if (::lseek(fd, 0, SEEK_SET) != 0) throw ReadingError("cannot read a temporary file: " + ErrnoText());
             std::unique_ptr<OpenDocument> document =
-                reader_.open(OpenedCopy(vs_text::hostkit::LargeFile::FromDescriptor(fd, facts.name), facts.name), child);
+                (facts.contentType == "message/rfc822" ? messageReader_ : reader_)
+                    .open(OpenedCopy(vs_text::hostkit::LargeFile::FromDescriptor(fd, facts.name), facts.name), child);
             read(*document, child, grandchildren);
         } catch (const std::exception &e) {
             if (!child.skipped.empty()) {
-                out.push_back(std::move(child));
+                if (!detected) out.push_back(std::move(child));
                 return;
             }
             Fail(child, "read", "attachment " + std::to_string(facts.index) + " of " + Quote(parent.path) + ": " +
@@ -239,8 +258,18 @@ private:
         for (DocumentRecord &g : grandchildren) out.push_back(std::move(g));
     }
 
+    // A message/rfc822 attachment is a mail whatever its first header
+    // lines, unless a type was given for every document.
+    static ExtractSettings MessageSettings(const ExtractSettings &settings) {
+        ExtractSettings message = settings;
+        if (settings.type.automatic) message.type = TypeRequest{false, VW_TYPE_TEXT_MAIL, 0, "a message/rfc822 attachment"};
+        return message;
+    }
+
     const ExtractSettings &settings_;
-    DocumentReader reader_;
+    const ExtractSettings messageSettings_;
+    DocumentReader reader_;        // attachments
+    DocumentReader messageReader_; // message/rfc822 attachments
 };
 
 }  // namespace

@@ -147,7 +147,11 @@ std::vector<WildCase> BodiesWithoutParts() {
              "Subject: inner\nContent-Type: multipart/mixed; boundary=CC\n\n--CC\n"
              "Content-Type: application/octet-stream; name=\"in.bin\"\n"
              "Content-Transfer-Encoding: base64\n[attachment: in.bin]\n",
-         {{"in.bin", "ABC"}}},
+         // The message held is an attachment too, as its bytes stand.
+         {{"in.bin", "ABC"},
+          {"part-1.eml", "Subject: inner\nContent-Type: multipart/mixed; boundary=CC\n\n--CC\n"
+                         "Content-Type: application/octet-stream; name=\"in.bin\"\n"
+                         "Content-Transfer-Encoding: base64\n\nQUJD\n--CC--\n"}}},
     };
 }
 

@@ -109,6 +109,9 @@ struct MailAttachment {
     // Not embedded, bodyStart unknown: the part's lines as the stream showed
     // them (quoted-printable decoded), joined by the file's line end.
     std::string lines;
+    // The forwarded message (a message/rfc822 attachment, by its index) it
+    // is a part of, innermost; 0: a part of the message itself.
+    unsigned message = 0;
 };
 
 class MailView : public OutputHandler {
@@ -195,6 +198,14 @@ private:
         // The multipart/alternative parts it stands in, outermost first:
         // the alternative's serial number and which of its parts (1, 2, ...).
         std::vector<std::pair<unsigned, unsigned>> alternatives;
+        bool forwarded = false;  // a forwarded message's words, which are its own document's
+    };
+    // A forwarded message (an unencoded message/rfc822 part) being read.
+    struct Forwarded {
+        unsigned attachment;            // its attachment's index
+        size_t level;                   // the multiparts open around it
+        std::optional<size_t> marker;   // its "[message: SUBJECT]" piece of the body
+        bool headers = true;            // its header block is being read
     };
 
     void endLine();
@@ -210,6 +221,8 @@ private:
     // break, so the stream's position will tell where the body starts.
     void endHeaders(bool blankLine);
     void addBodyAttachment(bool blankLine);
+    void openForwarded(bool blankLine);
+    void pushAttachment(MailAttachment attachment);
     void bodyLine(std::string_view line);
     void keepLine(std::string_view line);
     void linePiece(std::string_view piece, bool lineEnds);
@@ -335,6 +348,7 @@ private:
     std::vector<std::pair<std::string, std::string>> ownFields_;
     std::vector<MailTextPart> textParts_;
     std::vector<MailAttachment> attachments_;
+    std::vector<Forwarded> forwarded_;  // open forwarded messages, outermost first
 };
 
 }  // namespace vs_text::hostkit

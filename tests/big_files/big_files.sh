@@ -100,7 +100,7 @@ r = json.loads(lines[0])
 if "error" in r: sys.exit("error record: %s" % r["error"])
 # The block holds printable bytes only: detection reads it as text, a child.
 child = json.loads(lines[1])
-if (child["parent"], child["name"], child["range"]) != (r["id"], "far.bin", [0, 180]): sys.exit("child: %s" % lines[1][:300])
+if (child["parent"], child["name"], child["range"]) != (r["id"], "far.bin", [0, 135]): sys.exit("child: %s" % lines[1][:300])
 if r["text"] != open(sys.argv[2], encoding="utf-8").read(): sys.exit("the text differs from that of vstext text")
 print(r["range"], r["limit"], [(a["index"], a["name"], a["encoding"], a["size"], a["sha256"]) for a in r["attachments"]])
 ' "$f.jsonl" "$f.out") || fail "extract of $size bytes: $listed"

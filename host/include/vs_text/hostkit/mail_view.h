@@ -38,7 +38,10 @@
  *     they stand;
  *   - a message/rfc822 part that is not encoded opens a header block of its
  *     own, as does a message/external-body part (the external body's
- *     headers); a multipart/digest's parts are messages by default;
+ *     headers); a multipart/digest's parts are messages by default; such a
+ *     message is also an attachment located in the stream (its bytes as
+ *     they stand), every attachment inside it says so (message), and the
+ *     body has one line "[message: SUBJECT]" for it, not its words;
  *   - preambles, epilogues and delimiters are text in the stream's set;
  *     a multipart whose boundary delimits no part of its own is shown so
  *     and is one attachment of its body (unnamed, of its multipart type).

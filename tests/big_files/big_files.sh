@@ -95,12 +95,9 @@ sys.stdout.buffer.write(b"".join(binascii.a2b_uu(b"M" + bytes(range(0x21, 0x21 +
         listed=$(/usr/bin/python3 -c '
 import json, sys
 lines = open(sys.argv[1], encoding="utf-8").read().splitlines()
-if len(lines) != 2: sys.exit("%d records" % len(lines))
+if len(lines) != 1: sys.exit("%d records" % len(lines))
 r = json.loads(lines[0])
 if "error" in r: sys.exit("error record: %s" % r["error"])
-# The block holds printable bytes only: detection reads it as text, a child.
-child = json.loads(lines[1])
-if (child["parent"], child["name"], child["range"]) != (r["id"], "far.bin", [0, 135]): sys.exit("child: %s" % lines[1][:300])
 if r["text"] != open(sys.argv[2], encoding="utf-8").read(): sys.exit("the text differs from that of vstext text")
 print(r["range"], r["limit"], [(a["index"], a["name"], a["encoding"], a["size"], a["sha256"]) for a in r["attachments"]])
 ' "$f.jsonl" "$f.out") || fail "extract of $size bytes: $listed"

@@ -162,7 +162,14 @@ TEST(DetectedAttachments, ThoseOfNoTextTypeAreDocumentsOnlyWhenTheyHoldText) {
     } cases[] = {
         {"plain text", "bm90ZXMgZm9yIHRoZSBtZWV0aW5nCg==",  // "notes for the meeting\n"
          {"id=\"m.eml\" parent=? range=[0,216]", "id=\"m.eml!1\" parent=\"m.eml\" range=[0,22]"}},
-        // No NUL in its first bytes: detection has to tell.
+        // A bell and escapes among its words: still text.
+        {"a log with control bytes",
+         "QnVpbGQgbG9nChtbMW1kb25lG1swbSBpbiA0IHMsIGEgYmVsbCBoZXJlOiAHIGFuZCB0aGVuIHRoZSByZXN0IG9mIHRoZSB3b3JkcyBvZiB0aGUgbG9nCg==",
+         {"id=\"m.eml\" parent=? range=[0,304]", "id=\"m.eml!1\" parent=\"m.eml\" range=[0,88]"}},
+        // No NUL and hardly a control byte: detection finds the signature.
+        {"a PDF", "JVBERi0xLjQKJeLjz9MKMSAwIG9iago8PCAvVHlwZSAvQ2F0YWxvZyAvUGFnZXMgMiAwIFIgPj4KZW5kb2JqCnRyYWlsZXIKPDwgL1Jvb3QgMSAwIFIgPj4KJSVFT0YK",
+         {"id=\"m.eml\" parent=? range=[0,312]"}},
+        // No NUL, but control bytes as random bytes hold them.
         {"a GIF image", "R0lGODlhAQEBAYABAf///ywBAQEBAQEBAQICRAE7", {"id=\"m.eml\" parent=? range=[0,224]"}},
         {"bytes with NUL", "AAECAwQFBgc=", {"id=\"m.eml\" parent=? range=[0,196]"}},
     };

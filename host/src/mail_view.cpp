@@ -540,6 +540,12 @@ void MailView::takeHeader(std::string_view header) {
                 *slot = detail::ValidUtf8(detail::DecodeHeaderText(value, headerCharset_));
             }
         }
+    } else if (!forwarded_.empty() && forwarded_.back().headers && forwarded_.back().marker &&
+               NameIs(header, length, "subject")) {
+        Forwarded &message = forwarded_.back();
+        std::string subject = detail::ValidUtf8(detail::DecodeHeaderText(value, headerCharset_));
+        bodyPieces_[*message.marker].text = "[message: " + subject + "]\n";
+        message.marker.reset();  // the first Subject counts
     }
 }
 
@@ -580,13 +586,36 @@ void MailView::addBodyAttachment(bool blankLine) {
     attachment.contentId = part_.contentId;
     attachment.disposition = part_.disposition;
     for (size_t level = multiparts_.size(); level-- > 0;) attachment.boundaries.push_back(multiparts_[level].boundary);
-    attachments_.push_back(std::move(attachment));
+    pushAttachment(std::move(attachment));
     located_ = attachments_.size() - 1;
     // The read ended at the empty line's break (wantsPause): the position
     // after it is the body's.  Without that line the start is not known.
     bodyStartWanted_ = blankLine;
     keepLines_ = !blankLine;
     keptLine_ = false;
+}
+
+// Every attachment knows the forwarded message it is a part of.
+void MailView::pushAttachment(MailAttachment attachment) {
+    attachment.message = forwarded_.empty() ? 0 : forwarded_.back().attachment;
+    attachments_.push_back(std::move(attachment));
+}
+
+// An unencoded message/rfc822 part, whose header block follows: an
+// attachment of its bytes (read as a document of its own), and in the body
+// one line for it, "[message: SUBJECT]", in place of its words.  Without
+// the empty line its start is not known: it is read as a part of this
+// message only.
+void MailView::openForwarded(bool blankLine) {
+    if (!blankLine) return;
+    addBodyAttachment(true);
+    std::optional<size_t> marker;
+    if (options_.body) {
+        startBodyPiece(BodyPiece::Kind::Marker, alternativesHere());
+        marker = std::exchange(capturing_, std::nullopt);
+        bodyPieces_[*marker].text = "[message]\n";  // until its Subject is read
+    }
+    forwarded_.push_back({attachments_.back().index, multiparts_.size(), marker, true});
 }
 
 std::string MailView::partName() const { return part_.filename.empty() ? part_.typeName : part_.filename; }
@@ -603,6 +632,7 @@ std::string MailView::markerNameOfPart() const {
 void MailView::endHeaders(bool blankLine) {
     const bool ownHeaders = messageHeaders_;
     messageHeaders_ = false;
+    if (!forwarded_.empty()) forwarded_.back().headers = false;
     std::string type = typeOf();
     // A message whose body has no parts has said its charset, or none.
     if (ownHeaders && type.compare(0, 10, "multipart/") != 0) decideHeaderCharset(part_.charset);
@@ -616,6 +646,7 @@ void MailView::endHeaders(bool blankLine) {
     }
     // A message, or the headers of an external body (RFC 2046 5.2.3).
     if ((type == "message/rfc822" || type == "message/external-body") && !encoded) {
+        if (type == "message/rfc822") openForwarded(blankLine);
         part_ = Part{};  // an inner message: its own header block follows
         fieldsInBlock_ = false;
         zone_ = Zone::Headers;
@@ -719,7 +750,7 @@ void MailView::endMultipartWithoutParts(bool atDelimiter) {
     // Its start is not kept, so its lines are what it holds.
     attachment.lines = std::move(m.body);
     for (size_t level = multiparts_.size() - 1; level-- > 0;) attachment.boundaries.push_back(multiparts_[level].boundary);
-    attachments_.push_back(std::move(attachment));
+    pushAttachment(std::move(attachment));
     emitMarker("");
 }
 
@@ -735,6 +766,8 @@ bool MailView::delimiter(std::string_view line) {
         if (!IsBlank(after)) continue;
         flushHeader();
         endBody(true);
+        // A forwarded message ends at a delimiter of a multipart around it.
+        while (!forwarded_.empty() && forwarded_.back().level > level) forwarded_.pop_back();
         if (level + 1 < multiparts_.size()) endMultipartWithoutParts(true);  // an inner level closed by it
         multiparts_.resize(level + 1);
         emitStream(line);
@@ -818,7 +851,7 @@ void MailView::onMarker() {
             found.embedded = true;
             found.position = blockPosition_;
             found.flags = blockFlags_;
-            attachments_.push_back(std::move(found));
+            pushAttachment(std::move(found));
         }
         if (showsAsText()) {
             auto pending = std::make_unique<PendingBody>();
@@ -847,7 +880,7 @@ void MailView::onMarker() {
     attachment.embedded = true;
     attachment.position = blockPosition_;
     attachment.flags = blockFlags_;
-    attachments_.push_back(std::move(attachment));
+    pushAttachment(std::move(attachment));
     emitMarker(markerName_);
 }
 
@@ -979,7 +1012,7 @@ std::vector<std::pair<unsigned, unsigned>> MailView::alternativesHere() const {
 // The words from here on are a piece of the body of this kind.
 void MailView::startBodyPiece(BodyPiece::Kind kind, std::vector<std::pair<unsigned, unsigned>> alternatives) {
     if (!options_.body) return;
-    bodyPieces_.push_back(BodyPiece{kind, {}, std::move(alternatives)});
+    bodyPieces_.push_back(BodyPiece{kind, {}, std::move(alternatives), !forwarded_.empty()});
     capturing_ = bodyPieces_.size() - 1;
 }
 
@@ -1010,7 +1043,7 @@ void MailView::gatherWords() {
     };
     words_.clear();
     for (const BodyPiece &piece : bodyPieces_) {
-        if (!chosen(piece)) continue;
+        if (piece.forwarded || !chosen(piece)) continue;
         if (!words_.empty() && words_.back() != '\n') words_.push_back('\n');
         words_ += piece.kind == Kind::Html ? detail::HtmlToText(piece.text) : piece.text;
     }

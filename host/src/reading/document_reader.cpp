@@ -478,6 +478,7 @@ AttachmentEntry EntryOf(const OpenDocument::Parts &p, const vs_text::hostkit::Ma
     entry.contentType = a.contentType;
     entry.contentId = a.contentId;
     entry.disposition = a.disposition;
+    entry.message = a.message;
     entry.source = BlockSource(p, a.position, a.flags);
     if (a.embedded) return entry;
     if (a.bodyStart >= 0) {

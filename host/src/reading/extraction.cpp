@@ -19,6 +19,7 @@
 #include "vs_text/hostkit/descriptors.h"
 #include "vs_text/reading/error.h"
 #include "vs_text/reading/sha256.h"
+#include "vs_text/vs_text_api.h"
 
 namespace vs_text::reading {
 
@@ -28,7 +29,7 @@ using Clock = std::chrono::steady_clock;
 using vs_text::hostkit::FilterLibrary;
 
 constexpr size_t kPieceSize = 64 * 1024;
-// How far into an attachment we look for a NUL byte before taking it as text.
+// How far into an attachment we look before taking it as text (TextSniff).
 constexpr size_t kTextSniffSize = 8 * 1024;
 
 // An entry of an output folder that is removed at the end of its scope
@@ -80,12 +81,49 @@ bool HasTextExtension(const std::string &name) {
     return false;
 }
 
-// An attachment worth reading as a document, when its first bytes hold no
-// NUL: one named as text, any text/* part whatever its name (a patch, a
-// calendar, HTML read as text), and a message.
-bool MayBeText(const AttachmentEntry &a) {
-    return HasTextExtension(a.name) || a.contentType.starts_with("text/") || a.contentType == "message/rfc822";
+// What an attachment is worth, as a document of its own.
+enum class ChildKind {
+    None,     // not read: a part of a forwarded message (that message's own), or media
+    Text,     // one named as text, any text/* part whatever its name (a patch,
+              // a calendar, HTML read as text), and a message: read unless
+              // its first bytes hold a NUL, and kept even when found binary
+    Detected, // any other: read when its first bytes hold no NUL and few control
+              // bytes, kept when detection reads it as text
+};
+
+ChildKind ChildKindOf(const AttachmentEntry &a) {
+    if (a.message != 0) return ChildKind::None;
+    if (HasTextExtension(a.name) || a.contentType.starts_with("text/") || a.contentType == "message/rfc822")
+        return ChildKind::Text;
+    for (const char *media : {"image/", "audio/", "video/", "font/"})
+        if (a.contentType.starts_with(media)) return ChildKind::None;
+    return ChildKind::Detected;
 }
+
+// What the first bytes of an attachment say of it as text: a NUL rules
+// text out; so, for an attachment whose type does not say text, does a
+// share of control bytes over one in 32, which text does not have (random
+// or compressed bytes hold one in ten; a log's bell or escapes stay
+// below), sparing detection the reading of them.
+class TextSniff {
+public:
+    void update(const char *data, size_t n) {
+        n = std::min(n, kTextSniffSize - seen_);
+        for (size_t i = 0; i < n; ++i) {
+            const unsigned char c = static_cast<unsigned char>(data[i]);
+            nul_ = nul_ || c == 0;
+            controls_ += c < 0x20 && c != '\t' && c != '\n' && c != '\r' && c != '\f' && c != 0x1B;
+        }
+        seen_ += n;
+    }
+    // typed: the attachment's name or type says text.
+    bool mayBeText(bool typed) const { return !nul_ && (typed || controls_ * 32 <= seen_); }
+
+private:
+    size_t seen_ = 0;      // bytes looked at, up to kTextSniffSize
+    bool nul_ = false;     // a NUL among them
+    size_t controls_ = 0;  // control bytes among them, but tab, line ends, form feed and escape
+};
 
 // A TextSink writing the UTF-8 text as it is into a file of --text-dir.
 class TextFileSink final : public vs_text::hostkit::TextSink {
@@ -100,7 +138,8 @@ private:
 class Extraction {
 public:
     Extraction(const FilterLibrary &library, const ExtractSettings &settings)
-        : settings_(settings), reader_(library, settings) {}
+        : settings_(settings), messageSettings_(MessageSettings(settings)), reader_(library, settings),
+          messageReader_(library, messageSettings_) {}
 
     // Reads an opened document into record; appends the records of its text
     // attachments to out.  Throws ReadingError and the host kit's errors.
@@ -148,12 +187,11 @@ private:
     // attachment folder when there is one, a child document when it is text.
     void take(OpenDocument &document, AttachmentEntry &facts, DocumentRecord &record, std::vector<DocumentRecord> &out) {
         const unsigned index = facts.index;
-        bool maybeText = record.depth < settings_.depth && MayBeText(facts);
+        const ChildKind kind = record.depth < settings_.depth ? ChildKindOf(facts) : ChildKind::None;
+        bool maybeText = kind != ChildKind::None;
         Descriptor scratch, saved;
         PendingEntry entry;
         try {
-            if (maybeText && (scratch.fd = vs_text::hostkit::OpenUnnamedFile()) < 0)
-                throw ReadingError("cannot make a temporary file: " + ErrnoText(), "", errno);
             // The bytes go to a partial file first: the name of the stored
             // file is known once their digest is.
             std::string partial;
@@ -166,7 +204,11 @@ private:
                 facts.written = settings_.attachmentFolder->pathOf(partial);
             }
             Sha256 digest;
-            bool sawNul = false;
+            TextSniff sniff;
+            const bool typed = kind == ChildKind::Text;
+            // Its first bytes, held until the sniff has seen them: only an
+            // attachment that may be text is copied into a temporary file.
+            std::string head;
             facts.size = 0;
             std::unique_ptr<AttachmentReader> bytes = document.openAttachment(facts);
             // Not zeroed: the reader fills what it returns (zeroing 64 KiB
@@ -175,27 +217,48 @@ private:
             for (size_t n; (n = bytes->read(piece.get(), kPieceSize)) != 0;) {
                 const char *data = piece.get();
                 digest.update(data, n);
-                if (facts.size < kTextSniffSize)
-                    sawNul = sawNul || std::memchr(data, 0, std::min<uint64_t>(n, kTextSniffSize - facts.size));
+                if (maybeText) {
+                    if (facts.size < kTextSniffSize) sniff.update(data, n);
+                    if (scratch.fd < 0 && facts.size + n < kTextSniffSize) head.append(data, n);
+                    else maybeText = copy(scratch, head, std::string_view(data, n), sniff.mayBeText(typed));
+                }
                 facts.size += n;
                 if (saved.fd >= 0 && !vs_text::hostkit::WriteFully(saved.fd, data, n))
                     throw ReadingError("cannot write " + Quote(facts.written) + ": " + ErrnoText(), facts.written, errno);
-                if (scratch.fd >= 0 && !vs_text::hostkit::WriteFully(scratch.fd, data, n))
-                    throw ReadingError("cannot write a temporary file: " + ErrnoText(), "", errno);
             }
+            if (maybeText && scratch.fd < 0) maybeText = copy(scratch, head, {}, sniff.mayBeText(typed));
             if (saved.fd >= 0 && ::close(std::exchange(saved.fd, -1)) != 0)
                 throw ReadingError("cannot write " + Quote(facts.written) + ": " + ErrnoText(), facts.written, errno);
             facts.sha256 = digest.hexDigest();
             if (settings_.attachmentFolder) facts.written = store(partial, facts);
             entry.keep();
-            maybeText = maybeText && !sawNul;
         } catch (const std::exception &e) {
             facts.written.clear();
             facts.sha256.clear();
             facts.error = CauseOf(e);
             maybeText = false;
         }
-        if (maybeText) readChild(scratch.fd, facts, record, out);
+        if (maybeText) readChild(scratch.fd, facts, kind == ChildKind::Detected, record, out);
+    }
+
+    // Copies bytes of an attachment that may be text into its temporary
+    // file, made with the held first bytes the first time.  Returns false,
+    // copying nothing, when it is no text after all.
+    static bool copy(Descriptor &scratch, std::string &head, std::string_view more, bool mayBeText) {
+        if (!mayBeText) return false;
+        if (scratch.fd < 0) {
+            if ((scratch.fd = vs_text::hostkit::OpenUnnamedFile()) < 0)
+                throw ReadingError("cannot make a temporary file: " + ErrnoText(), "", errno);
+            Write(scratch.fd, head);
+            head.clear();
+        }
+        Write(scratch.fd, more);
+        return true;
+    }
+
+    static void Write(int fd, std::string_view bytes) {
+        if (!vs_text::hostkit::WriteFully(fd, bytes.data(), bytes.size()))
+            throw ReadingError("cannot write a temporary file: " + ErrnoText(), "", errno);
     }
 
     // Stores the partial file under the name of its content, the digest and
@@ -214,7 +277,10 @@ private:
         return folder.pathOf(name);
     }
 
-    void readChild(int fd, const AttachmentEntry &facts, const DocumentRecord &parent, std::vector<DocumentRecord> &out) {
+    // Reads an attachment as a document; one whose kind was left to
+    // detection (detected) is let go when detection finds it binary.
+    void readChild(int fd, const AttachmentEntry &facts, bool detected, const DocumentRecord &parent,
+                   std::vector<DocumentRecord> &out) {
         DocumentRecord child;
         child.id = parent.id + "!" + std::to_string(facts.index);
         child.path = parent.path;
@@ -225,11 +291,12 @@ private:
         try {
             if (::lseek(fd, 0, SEEK_SET) != 0) throw ReadingError("cannot read a temporary file: " + ErrnoText());
             std::unique_ptr<OpenDocument> document =
-                reader_.open(OpenedCopy(vs_text::hostkit::LargeFile::FromDescriptor(fd, facts.name), facts.name), child);
+                (facts.contentType == "message/rfc822" ? messageReader_ : reader_)
+                    .open(OpenedCopy(vs_text::hostkit::LargeFile::FromDescriptor(fd, facts.name), facts.name), child);
             read(*document, child, grandchildren);
         } catch (const std::exception &e) {
             if (!child.skipped.empty()) {
-                out.push_back(std::move(child));
+                if (!detected) out.push_back(std::move(child));
                 return;
             }
             Fail(child, "read", "attachment " + std::to_string(facts.index) + " of " + Quote(parent.path) + ": " +
@@ -239,8 +306,18 @@ private:
         for (DocumentRecord &g : grandchildren) out.push_back(std::move(g));
     }
 
+    // A message/rfc822 attachment is a mail whatever its first header
+    // lines, unless a type was given for every document.
+    static ExtractSettings MessageSettings(const ExtractSettings &settings) {
+        ExtractSettings message = settings;
+        if (settings.type.automatic) message.type = TypeRequest{false, VW_TYPE_TEXT_MAIL, 0, "a message/rfc822 attachment"};
+        return message;
+    }
+
     const ExtractSettings &settings_;
-    DocumentReader reader_;
+    const ExtractSettings messageSettings_;
+    DocumentReader reader_;        // attachments
+    DocumentReader messageReader_; // message/rfc822 attachments
 };
 
 }  // namespace

@@ -71,8 +71,10 @@ TypeRequest ParseTypeRequest(const std::string &text, const vs_text::hostkit::Fi
 TypeChoice ChooseType(const TypeRequest &request, const vs_text::hostkit::FileIo &file,
                       const vs_text::hostkit::FilterLibrary &library) {
     if (!request.automatic) {
-        TypeChoice given =
-            GivenType(request.fileId, request.charSetId != 0 ? "given with --charset" : "given with --type", library);
+        std::string reason = !request.reason.empty() ? request.reason
+                             : request.charSetId != 0 ? "given with --charset"
+                                                      : "given with --type";
+        TypeChoice given = GivenType(request.fileId, std::move(reason), library);
         given.charSetId = request.charSetId;
         return given;
     }

@@ -411,7 +411,16 @@ TEST(Mailbox, OfOneLineMessagesIsSplitAlikeByEveryCommand) {
                   "\"5891b5b522d5df086d0ff0b110fbd9d21bb4fc7163af34d08286a2e846f6be03\"}],\"limit\":null,"
                   "\"body\":\"[attachment: a.bin]\\n\","
                   "\"text\":\"MIME-Version: 1.0\\nContent-Type: application/octet-stream; name=\\\"a.bin\\\"\\n"
-                  "Content-Transfer-Encoding: base64\\n[attachment: a.bin]\\n\"}\n");
+                  "Content-Transfer-Encoding: base64\\n[attachment: a.bin]\\n\"}\n"
+                  // Its attachment holds text: a document of its own.
+                  "{\"id\":\"box#102!1\",\"path\":\"box\",\"parent\":\"box#102\",\"name\":\"a.bin\",\"depth\":1,"
+                  "\"range\":[0,6],\"type\":{\"id\":4005,\"name\":\"ANSI 8 bit\",\"reason\":\"auto: the most plausible of "
+                  "3 readings: windows-1252, penalty 0.0000, language it; 7-bit text without escapes: the detectors were "
+                  "not asked\"},\"charSet\":{\"id\":350486528,\"name\":\"windows-1252\"},"
+                  "\"from\":null,\"subject\":null,\"date\":null,\"dateIso\":null,"
+                  "\"addresses\":{\"from\":[],\"sender\":[],\"replyTo\":[],\"to\":[],\"cc\":[],\"bcc\":[]},"
+                  "\"messageId\":null,\"inReplyTo\":[],\"references\":[],\"headers\":[],\"attachments\":[],"
+                  "\"limit\":null,\"body\":null,\"text\":\"hello\\n\"}\n");
 }
 
 }  // namespace

@@ -147,7 +147,11 @@ std::vector<WildCase> BodiesWithoutParts() {
              "Subject: inner\nContent-Type: multipart/mixed; boundary=CC\n\n--CC\n"
              "Content-Type: application/octet-stream; name=\"in.bin\"\n"
              "Content-Transfer-Encoding: base64\n[attachment: in.bin]\n",
-         {{"in.bin", "ABC"}}},
+         // The message held is an attachment too, as its bytes stand.
+         {{"in.bin", "ABC"},
+          {"part-1.eml", "Subject: inner\nContent-Type: multipart/mixed; boundary=CC\n\n--CC\n"
+                         "Content-Type: application/octet-stream; name=\"in.bin\"\n"
+                         "Content-Transfer-Encoding: base64\n\nQUJD\n--CC--\n"}}},
     };
 }
 
@@ -288,7 +292,7 @@ std::vector<WildCase> Structures() {
          head + "Content-Type: multipart/mixed; boundary=AAA\n\n--AAA\n\nStuff\n--AAA\n"
                 "Content-Type: message/rfc822\n\nFrom: b@example.org\nContent-Type: multipart/mixed; boundary=BBB\n\n"
                 "--BBB--\n[attachment]\n--AAA--\n",
-         {{"part-1", ""}}},
+         {{"part-1.eml", "From: b@example.org\nContent-Type: multipart/mixed; boundary=BBB\n\n--BBB--"}, {"part-2", ""}}},
         {"a multipart of headers only", head + "Content-Type: multipart/mixed; boundary=CCC\n",
          head + "Content-Type: multipart/mixed; boundary=CCC\n[attachment]\n", {{"part-1", ""}}},
         {"an external body's headers",

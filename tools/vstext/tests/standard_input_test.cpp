@@ -33,7 +33,8 @@ std::string Mailbox() {
 // The records of standard input with the file's name in place of "-".
 std::string AsTheFile(std::string records, const std::string &path) {
     const std::pair<std::string, std::string> names[] = {{"{\"id\":\"-", "{\"id\":\"" + path},
-                                                         {"\"path\":\"-\"", "\"path\":\"" + path + "\""}};
+                                                         {"\"path\":\"-\"", "\"path\":\"" + path + "\""},
+                                                         {"\"parent\":\"-", "\"parent\":\"" + path}};
     for (const auto &[from, to] : names)
         for (size_t at = 0; (at = records.find(from, at)) != std::string::npos; at += to.size())
             records.replace(at, from.size(), to);
@@ -47,7 +48,8 @@ TEST(StandardInput, AMailboxGivesTheRecordsOfTheFile) {
     in.workingDir = dir.path();
     RunResult file = RunVstext({"extract", "--no-progress", "box"}, in);
     ASSERT_EQ(file.exitCode, 0) << file.err;
-    ASSERT_EQ(std::count(file.out.begin(), file.out.end(), '\n'), 3) << file.out;
+    // Three messages, and the second one's uuencoded text as a document.
+    ASSERT_EQ(std::count(file.out.begin(), file.out.end(), '\n'), 4) << file.out;
 
     struct Case {
         const char *label;

@@ -38,7 +38,10 @@
  *     they stand;
  *   - a message/rfc822 part that is not encoded opens a header block of its
  *     own, as does a message/external-body part (the external body's
- *     headers); a multipart/digest's parts are messages by default;
+ *     headers); a multipart/digest's parts are messages by default; such a
+ *     message is also an attachment located in the stream (its bytes as
+ *     they stand), every attachment inside it says so (message), and the
+ *     body has one line "[message: SUBJECT]" for it, not its words;
  *   - preambles, epilogues and delimiters are text in the stream's set;
  *     a multipart whose boundary delimits no part of its own is shown so
  *     and is one attachment of its body (unnamed, of its multipart type).
@@ -112,6 +115,9 @@ struct MailAttachment {
     // Not embedded, bodyStart unknown: the part's lines as the stream showed
     // them (quoted-printable decoded), joined by the file's line end.
     std::string lines;
+    // The forwarded message (a message/rfc822 attachment, by its index) it
+    // is a part of, innermost; 0: a part of the message itself.
+    unsigned message = 0;
 };
 
 class MailView : public OutputHandler {
@@ -198,6 +204,14 @@ private:
         // The multipart/alternative parts it stands in, outermost first:
         // the alternative's serial number and which of its parts (1, 2, ...).
         std::vector<std::pair<unsigned, unsigned>> alternatives;
+        bool forwarded = false;  // a forwarded message's words, which are its own document's
+    };
+    // A forwarded message (an unencoded message/rfc822 part) being read.
+    struct Forwarded {
+        unsigned attachment;            // its attachment's index
+        size_t level;                   // the multiparts open around it
+        std::optional<size_t> marker;   // its "[message: SUBJECT]" piece of the body
+        bool headers = true;            // its header block is being read
     };
 
     void endLine();
@@ -213,6 +227,8 @@ private:
     // break, so the stream's position will tell where the body starts.
     void endHeaders(bool blankLine);
     void addBodyAttachment(bool blankLine);
+    void openForwarded(bool blankLine);
+    void pushAttachment(MailAttachment attachment);
     void bodyLine(std::string_view line);
     void keepLine(std::string_view line);
     void linePiece(std::string_view piece, bool lineEnds);
@@ -341,6 +357,7 @@ private:
     std::vector<std::pair<std::string, std::string>> ownFields_;
     std::vector<MailTextPart> textParts_;
     std::vector<MailAttachment> attachments_;
+    std::vector<Forwarded> forwarded_;  // open forwarded messages, outermost first
 };
 
 }  // namespace vs_text::hostkit

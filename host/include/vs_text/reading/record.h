@@ -43,6 +43,7 @@ struct AttachmentEntry {
     std::string contentType;  // "" for a block outside the MIME parts
     std::optional<std::string> contentId;  // Content-ID without its brackets
     std::string disposition;  // "attachment", "inline", ... lower case; "" when not said
+    unsigned message = 0;     // the forwarded message attachment it is a part of; 0: the document's own
     AttachmentSource source;  // where its bytes come from
     // What reading its bytes gave (extract and info read them):
     uint64_t size = 0;        // the decoded bytes

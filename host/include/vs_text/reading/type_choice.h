@@ -21,6 +21,7 @@ struct TypeRequest {
     bool automatic = true;   // auto: detection chooses
     int fileId = 0;          // otherwise the type given
     uint32_t charSetId = 0;  // --charset: the set the host kit reads the bytes in; 0 for none
+    std::string reason{};    // a type the reading route gives: why; "" for --type or --charset
 };
 
 // The type a file is read as, and why.

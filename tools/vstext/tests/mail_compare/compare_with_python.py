@@ -18,6 +18,7 @@ which must hold it.
 import argparse
 import email
 import email.headerregistry
+import email.message
 import email.policy
 import json
 import mailbox
@@ -54,6 +55,11 @@ def leaves(part):
     which Python holds as one message per block."""
     if part.get_content_type() == "message/delivery-status":
         yield part
+    elif part.get_content_type() == "message/rfc822" and part.is_multipart():
+        # A forwarded message: an attachment of its bytes, then its own parts.
+        yield part
+        for sub in part.get_payload():
+            yield from leaves(sub)
     elif part.is_multipart():
         for sub in part.get_payload():
             yield from leaves(sub)
@@ -91,7 +97,8 @@ def expected_of(parsed):
                 name = part.get_filename() or ""
             except (ValueError, TypeError, IndexError):
                 name = None  # a name Python cannot read
-            attachments.append((name, part.get_payload(decode=True) or b""))
+            attachments.append((name, part.get_payload(0) if part.get_content_type() == "message/rfc822"
+                                else part.get_payload(decode=True) or b""))
         if is_shown_as_text(part):
             try:
                 texts.append(part.get_content())
@@ -145,7 +152,13 @@ def compare_file(vstext, path, messages, work):
                     continue
                 with open(files[index], "rb") as f:
                     got = f.read()
-                if got != data:
+                if isinstance(data, email.message.Message):
+                    # A message's bytes stand as they are in the file, which
+                    # Python does not keep: read, they are the message it holds.
+                    same = email.message_from_bytes(got, policy=email.policy.default).as_bytes() == data.as_bytes()
+                    if not same:
+                        problems.append("%sattachment %r: not the message Python reads" % (where, name))
+                elif got != data:
                     problems.append("%sattachment %r: %d bytes differ from Python's %d" %
                                     (where, name, len(got), len(data)))
         next_file += len(found) + blocks
@@ -256,8 +269,13 @@ def compare_with_munpack(vstext, path, work):
     folder = os.path.join(work, "ours")
     subprocess.run(["rm", "-rf", folder])
     written = run(vstext, ["attachments", "-o", folder, path]).stdout.decode(errors="replace").splitlines()
+    report = json.loads(run(vstext, ["info", "--json", path]).stdout)
+    listed = [a for m in report.get("messages", [report]) for a in m["attachments"]]
     problems = []
-    for target in written:
+    for target, attachment in zip(written, listed):
+        # munpack writes a forwarded message's parts, not the message.
+        if attachment["contentType"] == "message/rfc822" and attachment["encoding"] in ("7bit", "8bit", "binary"):
+            continue
         with open(target, "rb") as f:
             data = f.read()
         if data not in theirs:

@@ -85,7 +85,9 @@ TEST(PartCharset, ChosenByLabelAndBytes) {
         RunResult json = RunVstext({"info", "--json", dir / "m.eml"});
         const std::string tail = JsonReason(c.reason) + "],\"attachments\"";
         EXPECT_NE(json.out.find(tail), std::string::npos) << json.out;
-        if (c.reason.empty()) EXPECT_EQ(json.out.find("charsetReason"), std::string::npos) << json.out;
+        if (c.reason.empty()) {
+            EXPECT_EQ(json.out.find("charsetReason"), std::string::npos) << json.out;
+        }
 
         // Python's email package, given the set chosen, decodes the same words.
         RunResult python = RunShell(

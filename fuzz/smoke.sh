@@ -6,7 +6,8 @@
 # target runs about six times as many inputs a second as the stream targets,
 # its corpus grown to some 600 entries whose features libFuzzer keeps up; the
 # mail view target reads through the loaded filter and checks encoded words
-# against GMime).
+# against GMime; the document target detects and scores each input, some 240
+# a second).
 #
 #   fuzz/smoke.sh [BUILD_DIR] [RUNS]     RUNS: the same number for every target
 #
@@ -21,7 +22,7 @@ CC=clang CXX=clang++ cmake -S "$root" -B "$build" -DVS_TEXT_FUZZ=ON -DVS_TEXT_BU
 cmake --build "$build" --target fuzz_targets -j "$jobs"
 export ASAN_OPTIONS=abort_on_error=1:detect_leaks=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-for entry in main_stream:12000 substream:8000 routines:100000 mail_view:3000 mail:6000 document:100000; do
+for entry in main_stream:12000 substream:8000 routines:100000 mail_view:3000 mail:6000 document:20000; do
   target=${entry%%:*}
   runs=${2:-${entry#*:}}
   found=$(mktemp -d)

@@ -110,6 +110,38 @@ TEST(JsonEscape, EveryByteThatNeedsALookIsSeenWhereverItLiesInAWord) {
     EXPECT_EQ(Escaped(filler), filler);
 }
 
+TEST(JsonEscape, ValidUtf8IsWrittenAsTheGeneralWriterWritesIt) {
+    // The writer for valid UTF-8 passes over sixteen or eight bytes at a
+    // time and takes bytes above 0x7F as they are: each byte it escapes,
+    // at every place of the first blocks and of a tail shorter than a
+    // block, among letters of one to four bytes.
+    const std::string escaped[] = {"\"", "\\", "\n", "\r", "\t", std::string(1, '\0'), "\x1F", "\x7F"};
+    const std::string fillers[] = {"abcdefghijklmnopqrstuvwxyz0123456789 ~!#$%",
+                                   "\xC3\xA9t\xC3\xA9 \xE2\x80\x9Cquoted\xE2\x80\x9D \xE2\x82\xAC" "5 \xF0\x9F\x98\x80 na\xC3\xAFve"};
+    for (const std::string &filler : fillers) {
+        for (const std::string &bytes : escaped) {
+            // Cuts of the filler at a character's start only.
+            auto cut = [&filler](size_t at) {
+                while (at < filler.size() && (static_cast<unsigned char>(filler[at]) & 0xC0) == 0x80) ++at;
+                return at;
+            };
+            for (size_t before = 0; before <= 33; before = cut(before + 1)) {
+                for (size_t after : {0, 1, 7, 8, 9, 15, 16, 17}) {
+                    const std::string text = filler.substr(0, before) + bytes +
+                                             filler.substr(before, cut(std::min(before + after, filler.size())) - before);
+                    std::string general, valid;
+                    AppendJsonString(general, text);
+                    AppendValidUtf8JsonString(valid, text);
+                    EXPECT_EQ(valid, general) << before << " before, " << after << " after";
+                }
+            }
+        }
+    }
+    std::string valid;
+    AppendValidUtf8JsonString(valid, fillers[1]);
+    EXPECT_EQ(valid, "\"" + fillers[1] + "\"");
+}
+
 TEST(TextSpool, CharactersSplitBetweenPiecesComeOutWhole) {
     // Two-, three- and four-byte characters, a malformed byte and quotes.
     const std::string text = "a\xC3\xA9" "b\xE2\x82\xAC" "c\xF0\x9F\x98\x80" "d\xFF\"\\\n\x01\x7F\r";

@@ -11,6 +11,9 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "vs_text/reading/utf8_text.h"
 
@@ -118,6 +121,60 @@ void AppendJsonEscaped(std::string &out, std::string_view text) {
     out.append(p + run, n - run);
 }
 
+namespace {
+
+// The bytes of word that need an escape (below 0x20, DEL, '"', '\\'), as
+// their bit 7; bytes above 0x7F need nothing in valid UTF-8.  As in
+// LookMask, the lowest bit set is the first such byte.
+constexpr uint64_t EscapeMask(uint64_t word) {
+    return (Below(word, 0x20) | Below(word ^ (kOnes * '"'), 1) | Below(word ^ (kOnes * '\\'), 1) |
+            Below(word ^ (kOnes * 0x7F), 1)) &
+           kHighs;
+}
+
+// The offset from i of the first byte of text that needs an escape, or the
+// text's size: sixteen bytes at a time where the processor has SSE2, else
+// eight.
+size_t NextEscape(std::string_view text, size_t i) {
+    const char *p = text.data();
+    const size_t n = text.size();
+#if defined(__SSE2__)
+    const __m128i controls = _mm_set1_epi8(0x1F), quote = _mm_set1_epi8('"'), backslash = _mm_set1_epi8('\\'),
+                  del = _mm_set1_epi8(0x7F);
+    for (; n - i >= 16; i += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i));
+        const __m128i control = _mm_cmpeq_epi8(_mm_min_epu8(v, controls), v);  // v <= 0x1F, unsigned
+        const __m128i hit = _mm_or_si128(_mm_or_si128(control, _mm_cmpeq_epi8(v, quote)),
+                                         _mm_or_si128(_mm_cmpeq_epi8(v, backslash), _mm_cmpeq_epi8(v, del)));
+        if (const int mask = _mm_movemask_epi8(hit)) return i + static_cast<size_t>(std::countr_zero(static_cast<unsigned>(mask)));
+    }
+#endif
+    for (; n - i >= sizeof(uint64_t); i += sizeof(uint64_t)) {
+        uint64_t word;
+        std::memcpy(&word, p + i, sizeof word);
+        if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
+        if (const uint64_t mask = EscapeMask(word)) return i + std::countr_zero(mask) / 8;
+    }
+    for (; i < n; ++i)
+        if (kByteClass[static_cast<unsigned char>(p[i])] == 1) return i;
+    return n;
+}
+
+// Text known to be valid UTF-8 needs no look at its sequences: only the
+// bytes that are escaped end a run (a record's body, whose lines end it
+// every few dozen bytes).
+void AppendValidUtf8Escaped(std::string &out, std::string_view utf8) {
+    size_t run = 0;
+    for (size_t i = NextEscape(utf8, 0); i < utf8.size(); i = NextEscape(utf8, run)) {
+        out.append(utf8.data() + run, i - run);
+        AppendEscape(out, static_cast<unsigned char>(utf8[i]));
+        run = i + 1;
+    }
+    out.append(utf8.data() + run, utf8.size() - run);
+}
+
+}  // namespace
+
 void AppendValidUtf8JsonString(std::string &out, std::string_view utf8) {
 #ifndef NDEBUG
     for (size_t i = 0; i < utf8.size();) {
@@ -128,7 +185,7 @@ void AppendValidUtf8JsonString(std::string &out, std::string_view utf8) {
 #endif
     out.reserve(out.size() + utf8.size() + utf8.size() / 16 + 2);
     out += '"';
-    AppendJsonEscaped(out, utf8);
+    AppendValidUtf8Escaped(out, utf8);
     out += '"';
 }
 

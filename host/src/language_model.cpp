@@ -20,7 +20,6 @@
 #include <cassert>
 #include <array>
 #include <atomic>
-#include <mutex>
 #include <optional>
 #include <vector>
 
@@ -152,33 +151,37 @@ TextPairs PairsOf(std::u16string_view text) {
     return t;
 }
 
-// One language's model, ready to score: its table and where each first
-// symbol's listed pairs start among them (the table lists them in order of
-// first and second symbol).
+// Where each first symbol's listed pairs start in each table, worked out
+// when the library is compiled: the pairs of first a are [a], [a + 1).  A
+// table whose pairs are not in order of first and second symbol, or whose
+// alphabet leaves no room for the other letters' symbol, fails the build.
+using RowStarts = std::array<uint16_t, kSymbols + 1>;
+
+constexpr std::array<RowStarts, std::size(kLanguageTables)> kRowStarts = [] {
+    std::array<RowStarts, std::size(kLanguageTables)> starts{};
+    for (size_t i = 0; i < std::size(kLanguageTables); ++i) {
+        const LanguageTable &t = kLanguageTables[i];
+        if (std::u16string_view(t.alphabet).size() + 2 > kSymbols) throw "an alphabet too long for the symbols";
+        auto key = [&t](size_t p) { return static_cast<uint8_t>(t.pairs[3 * p]) * 256 + static_cast<uint8_t>(t.pairs[3 * p + 1]); };
+        for (size_t p = 1; p < t.pairCount; ++p)
+            if (key(p - 1) >= key(p)) throw "language pairs out of order";
+        size_t p = 0;
+        for (size_t a = 0; a <= kSymbols; ++a) {
+            while (p < t.pairCount && static_cast<uint8_t>(t.pairs[3 * p]) < a) ++p;
+            starts[i][a] = static_cast<uint16_t>(p);
+        }
+    }
+    return starts;
+}();
+
+// One language's model: its table and where its rows start.
 struct Model {
-    const LanguageTable *table;
+    const LanguageTable &table;
+    const RowStarts &rowStart;
     std::u16string_view alphabet;
-    std::array<uint16_t, kSymbols + 1> rowStart;  // the pairs of first a: [rowStart[a], rowStart[a + 1])
 };
 
-Model Index(const LanguageTable &t) {
-    Model m{&t, t.alphabet, {}};
-    assert(m.alphabet.size() + 2 <= kSymbols);
-    size_t p = 0;
-    for (size_t a = 0; a <= kSymbols; ++a) {
-        while (p < t.pairCount && static_cast<uint8_t>(t.pairs[3 * p]) < a) ++p;
-        m.rowStart[a] = static_cast<uint16_t>(p);
-    }
-    return m;
-}
-
-// The model of kLanguageTables[i], indexed on its first use.
-const Model &ModelAt(size_t i) {
-    static std::array<std::once_flag, std::size(kLanguageTables)> once;
-    static std::array<Model, std::size(kLanguageTables)> models;
-    std::call_once(once[i], [i] { models[i] = Index(kLanguageTables[i]); });
-    return models[i];
-}
+Model ModelAt(size_t i) { return {kLanguageTables[i], kRowStarts[i], kLanguageTables[i].alphabet}; }
 
 // The model's symbol for a character's token: its letter's place in the
 // alphabet (the first, when it is listed twice), n + 1 for another
@@ -193,7 +196,7 @@ uint8_t SymbolOf(const Model &m, uint16_t token) {
 // The cost in quarter bits of symbol b after symbol a: the listed pair's,
 // or for a pair not listed b's own cost and a's row's.
 unsigned PairCost(const Model &m, uint8_t a, uint8_t b) {
-    const LanguageTable &t = *m.table;
+    const LanguageTable &t = m.table;
     if (a == 0 && b == 0) return 0;  // boundaries are runs: one after another costs nothing
     size_t lo = m.rowStart[a], hi = m.rowStart[a + 1];
     while (lo < hi) {

@@ -6,11 +6,12 @@
  * lower case), n + 1 any other letter, mark or character beyond ASCII.  The
  * cost of a symbol after another is a byte, in quarter bits: the pair's own
  * when language_tables.inc lists it, else the sum of the second symbol's
- * own cost and the first's row's.  A text is reduced once to its distinct
- * characters and the pairs of them it has, with their counts; each model
- * then costs those few hundred pairs, looked up in its table as it stands:
- * no model is expanded, so scoring 7-bit text with the thirty Latin models
- * costs a few hundred thousand instructions, not millions.
+ * own cost and the first's row's.  Every model's costs are expanded into a
+ * square of its symbols when the library is compiled, so a run prepares
+ * nothing.  A text is reduced once to its distinct characters and the
+ * pairs of them it has, with their counts; each model then costs those few
+ * hundred pairs, not every character: scoring 7-bit text with the 31 Latin
+ * models costs a few hundred thousand instructions, not millions.
  */
 #include "language_model.h"
 
@@ -104,6 +105,41 @@ struct TextPairs {
     size_t symbols = 0;           // the letters and boundaries scored, the opening one not counted
 };
 
+// The pairs of consecutive entries of run (indices below n), counted and
+// grouped by first.  Most texts have a few dozen distinct
+// characters, whose pairs are counted in a square of them; the others'
+// are sorted by first character (a counting sort), then by second.
+constexpr size_t kDenseChars = 64;
+
+void CountDensely(const std::vector<uint16_t> &run, size_t n, std::vector<TextPairs::Pair> &pairs) {
+    std::array<uint32_t, kDenseChars * kDenseChars> square;
+    std::fill_n(square.begin(), n * n, 0u);
+    for (size_t i = 0; i + 1 < run.size(); ++i) ++square[run[i] * n + run[i + 1]];
+    for (size_t a = 0; a < n; ++a)
+        for (size_t b = 0; b < n; ++b)
+            if (uint32_t count = square[a * n + b]) pairs.push_back({static_cast<uint16_t>(a), static_cast<uint16_t>(b), count});
+}
+
+void CountSorted(const std::vector<uint16_t> &run, size_t n, std::vector<TextPairs::Pair> &pairs) {
+    std::vector<uint32_t> from(n + 1, 0);
+    for (size_t i = 0; i + 1 < run.size(); ++i) ++from[run[i] + 1];
+    for (size_t a = 0; a < n; ++a) from[a + 1] += from[a];
+    std::vector<uint16_t> seconds(run.size() - 1);
+    std::vector<uint32_t> next(from.begin(), from.end() - 1);
+    for (size_t i = 0; i + 1 < run.size(); ++i) seconds[next[run[i]]++] = run[i + 1];
+    std::vector<uint32_t> tally(n, 0);
+    std::vector<uint16_t> seen;
+    for (size_t a = 0; a < n; ++a) {
+        for (uint32_t k = from[a]; k < from[a + 1]; ++k)
+            if (tally[seconds[k]]++ == 0) seen.push_back(seconds[k]);
+        for (uint16_t b : seen) {
+            pairs.push_back({static_cast<uint16_t>(a), b, tally[b]});
+            tally[b] = 0;
+        }
+        seen.clear();
+    }
+}
+
 TextPairs PairsOf(std::u16string_view text) {
     TextPairs t;
     constexpr uint16_t kBoundary = kTabled + 1;
@@ -129,59 +165,70 @@ TextPairs PairsOf(std::u16string_view text) {
     t.symbols = run.size() - 1;
     if (run.back() != 0) run.push_back(0);
     if (run.size() < 2) return t;
-    // The pairs counted by first character (a counting sort), then by second.
     const size_t n = t.chars.size();
-    std::vector<uint32_t> from(n + 1, 0);
-    for (size_t i = 0; i + 1 < run.size(); ++i) ++from[run[i] + 1];
-    for (size_t a = 0; a < n; ++a) from[a + 1] += from[a];
-    std::vector<uint16_t> seconds(run.size() - 1);
-    std::vector<uint32_t> next(from.begin(), from.end() - 1);
-    for (size_t i = 0; i + 1 < run.size(); ++i) seconds[next[run[i]]++] = run[i + 1];
-    std::vector<uint32_t> tally(n, 0);
-    std::vector<uint16_t> seen;
-    for (size_t a = 0; a < n; ++a) {
-        for (uint32_t k = from[a]; k < from[a + 1]; ++k)
-            if (tally[seconds[k]]++ == 0) seen.push_back(seconds[k]);
-        for (uint16_t b : seen) {
-            t.pairs.push_back({static_cast<uint16_t>(a), b, tally[b]});
-            tally[b] = 0;
-        }
-        seen.clear();
+    if (n <= kDenseChars) {
+        CountDensely(run, n, t.pairs);
+    } else {
+        CountSorted(run, n, t.pairs);
     }
     return t;
 }
 
-// Where each first symbol's listed pairs start in each table, worked out
-// when the library is compiled: the pairs of first a are [a], [a + 1).  A
-// table whose pairs are not in order of first and second symbol, or whose
-// alphabet leaves no room for the other letters' symbol, fails the build.
-using RowStarts = std::array<uint16_t, kSymbols + 1>;
+// A model's symbols: its alphabet's, the boundary and other letters.
+constexpr size_t Width(const LanguageTable &t) { return std::u16string_view(t.alphabet).size() + 2; }
 
-constexpr std::array<RowStarts, std::size(kLanguageTables)> kRowStarts = [] {
-    std::array<RowStarts, std::size(kLanguageTables)> starts{};
-    for (size_t i = 0; i < std::size(kLanguageTables); ++i) {
-        const LanguageTable &t = kLanguageTables[i];
-        if (std::u16string_view(t.alphabet).size() + 2 > kSymbols) throw "an alphabet too long for the symbols";
-        auto key = [&t](size_t p) { return static_cast<uint8_t>(t.pairs[3 * p]) * 256 + static_cast<uint8_t>(t.pairs[3 * p + 1]); };
-        for (size_t p = 1; p < t.pairCount; ++p)
-            if (key(p - 1) >= key(p)) throw "language pairs out of order";
-        size_t p = 0;
-        for (size_t a = 0; a <= kSymbols; ++a) {
-            while (p < t.pairCount && static_cast<uint8_t>(t.pairs[3 * p]) < a) ++p;
-            starts[i][a] = static_cast<uint16_t>(p);
-        }
-    }
-    return starts;
-}();
+constexpr size_t CostCells() {
+    size_t cells = 0;
+    for (const LanguageTable &t : kLanguageTables) cells += Width(t) * Width(t);
+    return cells;
+}
 
-// One language's model: its table and where its rows start.
-struct Model {
-    const LanguageTable &table;
-    const RowStarts &rowStart;
-    std::u16string_view alphabet;
+// Every model's costs, expanded when the library is compiled into one
+// table of its symbols' pairs each (about 125 KB of read-only data, of
+// which a run touches only the models of the scripts it scores): the cost
+// in quarter bits of b after a is [at + a * width + b], the listed pair's,
+// or for a pair not listed b's own cost and a's row's.  An alphabet that
+// leaves no room for the other letters' symbol fails the build.
+struct ExpandedCosts {
+    std::array<uint32_t, std::size(kLanguageTables)> at;
+    std::array<uint8_t, CostCells()> cost;
 };
 
-Model ModelAt(size_t i) { return {kLanguageTables[i], kRowStarts[i], kLanguageTables[i].alphabet}; }
+constexpr ExpandedCosts kCosts = [] {
+    ExpandedCosts e{};
+    size_t at = 0;
+    for (size_t i = 0; i < std::size(kLanguageTables); ++i) {
+        const LanguageTable &t = kLanguageTables[i];
+        const size_t width = Width(t);
+        if (width > kSymbols) throw "an alphabet too long for the symbols";
+        e.at[i] = static_cast<uint32_t>(at);
+        for (size_t a = 0; a < width; ++a)
+            for (size_t b = 0; b < width; ++b) {
+                unsigned unseen = static_cast<uint8_t>(t.own[b]) + static_cast<uint8_t>(t.rows[a]);
+                e.cost[at + a * width + b] = static_cast<uint8_t>(std::min(255u, unseen));
+            }
+        for (size_t p = 0; p < t.pairCount; ++p) {
+            auto a = static_cast<uint8_t>(t.pairs[3 * p]), b = static_cast<uint8_t>(t.pairs[3 * p + 1]);
+            if (a >= width || b >= width) throw "a listed pair beyond the alphabet";
+            e.cost[at + a * width + b] = static_cast<uint8_t>(t.pairs[3 * p + 2]);
+        }
+        e.cost[at] = 0;  // boundaries are runs: one after another costs nothing
+        at += width * width;
+    }
+    return e;
+}();
+
+// One language's model: its alphabet and its costs.
+struct Model {
+    std::u16string_view alphabet;
+    size_t width;
+    const uint8_t *cost;  // [a * width + b]
+};
+
+Model ModelAt(size_t i) {
+    const LanguageTable &t = kLanguageTables[i];
+    return {t.alphabet, Width(t), kCosts.cost.data() + kCosts.at[i]};
+}
 
 // The model's symbol for a character's token: its letter's place in the
 // alphabet (the first, when it is listed twice), n + 1 for another
@@ -191,22 +238,6 @@ uint8_t SymbolOf(const Model &m, uint16_t token) {
     if (token >= kTabled) return token == kTabled ? other : 0;
     size_t k = m.alphabet.find(CharOfIndex(token));
     return k == std::u16string_view::npos ? other : static_cast<uint8_t>(k + 1);
-}
-
-// The cost in quarter bits of symbol b after symbol a: the listed pair's,
-// or for a pair not listed b's own cost and a's row's.
-unsigned PairCost(const Model &m, uint8_t a, uint8_t b) {
-    const LanguageTable &t = m.table;
-    if (a == 0 && b == 0) return 0;  // boundaries are runs: one after another costs nothing
-    size_t lo = m.rowStart[a], hi = m.rowStart[a + 1];
-    while (lo < hi) {
-        size_t mid = (lo + hi) / 2;
-        auto second = static_cast<uint8_t>(t.pairs[3 * mid + 1]);
-        if (second == b) return static_cast<uint8_t>(t.pairs[3 * mid + 2]);
-        if (second < b) lo = mid + 1;
-        else hi = mid;
-    }
-    return std::min(255u, unsigned{static_cast<uint8_t>(t.own[b])} + static_cast<uint8_t>(t.rows[a]));
 }
 
 uint32_t QuarterBits(const Model &m, const TextPairs &text) {
@@ -220,7 +251,7 @@ uint32_t QuarterBits(const Model &m, const TextPairs &text) {
     }
     for (size_t i = 0; i < n; ++i) symbol[i] = SymbolOf(m, text.chars[i]);
     uint32_t total = 0;
-    for (const TextPairs::Pair &p : text.pairs) total += p.count * PairCost(m, symbol[p.first], symbol[p.second]);
+    for (const TextPairs::Pair &p : text.pairs) total += p.count * m.cost[symbol[p.first] * m.width + symbol[p.second]];
     return total;
 }
 

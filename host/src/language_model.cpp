@@ -22,6 +22,7 @@
 #include <array>
 #include <atomic>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace vs_text::hostkit {
@@ -177,46 +178,39 @@ TextPairs PairsOf(std::u16string_view text) {
 // A model's symbols: its alphabet's, the boundary and other letters.
 constexpr size_t Width(const LanguageTable &t) { return std::u16string_view(t.alphabet).size() + 2; }
 
-constexpr size_t CostCells() {
-    size_t cells = 0;
-    for (const LanguageTable &t : kLanguageTables) cells += Width(t) * Width(t);
-    return cells;
+// Each model's costs, expanded when the library is compiled into a square
+// of its symbols (122 KB of read-only data for all, of which a run
+// touches only the models of the scripts it scores): the cost in quarter
+// bits of b after a is [a * width + b], the listed pair's, or for a pair
+// not listed b's own cost and a's row's.  One constant a model, each
+// within the compilers' limits on the work of one.
+template <size_t I>
+constexpr auto kCostsOf = [] {
+    constexpr const LanguageTable &t = kLanguageTables[I];
+    constexpr size_t width = Width(t);
+    static_assert(width <= kSymbols, "an alphabet too long for the symbols");
+    std::array<uint8_t, width * width> cost{};
+    for (size_t a = 0; a < width; ++a)
+        for (size_t b = 0; b < width; ++b) {
+            unsigned unseen = static_cast<uint8_t>(t.own[b]) + static_cast<uint8_t>(t.rows[a]);
+            cost[a * width + b] = static_cast<uint8_t>(unseen < 255 ? unseen : 255);
+        }
+    for (size_t p = 0; p < t.pairCount; ++p) {
+        auto a = static_cast<uint8_t>(t.pairs[3 * p]), b = static_cast<uint8_t>(t.pairs[3 * p + 1]);
+        if (a >= width || b >= width) throw "a listed pair beyond the alphabet";
+        cost[a * width + b] = static_cast<uint8_t>(t.pairs[3 * p + 2]);
+    }
+    cost[0] = 0;  // boundaries are runs: one after another costs nothing
+    return cost;
+}();
+
+template <size_t... I>
+constexpr std::array<const uint8_t *, sizeof...(I)> CostTables(std::index_sequence<I...>) {
+    return {kCostsOf<I>.data()...};
 }
 
-// Every model's costs, expanded when the library is compiled into one
-// table of its symbols' pairs each (about 125 KB of read-only data, of
-// which a run touches only the models of the scripts it scores): the cost
-// in quarter bits of b after a is [at + a * width + b], the listed pair's,
-// or for a pair not listed b's own cost and a's row's.  An alphabet that
-// leaves no room for the other letters' symbol fails the build.
-struct ExpandedCosts {
-    std::array<uint32_t, std::size(kLanguageTables)> at;
-    std::array<uint8_t, CostCells()> cost;
-};
-
-constexpr ExpandedCosts kCosts = [] {
-    ExpandedCosts e{};
-    size_t at = 0;
-    for (size_t i = 0; i < std::size(kLanguageTables); ++i) {
-        const LanguageTable &t = kLanguageTables[i];
-        const size_t width = Width(t);
-        if (width > kSymbols) throw "an alphabet too long for the symbols";
-        e.at[i] = static_cast<uint32_t>(at);
-        for (size_t a = 0; a < width; ++a)
-            for (size_t b = 0; b < width; ++b) {
-                unsigned unseen = static_cast<uint8_t>(t.own[b]) + static_cast<uint8_t>(t.rows[a]);
-                e.cost[at + a * width + b] = static_cast<uint8_t>(std::min(255u, unseen));
-            }
-        for (size_t p = 0; p < t.pairCount; ++p) {
-            auto a = static_cast<uint8_t>(t.pairs[3 * p]), b = static_cast<uint8_t>(t.pairs[3 * p + 1]);
-            if (a >= width || b >= width) throw "a listed pair beyond the alphabet";
-            e.cost[at + a * width + b] = static_cast<uint8_t>(t.pairs[3 * p + 2]);
-        }
-        e.cost[at] = 0;  // boundaries are runs: one after another costs nothing
-        at += width * width;
-    }
-    return e;
-}();
+constexpr std::array<const uint8_t *, std::size(kLanguageTables)> kCosts =
+    CostTables(std::make_index_sequence<std::size(kLanguageTables)>());
 
 // One language's model: its alphabet and its costs.
 struct Model {
@@ -227,7 +221,7 @@ struct Model {
 
 Model ModelAt(size_t i) {
     const LanguageTable &t = kLanguageTables[i];
-    return {t.alphabet, Width(t), kCosts.cost.data() + kCosts.at[i]};
+    return {t.alphabet, Width(t), kCosts[i]};
 }
 
 // The model's symbol for a character's token: its letter's place in the

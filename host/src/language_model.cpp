@@ -42,7 +42,7 @@ struct LanguageTable {
 #include "language_tables.inc"
 
 constexpr double kQuartersPerBit = 4;
-constexpr size_t kSymbols = 128;
+constexpr size_t kSymbols = 128;  // the most a model has: a symbol is a byte, the squares stay small
 
 // The characters whose symbols are tabled, as one run of indices: Latin
 // up to Arabic, Thai, and the Latin letters of Vietnamese.

@@ -605,19 +605,21 @@ std::vector<Weighed> WeighPages(const std::vector<const Candidate *> &pages, std
 }
 
 std::optional<Detection> DetectEbcdic(std::string_view head, bool wholeFile) {
-    size_t spaces = 0, asciiSpaces = 0, letters = 0, digits = 0, controls = 0;
+    // EBCDIC's space is ASCII's @, which most text has few of: the rest is
+    // counted only for a head with enough of them.
+    const size_t n = head.size();
+    const auto spaces = static_cast<size_t>(std::count(head.begin(), head.end(), '\x40'));
+    if (n == 0 || spaces * 20 < n) return std::nullopt;
+    size_t asciiSpaces = 0, letters = 0, digits = 0, controls = 0;
     for (char ch : head) {
         auto b = static_cast<unsigned char>(ch);
-        spaces += b == 0x40;
         asciiSpaces += b == 0x20;
         letters += IsEbcdicLetter(b);
         digits += b >= 0xF0 && b <= 0xF9;
         bool lineOrTab = b == 0x05 || b == 0x0C || b == 0x0D || b == 0x15 || b == 0x25;
         controls += b < 0x40 && !lineOrTab;
     }
-    size_t n = head.size();
-    if (n == 0 || spaces * 20 < n || (spaces + letters + digits) * 10 < n * 6 || controls * 100 > n ||
-        asciiSpaces * 4 > spaces)
+    if ((spaces + letters + digits) * 10 < n * 6 || controls * 100 > n || asciiSpaces * 4 > spaces)
         return std::nullopt;
     std::vector<const Candidate *> pages;
     for (const Candidate &c : kCandidates)

@@ -9,8 +9,9 @@
  * text's letters and word boundaries one after the other; the text's cost is
  * that of the language that fits it best.  The models are tables made from
  * Debian's message catalogs (language_tables.inc, written by
- * host/tools/make_language_tables.py); they are expanded on first use, once
- * per process, into about 0.8 MB of look-up tables shared by every thread.
+ * host/tools/make_language_tables.py), expanded when the library is
+ * compiled: a text is reduced to the pairs of characters it has, and each
+ * model costs those.
  */
 #ifndef VS_TEXT_HOSTKIT_LANGUAGE_MODEL_H
 #define VS_TEXT_HOSTKIT_LANGUAGE_MODEL_H

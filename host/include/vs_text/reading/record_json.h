@@ -1,8 +1,9 @@
 /*
  * record_json.h - a DocumentRecord as one line of JSON Lines (vstext
- * extract, the Python module's iter_extract), and the pieces of it that
- * "vstext info --json" shares: the type, the character set and the fields
- * are written in one place for both.
+ * extract), and the pieces of it that "vstext info --json" shares: the
+ * type, the character set and the fields.  What the line holds is the
+ * record's shape (record_shape.h), which the Python module's dicts follow
+ * too.
  *
  * The id comes first, so that --resume finds it at the start of the line,
  * and the text last, so that it can be copied from its spool in pieces.

@@ -1,0 +1,369 @@
+/*
+ * record_objects.cpp - a record's dict: its values made on the worker,
+ * without the GIL, then the objects made with it.
+ *
+ * CPython keeps a str in the narrowest of 1, 2 or 4 bytes a character
+ * that holds its largest character (with ASCII apart from the rest of
+ * Latin-1), and only that form compares equal to the same str made
+ * otherwise.  So a string's width is told first, from its largest byte,
+ * then its code units are written in that width in one walk (and again in
+ * the right one, for the rare string a character proves wrong).  The walk
+ * takes UTF-8 as the JSON line shows it, a byte that is not well-formed
+ * becoming U+FFFD, or the spool's text escaped for JSON, its escapes read
+ * back.
+ */
+#include "record_objects.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+#include <unordered_map>
+#include <utility>
+
+#include "vs_text/reading/record_shape.h"
+#include "vs_text/reading/utf8_text.h"
+
+namespace py = pybind11;
+
+namespace vs_text::python {
+
+namespace {
+
+using vs_text::reading::DocumentRecord;
+using vs_text::reading::TextSpool;
+
+enum class Source { Utf8, JsonEscaped };
+
+constexpr uint64_t kOnes = 0x0101010101010101;
+constexpr uint64_t kHighs = 0x8080808080808080;
+
+// The bytes of word (in memory order, least significant first) that do not
+// stand for themselves, as their bit 7: those from 0x80 and, in escaped
+// text, the backslash.  A byte that equals the backslash is zero after an
+// xor, found by the borrow of subtracting one: the first such byte is found
+// exactly, later ones may show falsely, and only the first counts.
+template <Source source>
+uint64_t StopMask(uint64_t word) {
+    uint64_t stop = word & kHighs;
+    if constexpr (source == Source::JsonEscaped) {
+        const uint64_t x = word ^ (kOnes * '\\');
+        stop |= (x - kOnes) & ~x & kHighs;
+    }
+    return stop;
+}
+
+template <Source source>
+bool StandsForItself(char c) {
+    return static_cast<unsigned char>(c) < 0x80 && (source == Source::Utf8 || c != '\\');
+}
+
+int HexDigit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+// The escape at text[i] (a backslash): its character and its length.  A
+// backslash that begins no escape stands for itself; the spool holds none,
+// nor the surrogate pairs the escaper never writes.
+size_t Escape(std::string_view text, size_t i, uint32_t &point) {
+    point = '\\';
+    if (i + 1 >= text.size()) return 1;
+    switch (text[i + 1]) {
+        case '"': point = '"'; return 2;
+        case '\\': point = '\\'; return 2;
+        case '/': point = '/'; return 2;
+        case 'b': point = '\b'; return 2;
+        case 'f': point = '\f'; return 2;
+        case 'n': point = '\n'; return 2;
+        case 'r': point = '\r'; return 2;
+        case 't': point = '\t'; return 2;
+        case 'u': break;
+        default: return 1;
+    }
+    if (text.size() - i < 6) return 1;
+    uint32_t value = 0;
+    for (size_t k = 2; k < 6; ++k) {
+        const int digit = HexDigit(text[i + k]);
+        if (digit < 0) return 1;
+        value = value * 16 + static_cast<uint32_t>(digit);
+    }
+    point = value;
+    return 6;
+}
+
+// The character of the well-formed sequence of length bytes at p.
+uint32_t Decode(const char *p, size_t length) {
+    const auto b = [p](size_t k) { return static_cast<uint32_t>(static_cast<unsigned char>(p[k])); };
+    switch (length) {
+        case 2: return (b(0) & 0x1F) << 6 | (b(1) & 0x3F);
+        case 3: return (b(0) & 0x0F) << 12 | (b(1) & 0x3F) << 6 | (b(2) & 0x3F);
+        default: return (b(0) & 0x07) << 18 | (b(1) & 0x3F) << 12 | (b(2) & 0x3F) << 6 | (b(3) & 0x3F);
+    }
+}
+
+// Hands sink the characters of text: bytes that stand for themselves
+// eight at a time (sink.plain: the first count of the eight bytes at p
+// stand for themselves), every other character alone (sink.point).
+template <Source source, typename Sink>
+void Walk(std::string_view text, Sink &sink) {
+    const char *p = text.data();
+    const size_t n = text.size();
+    for (size_t i = 0; i < n;) {
+        if (n - i >= sizeof(uint64_t)) {
+            uint64_t word;
+            std::memcpy(&word, p + i, sizeof word);
+            if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
+            const uint64_t stop = StopMask<source>(word);
+            const size_t plain = stop == 0 ? sizeof word : std::countr_zero(stop) / 8;
+            sink.plain(p + i, plain);
+            i += plain;
+            if (stop == 0) continue;
+        } else if (StandsForItself<source>(p[i])) {
+            sink.point(static_cast<unsigned char>(p[i++]));
+            continue;
+        }
+        uint32_t point;
+        if (static_cast<unsigned char>(p[i]) < 0x80) {  // a backslash of escaped text
+            i += Escape(text, i, point);
+        } else if (const size_t length = vs_text::reading::Utf8SequenceAtQuickly(text, i); length != 0) {
+            point = Decode(p + i, length);
+            i += length;
+        } else {
+            point = 0xFFFD;  // as the JSON line writes it
+            ++i;
+        }
+        sink.point(point);
+    }
+}
+
+// Writes the characters as units of one width, and finds the largest
+// (those of the plain runs are below 0x80).  The eight bytes of a run are
+// written whole, those past its count written over next: a text gives no
+// more characters than bytes, so while eight bytes are left to read there
+// is room for eight units.
+template <typename Unit>
+struct WriteUnits {
+    char *out;
+    uint32_t largest = 0;
+
+    void plain(const char *p, size_t count) {
+        Unit units[sizeof(uint64_t)];
+        for (size_t k = 0; k < sizeof(uint64_t); ++k) units[k] = static_cast<unsigned char>(p[k]);
+        std::memcpy(out, units, sizeof units);
+        out += count * sizeof(Unit);
+    }
+    void point(uint32_t c) {
+        largest = std::max(largest, c);
+        const auto unit = static_cast<Unit>(c);  // cut when the width was guessed too narrow; written again then
+        std::memcpy(out, &unit, sizeof unit);
+        out += sizeof unit;
+    }
+};
+
+// What PyUnicode_New takes for a str whose largest character is c: the
+// bound of its width.
+uint32_t WidthBound(uint32_t c) { return c < 0x80 ? 0x7F : c < 0x100 ? 0xFF : c < 0x10000 ? 0xFFFF : 0x10FFFF; }
+size_t UnitSize(uint32_t bound) { return bound <= 0xFF ? 1 : bound <= 0xFFFF ? 2 : 4; }
+
+// The width text most likely needs, told by its largest byte: in
+// well-formed UTF-8 a lead byte from C4 begins a character from U+0100,
+// one from F0 a character from U+10000.  Only an escape or a malformed byte
+// (U+FFFD) proves it wrong.
+uint32_t LikelyBound(std::string_view text) {
+    unsigned char largest = 0;
+    for (char c : text) largest = std::max(largest, static_cast<unsigned char>(c));
+    return largest < 0x80 ? 0x7F : largest < 0xC4 ? 0xFF : largest < 0xF0 ? 0xFFFF : 0x10FFFF;
+}
+
+// Writes the units of text at units[offset] in the width of bound (room
+// for one unit a byte made beforehand); the characters and the largest.
+template <Source source>
+std::pair<size_t, uint32_t> WriteAt(std::string &units, size_t offset, std::string_view text, uint32_t bound) {
+    char *at = units.data() + offset;
+    switch (UnitSize(bound)) {
+        case 1: {
+            WriteUnits<uint8_t> write{at};
+            Walk<source>(text, write);
+            return {static_cast<size_t>(write.out - at), write.largest};
+        }
+        case 2: {
+            WriteUnits<uint16_t> write{at};
+            Walk<source>(text, write);
+            return {static_cast<size_t>(write.out - at) / 2, write.largest};
+        }
+        default: {
+            WriteUnits<uint32_t> write{at};
+            Walk<source>(text, write);
+            return {static_cast<size_t>(write.out - at) / 4, write.largest};
+        }
+    }
+}
+
+// Appends the code units of text to units (at a multiple of 4) and fills
+// in the node.  A text is walked once in the width its bytes tell, and
+// again in the right one when a character proved that wrong.
+template <Source source>
+void AppendUnits(std::string &units, std::string_view text, RecordValue::Node &node) {
+    node.kind = RecordValue::Kind::String;
+    node.offset = (units.size() + 3) & ~size_t{3};
+    uint32_t bound = LikelyBound(text);
+    for (;;) {
+        units.resize(node.offset + text.size() * UnitSize(bound));  // no more characters than bytes
+        const auto [length, largest] = WriteAt<source>(units, node.offset, text, bound);
+        node.count = length;
+        node.maxChar = WidthBound(largest);
+        if (UnitSize(node.maxChar) == UnitSize(bound)) break;
+        bound = node.maxChar;  // the same characters again, so the second walk is the last
+    }
+    units.resize(node.offset + node.count * UnitSize(node.maxChar));
+}
+
+// The spool's escaped text, in one piece: in place when it is in memory.
+template <typename Use>
+void WithEscapedText(const TextSpool &spool, Use use) {
+    std::string_view text;
+    if (spool.inMemory(text)) return use(text);
+    const std::string all = spool.escaped();
+    use(std::string_view(all));
+}
+
+}  // namespace
+
+// The shape's emitter for a RecordValue.
+class ValueEmitter {
+public:
+    explicit ValueEmitter(RecordValue &value) : value_(value) {}
+
+    void beginObject() { open(RecordValue::Kind::Object); }
+    void endObject() { open_.pop_back(); }
+    void beginArray() { open(RecordValue::Kind::Array); }
+    void endArray() { open_.pop_back(); }
+    void key(std::string_view name) {
+        ++value_.nodes_[open_.back()].count;
+        value_.nodes_.push_back({.kind = RecordValue::Kind::Key, .name = name});
+    }
+    void string(std::string_view s) { AppendUnits<Source::Utf8>(value_.units_, s, item()); }
+    void validUtf8(std::string_view s) { string(s); }
+    template <typename Integer>
+    void number(Integer n) {
+        RecordValue::Node &node = item();
+        if constexpr (std::is_signed_v<Integer>) {
+            node.kind = RecordValue::Kind::Signed;
+            node.number = static_cast<uint64_t>(static_cast<int64_t>(n));
+        } else {
+            node.kind = RecordValue::Kind::Unsigned;
+            node.number = n;
+        }
+    }
+    void null() { item(); }
+    void boolean(bool b) { item().kind = b ? RecordValue::Kind::True : RecordValue::Kind::False; }
+    void text(const TextSpool &spool) {
+        RecordValue::Node &node = item();
+        WithEscapedText(spool, [&](std::string_view escaped) {
+            AppendUnits<Source::JsonEscaped>(value_.units_, escaped, node);
+        });
+    }
+
+private:
+    // A new value's node (a null until filled in); an item of an array is
+    // counted, a member of an object was counted by its key.
+    RecordValue::Node &item() {
+        if (!open_.empty() && value_.nodes_[open_.back()].kind == RecordValue::Kind::Array)
+            ++value_.nodes_[open_.back()].count;
+        return value_.nodes_.emplace_back();
+    }
+    void open(RecordValue::Kind kind) {
+        item().kind = kind;
+        open_.push_back(value_.nodes_.size() - 1);
+    }
+
+    RecordValue &value_;
+    std::vector<size_t> open_;  // the objects and arrays not yet ended, by node
+};
+
+RecordValue RecordValue::Of(const DocumentRecord &record) {
+    RecordValue value;
+    value.nodes_.reserve(64);
+    ValueEmitter emitter(value);
+    vs_text::reading::shape::Record(emitter, record);
+    return value;
+}
+
+namespace {
+
+py::object Steal(PyObject *object) {
+    if (!object) throw py::error_already_set();
+    return py::reinterpret_steal<py::object>(object);
+}
+
+py::object Str(const std::string &units, const RecordValue::Node &node) {
+    py::object str = Steal(PyUnicode_New(static_cast<Py_ssize_t>(node.count), node.maxChar));
+    std::memcpy(PyUnicode_DATA(str.ptr()), units.data() + node.offset, node.count * UnitSize(node.maxChar));
+    return str;
+}
+
+// The key's str, made once and interned: the shape's names are few.
+PyObject *Key(std::string_view name) {
+    // Never freed: the strs live as long as the interpreter may.
+    static auto *keys = new std::unordered_map<std::string_view, PyObject *>();
+    auto [at, added] = keys->try_emplace(name, nullptr);
+    if (added) {
+        PyObject *key = PyUnicode_FromStringAndSize(name.data(), static_cast<Py_ssize_t>(name.size()));
+        if (!key) {
+            keys->erase(at);
+            throw py::error_already_set();
+        }
+        PyUnicode_InternInPlace(&key);
+        at->second = key;
+    }
+    return at->second;
+}
+
+py::object Build(const RecordValue &value, size_t &at) {
+    const RecordValue::Node &node = value.nodes()[at++];
+    switch (node.kind) {
+        case RecordValue::Kind::Null: return py::none();
+        case RecordValue::Kind::True: return py::bool_(true);
+        case RecordValue::Kind::False: return py::bool_(false);
+        case RecordValue::Kind::Signed: return Steal(PyLong_FromLongLong(static_cast<int64_t>(node.number)));
+        case RecordValue::Kind::Unsigned: return Steal(PyLong_FromUnsignedLongLong(node.number));
+        case RecordValue::Kind::String: return Str(value.units(), node);
+        case RecordValue::Kind::Array: {
+            py::object list = Steal(PyList_New(static_cast<Py_ssize_t>(node.count)));
+            for (size_t i = 0; i < node.count; ++i)
+                PyList_SET_ITEM(list.ptr(), static_cast<Py_ssize_t>(i), Build(value, at).release().ptr());
+            return list;
+        }
+        case RecordValue::Kind::Object: {
+            py::object dict = Steal(PyDict_New());
+            for (size_t i = 0; i < node.count; ++i) {
+                PyObject *key = Key(value.nodes()[at++].name);
+                if (PyDict_SetItem(dict.ptr(), key, Build(value, at).ptr()) != 0) throw py::error_already_set();
+            }
+            return dict;
+        }
+        case RecordValue::Kind::Key: break;  // only after an object's node, taken there
+    }
+    throw std::logic_error("a record value out of order");
+}
+
+}  // namespace
+
+py::object Objects(const RecordValue &value) {
+    size_t at = 0;
+    return Build(value, at);
+}
+
+TextUnits TextUnits::Of(const TextSpool &spool) {
+    TextUnits text;
+    WithEscapedText(spool, [&](std::string_view escaped) {
+        AppendUnits<Source::JsonEscaped>(text.units_, escaped, text.node_);
+    });
+    return text;
+}
+
+py::str TextUnits::str() const { return py::reinterpret_steal<py::str>(Str(units_, node_).release()); }
+
+}  // namespace vs_text::python

@@ -171,6 +171,7 @@ std::shared_ptr<Settings> MakeSettings(py::handle type, const std::optional<std:
     s->settings.timeout = std::chrono::milliseconds(static_cast<int64_t>(timeout * 1000));
     s->settings.depth = depth;
     s->settings.body = true;
+    s->settings.textForm = TextSpool::Form::Utf8;  // made into strs, never into JSON
     s->settings.textFolder = s->textFolder.get();
     s->settings.attachmentFolder = s->attachmentFolder.get();
     return s;

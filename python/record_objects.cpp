@@ -8,15 +8,16 @@
  * otherwise.  So a string's width is told first, from its largest byte,
  * then its code units are written in that width in one walk (and again in
  * the right one, for the rare string a character proves wrong).  The walk
- * takes UTF-8 as the JSON line shows it, a byte that is not well-formed
- * becoming U+FFFD, or the spool's text escaped for JSON, its escapes read
- * back.
+ * takes UTF-8 as the JSON line shows it: a byte that is not well-formed
+ * becomes U+FFFD.  The text comes so from the spool too, which the module
+ * has keep it unescaped (TextSpool::Form::Utf8).
  */
 #include "record_objects.h"
 
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <stdexcept>
 #include <unordered_map>
 #include <utility>
 
@@ -32,66 +33,7 @@ namespace {
 using vs_text::reading::DocumentRecord;
 using vs_text::reading::TextSpool;
 
-enum class Source { Utf8, JsonEscaped };
-
-constexpr uint64_t kOnes = 0x0101010101010101;
 constexpr uint64_t kHighs = 0x8080808080808080;
-
-// The bytes of word (in memory order, least significant first) that do not
-// stand for themselves, as their bit 7: those from 0x80 and, in escaped
-// text, the backslash.  A byte that equals the backslash is zero after an
-// xor, found by the borrow of subtracting one: the first such byte is found
-// exactly, later ones may show falsely, and only the first counts.
-template <Source source>
-uint64_t StopMask(uint64_t word) {
-    uint64_t stop = word & kHighs;
-    if constexpr (source == Source::JsonEscaped) {
-        const uint64_t x = word ^ (kOnes * '\\');
-        stop |= (x - kOnes) & ~x & kHighs;
-    }
-    return stop;
-}
-
-template <Source source>
-bool StandsForItself(char c) {
-    return static_cast<unsigned char>(c) < 0x80 && (source == Source::Utf8 || c != '\\');
-}
-
-int HexDigit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
-// The escape at text[i] (a backslash): its character and its length.  A
-// backslash that begins no escape stands for itself; the spool holds none,
-// nor the surrogate pairs the escaper never writes.
-size_t Escape(std::string_view text, size_t i, uint32_t &point) {
-    point = '\\';
-    if (i + 1 >= text.size()) return 1;
-    switch (text[i + 1]) {
-        case '"': point = '"'; return 2;
-        case '\\': point = '\\'; return 2;
-        case '/': point = '/'; return 2;
-        case 'b': point = '\b'; return 2;
-        case 'f': point = '\f'; return 2;
-        case 'n': point = '\n'; return 2;
-        case 'r': point = '\r'; return 2;
-        case 't': point = '\t'; return 2;
-        case 'u': break;
-        default: return 1;
-    }
-    if (text.size() - i < 6) return 1;
-    uint32_t value = 0;
-    for (size_t k = 2; k < 6; ++k) {
-        const int digit = HexDigit(text[i + k]);
-        if (digit < 0) return 1;
-        value = value * 16 + static_cast<uint32_t>(digit);
-    }
-    point = value;
-    return 6;
-}
 
 // The character of the well-formed sequence of length bytes at p.
 uint32_t Decode(const char *p, size_t length) {
@@ -103,10 +45,11 @@ uint32_t Decode(const char *p, size_t length) {
     }
 }
 
-// Hands sink the characters of text: bytes that stand for themselves
-// eight at a time (sink.plain: the first count of the eight bytes at p
-// stand for themselves), every other character alone (sink.point).
-template <Source source, typename Sink>
+// Hands sink the characters of text: ASCII bytes eight at a time
+// (sink.plain: the first count of the eight bytes at p are ASCII), every
+// other character alone (sink.point).  A byte that begins no well-formed
+// sequence is U+FFFD, as the JSON line writes it.
+template <typename Sink>
 void Walk(std::string_view text, Sink &sink) {
     const char *p = text.data();
     const size_t n = text.size();
@@ -115,26 +58,22 @@ void Walk(std::string_view text, Sink &sink) {
             uint64_t word;
             std::memcpy(&word, p + i, sizeof word);
             if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
-            const uint64_t stop = StopMask<source>(word);
+            const uint64_t stop = word & kHighs;
             const size_t plain = stop == 0 ? sizeof word : std::countr_zero(stop) / 8;
             sink.plain(p + i, plain);
             i += plain;
             if (stop == 0) continue;
-        } else if (StandsForItself<source>(p[i])) {
+        } else if (static_cast<unsigned char>(p[i]) < 0x80) {
             sink.point(static_cast<unsigned char>(p[i++]));
             continue;
         }
-        uint32_t point;
-        if (static_cast<unsigned char>(p[i]) < 0x80) {  // a backslash of escaped text
-            i += Escape(text, i, point);
-        } else if (const size_t length = vs_text::reading::Utf8SequenceAtQuickly(text, i); length != 0) {
-            point = Decode(p + i, length);
+        if (const size_t length = vs_text::reading::Utf8SequenceAtQuickly(text, i); length != 0) {
+            sink.point(Decode(p + i, length));
             i += length;
         } else {
-            point = 0xFFFD;  // as the JSON line writes it
+            sink.point(0xFFFD);
             ++i;
         }
-        sink.point(point);
     }
 }
 
@@ -149,10 +88,23 @@ struct WriteUnits {
     uint32_t largest = 0;
 
     void plain(const char *p, size_t count) {
-        Unit units[sizeof(uint64_t)];
-        for (size_t k = 0; k < sizeof(uint64_t); ++k) units[k] = static_cast<unsigned char>(p[k]);
-        std::memcpy(out, units, sizeof units);
+        if constexpr (sizeof(Unit) == 2 && std::endian::native == std::endian::little) {
+            // Each half of the bytes spread to four 16-bit units by shifts.
+            uint64_t bytes;
+            std::memcpy(&bytes, p, sizeof bytes);
+            const uint64_t units[2] = {Spread(bytes & 0xFFFFFFFF), Spread(bytes >> 32)};
+            std::memcpy(out, units, sizeof units);
+        } else {
+            Unit units[sizeof(uint64_t)];
+            for (size_t k = 0; k < sizeof(uint64_t); ++k) units[k] = static_cast<unsigned char>(p[k]);
+            std::memcpy(out, units, sizeof units);
+        }
         out += count * sizeof(Unit);
+    }
+    // Four bytes (the low half of x) as four 16-bit units, the first lowest.
+    static uint64_t Spread(uint64_t x) {
+        x = (x | x << 16) & 0x0000FFFF0000FFFF;
+        return (x | x << 8) & 0x00FF00FF00FF00FF;
     }
     void point(uint32_t c) {
         largest = std::max(largest, c);
@@ -169,8 +121,8 @@ size_t UnitSize(uint32_t bound) { return bound <= 0xFF ? 1 : bound <= 0xFFFF ? 2
 
 // The width text most likely needs, told by its largest byte: in
 // well-formed UTF-8 a lead byte from C4 begins a character from U+0100,
-// one from F0 a character from U+10000.  Only an escape or a malformed byte
-// (U+FFFD) proves it wrong.
+// one from F0 a character from U+10000.  Only a malformed byte (U+FFFD)
+// proves it wrong.
 uint32_t LikelyBound(std::string_view text) {
     unsigned char largest = 0;
     for (char c : text) largest = std::max(largest, static_cast<unsigned char>(c));
@@ -179,23 +131,22 @@ uint32_t LikelyBound(std::string_view text) {
 
 // Writes the units of text at units[offset] in the width of bound (room
 // for one unit a byte made beforehand); the characters and the largest.
-template <Source source>
 std::pair<size_t, uint32_t> WriteAt(std::string &units, size_t offset, std::string_view text, uint32_t bound) {
     char *at = units.data() + offset;
     switch (UnitSize(bound)) {
         case 1: {
             WriteUnits<uint8_t> write{at};
-            Walk<source>(text, write);
+            Walk(text, write);
             return {static_cast<size_t>(write.out - at), write.largest};
         }
         case 2: {
             WriteUnits<uint16_t> write{at};
-            Walk<source>(text, write);
+            Walk(text, write);
             return {static_cast<size_t>(write.out - at) / 2, write.largest};
         }
         default: {
             WriteUnits<uint32_t> write{at};
-            Walk<source>(text, write);
+            Walk(text, write);
             return {static_cast<size_t>(write.out - at) / 4, write.largest};
         }
     }
@@ -204,14 +155,13 @@ std::pair<size_t, uint32_t> WriteAt(std::string &units, size_t offset, std::stri
 // Appends the code units of text to units (at a multiple of 4) and fills
 // in the node.  A text is walked once in the width its bytes tell, and
 // again in the right one when a character proved that wrong.
-template <Source source>
 void AppendUnits(std::string &units, std::string_view text, RecordValue::Node &node) {
     node.kind = RecordValue::Kind::String;
     node.offset = (units.size() + 3) & ~size_t{3};
     uint32_t bound = LikelyBound(text);
     for (;;) {
         units.resize(node.offset + text.size() * UnitSize(bound));  // no more characters than bytes
-        const auto [length, largest] = WriteAt<source>(units, node.offset, text, bound);
+        const auto [length, largest] = WriteAt(units, node.offset, text, bound);
         node.count = length;
         node.maxChar = WidthBound(largest);
         if (UnitSize(node.maxChar) == UnitSize(bound)) break;
@@ -220,12 +170,14 @@ void AppendUnits(std::string &units, std::string_view text, RecordValue::Node &n
     units.resize(node.offset + node.count * UnitSize(node.maxChar));
 }
 
-// The spool's escaped text, in one piece: in place when it is in memory.
+// The spool's text in one piece (in place when it is in memory), which
+// the module has it keep as UTF-8.
 template <typename Use>
-void WithEscapedText(const TextSpool &spool, Use use) {
+void WithSpooledText(const TextSpool &spool, Use use) {
+    if (spool.form() != TextSpool::Form::Utf8) throw std::logic_error("a text spool of the module holds JSON");
     std::string_view text;
     if (spool.inMemory(text)) return use(text);
-    const std::string all = spool.escaped();
+    const std::string all = spool.contents();
     use(std::string_view(all));
 }
 
@@ -244,7 +196,7 @@ public:
         ++value_.nodes_[open_.back()].count;
         value_.nodes_.push_back({.kind = RecordValue::Kind::Key, .name = name});
     }
-    void string(std::string_view s) { AppendUnits<Source::Utf8>(value_.units_, s, item()); }
+    void string(std::string_view s) { AppendUnits(value_.units_, s, item()); }
     void validUtf8(std::string_view s) { string(s); }
     template <typename Integer>
     void number(Integer n) {
@@ -261,9 +213,7 @@ public:
     void boolean(bool b) { item().kind = b ? RecordValue::Kind::True : RecordValue::Kind::False; }
     void text(const TextSpool &spool) {
         RecordValue::Node &node = item();
-        WithEscapedText(spool, [&](std::string_view escaped) {
-            AppendUnits<Source::JsonEscaped>(value_.units_, escaped, node);
-        });
+        WithSpooledText(spool, [&](std::string_view text) { AppendUnits(value_.units_, text, node); });
     }
 
 private:
@@ -358,9 +308,7 @@ py::object Objects(const RecordValue &value) {
 
 TextUnits TextUnits::Of(const TextSpool &spool) {
     TextUnits text;
-    WithEscapedText(spool, [&](std::string_view escaped) {
-        AppendUnits<Source::JsonEscaped>(text.units_, escaped, text.node_);
-    });
+    WithSpooledText(spool, [&](std::string_view utf8) { AppendUnits(text.units_, utf8, text.node_); });
     return text;
 }
 

@@ -40,6 +40,7 @@ public:
         std::string_view name;   // Key: a literal of the shape
     };
 
+    // Its text spool, if any, must be of the UTF-8 form.
     static RecordValue Of(const vs_text::reading::DocumentRecord &record);
 
     const std::vector<Node> &nodes() const { return nodes_; }
@@ -54,8 +55,8 @@ private:
 // The record's dict.  Needs the GIL; throws py::error_already_set.
 pybind11::object Objects(const RecordValue &value);
 
-// The text of a spool (held escaped for JSON) as the code units of its
-// str, made without the GIL; str() makes the str, with it.
+// The text of a spool (of the UTF-8 form, as the module makes them) as the
+// code units of its str, made without the GIL; str() makes the str, with it.
 class TextUnits {
 public:
     static TextUnits Of(const vs_text::reading::TextSpool &spool);

@@ -5,6 +5,7 @@
  */
 #include "vs_text/reading/record_json.h"
 
+#include <cassert>
 #include <charconv>
 #include <string>
 #include <string_view>
@@ -53,7 +54,9 @@ public:
     }
     void null() { value("null"); }
     void boolean(bool b) { value(b ? "true" : "false"); }
-    void text(const TextSpool &) {
+    void text(const TextSpool &spool) {
+        assert(spool.form() == TextSpool::Form::JsonEscaped && "a line copies its text from the spool as it is");
+        (void)spool;
         separate();
         out_ += '"';
         textOpen_ = true;

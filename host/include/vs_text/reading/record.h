@@ -77,7 +77,7 @@ struct DocumentRecord {
     std::string limit;            // "timeout" or "max-size" when a limit cut it short
     std::string skipped;          // "binary": binary data, not read (type.binary says why); "" when read
     std::string textFile;         // with a text folder: the file holding the text
-    std::unique_ptr<TextSpool> text;  // without one: the text, escaped; null when left out
+    std::unique_ptr<TextSpool> text;  // without one: the text (escaped, by default); null when left out
     std::optional<std::string> body;  // a mail's words (ReadSettings::body); nullopt for other documents
     std::optional<RecordError> error;
     // The record's JSON line as far as it does not come from the text spool,

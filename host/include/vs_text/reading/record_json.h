@@ -36,7 +36,8 @@ void AppendAttachmentTypeJson(std::string &out, const AttachmentEntry &attachmen
 
 // The record as one JSON Lines line, newline included.  The text goes out
 // last, in pieces, so a large one is never copied whole: write receives the
-// pieces in order and returns false to stop.
+// pieces in order and returns false to stop.  The spool must hold it
+// escaped (TextSpool::Form::JsonEscaped).
 bool WriteRecordJson(const DocumentRecord &record, const std::function<bool(std::string_view)> &write);
 // Formats the record's line ahead of its turn in the output (into
 // record.json), so that the turn only copies it out.  The record must not

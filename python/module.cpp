@@ -446,9 +446,10 @@ std::shared_ptr<PyDocument> Extract(py::object input, py::object type, std::opti
 }
 
 // iter_extract: the run on its own thread, its records' values (made on
-// the workers that read them) handed to Python through a bounded queue.  Dropping the iterator stops the run: it is
-// waited for up to 200 ms, then left to end on its own (a run blocked on a
-// pipe may never end), owning all it uses.
+// the workers that read them) handed to Python through a bounded queue.
+// Dropping the iterator stops the run: it is waited for up to 200 ms, then
+// left to end on its own (a run blocked on a pipe may never end), owning
+// all it uses.
 class RecordStream {
 public:
     static constexpr size_t kQueueLimit = 256;

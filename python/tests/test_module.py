@@ -203,6 +203,15 @@ def test_iter_extract_gives_exactly_the_json_of_vstext_extract(tmp_path, run):
     assert shown(assert_same_records(paths, args, **options))
 
 
+def test_extract_gives_the_text_of_the_records(tmp_path):
+    root, _ = record_kinds(tmp_path / "tree")
+    records, _ = vstext_records([str(root)])
+    texts = [r for r in records if r["depth"] == 0 and "text" in r and os.path.exists(r["path"])]
+    assert len(texts) == 17  # all but the one whose name is no UTF-8, and the binary data
+    for r in texts:
+        assert_same(vs_text.extract(r["path"]).text, r["text"], r["id"])
+
+
 def test_iter_extract_stops_early_without_harm(corpus):
     root, _, names = corpus
     stream = vs_text.iter_extract(names * 50, jobs=3)

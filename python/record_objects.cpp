@@ -129,10 +129,9 @@ uint32_t LikelyBound(std::string_view text) {
     return largest < 0x80 ? 0x7F : largest < 0xC4 ? 0xFF : largest < 0xF0 ? 0xFFFF : 0x10FFFF;
 }
 
-// Writes the units of text at units[offset] in the width of bound (room
-// for one unit a byte made beforehand); the characters and the largest.
-std::pair<size_t, uint32_t> WriteAt(std::string &units, size_t offset, std::string_view text, uint32_t bound) {
-    char *at = units.data() + offset;
+// Writes the units of text at at in the width of bound (room for one unit
+// a byte); the characters and the largest.
+std::pair<size_t, uint32_t> WriteAt(char *at, std::string_view text, uint32_t bound) {
     switch (UnitSize(bound)) {
         case 1: {
             WriteUnits<uint8_t> write{at};
@@ -155,13 +154,15 @@ std::pair<size_t, uint32_t> WriteAt(std::string &units, size_t offset, std::stri
 // Appends the code units of text to units (at a multiple of 4) and fills
 // in the node.  A text is walked once in the width its bytes tell, and
 // again in the right one when a character proved that wrong.
-void AppendUnits(std::string &units, std::string_view text, RecordValue::Node &node) {
+void AppendUnits(Units &units, std::string_view text, RecordValue::Node &node) {
     node.kind = RecordValue::Kind::String;
     node.offset = (units.size() + 3) & ~size_t{3};
     uint32_t bound = LikelyBound(text);
     for (;;) {
-        units.resize(node.offset + text.size() * UnitSize(bound));  // no more characters than bytes
-        const auto [length, largest] = WriteAt(units, node.offset, text, bound);
+        // Room for as many characters as bytes, the most there can be.
+        units.resize(node.offset + text.size() * UnitSize(bound));
+        char *at = units.data() + node.offset;
+        const auto [length, largest] = WriteAt(at, text, bound);
         node.count = length;
         node.maxChar = WidthBound(largest);
         if (UnitSize(node.maxChar) == UnitSize(bound)) break;
@@ -248,9 +249,10 @@ py::object Steal(PyObject *object) {
     return py::reinterpret_steal<py::object>(object);
 }
 
-py::object Str(const std::string &units, const RecordValue::Node &node) {
+py::object Str(const Units &units, const RecordValue::Node &node) {
     py::object str = Steal(PyUnicode_New(static_cast<Py_ssize_t>(node.count), node.maxChar));
-    std::memcpy(PyUnicode_DATA(str.ptr()), units.data() + node.offset, node.count * UnitSize(node.maxChar));
+    if (node.count != 0)  // else units may hold nothing at all
+        std::memcpy(PyUnicode_DATA(str.ptr()), units.data() + node.offset, node.count * UnitSize(node.maxChar));
     return str;
 }
 

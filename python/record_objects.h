@@ -17,7 +17,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <utility>
 #include <string_view>
 #include <vector>
 
@@ -25,6 +27,23 @@
 #include "vs_text/reading/text_spool.h"
 
 namespace vs_text::python {
+
+// An allocator whose new elements are left uninitialised, not cleared: each
+// code unit is written before it is read.
+template <typename T>
+struct Uninitialised : std::allocator<T> {
+    template <typename U>
+    void construct(U *p) noexcept {
+        ::new (static_cast<void *>(p)) U;
+    }
+    template <typename U, typename... Args>
+    void construct(U *p, Args &&...args) {
+        ::new (static_cast<void *>(p)) U(std::forward<Args>(args)...);
+    }
+};
+
+// The code units of strings, one after another.
+using Units = std::vector<char, Uninitialised<char>>;
 
 // A record's values in document order: an object or an array is followed
 // by its members (a key then its value) or its items.
@@ -44,12 +63,12 @@ public:
     static RecordValue Of(const vs_text::reading::DocumentRecord &record);
 
     const std::vector<Node> &nodes() const { return nodes_; }
-    const std::string &units() const { return units_; }
+    const Units &units() const { return units_; }
 
 private:
     friend class ValueEmitter;
     std::vector<Node> nodes_;
-    std::string units_;  // the code units of every string, each at a multiple of 4
+    Units units_;  // the code units of every string, each at a multiple of 4
 };
 
 // The record's dict.  Needs the GIL; throws py::error_already_set.
@@ -64,7 +83,7 @@ public:
 
 private:
     RecordValue::Node node_;
-    std::string units_;
+    Units units_;
 };
 
 }  // namespace vs_text::python

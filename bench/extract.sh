@@ -8,10 +8,13 @@
 #   xargs -P (all cores) and GNU parallel of "vstext text";
 #   the overhead per document: --jobs 1 over TINY files of one line.
 #   the machine's own limit: as many independent "vstext extract --jobs 1"
-#   processes as cores at once, each given an equal share of the bytes.
+#   processes as cores at once, each given an equal share of the bytes;
+#   the Python module's iter_extract over the same folders (all cores), a
+#   dict a record, when BUILD_DIR has the module.
 # Prints documents per second, MB/s and each rate against --jobs 1 and
 # against the shell loop; then the two goals: all cores at least
 # 0.7 x cores x the one-job rate, and under 0.2 ms per document with --jobs 1;
+# and iter_extract's time against the command's (goal: at most 1.1 x);
 # and how fast the independent processes were, against the one-job rate: on
 # a machine whose cores slow each other down (shared caches, memory, or a
 # virtual machine's cores sharing physical ones) no run of threads can scale
@@ -35,6 +38,7 @@ if [ -n "${VSTEXT:-}" ]; then
 else
   cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
   cmake --build "$build" -j "$cores" --target vstext >/dev/null
+  cmake --build "$build" -j "$cores" --target vs_text_python >/dev/null 2>&1 || true
   vstext="$build/tools/vstext/vstext"
 fi
 [ "$peers" = 0 ] || command -v parallel >/dev/null 2>&1 || "$root/scripts/bootstrap.sh" --extra
@@ -128,6 +132,11 @@ for i, (_, names) in enumerate(shares):
 j1=$(best "\"$vstext\" extract --no-progress --jobs 1 mails texts -o \"$work/out\"")
 j4=$(best "\"$vstext\" extract --no-progress --jobs 4 mails texts -o \"$work/out\"")
 jall=$(best "\"$vstext\" extract --no-progress mails texts -o \"$work/out\"")
+module=""
+if ls "$build"/python/vs_text/_vs_text*.so >/dev/null 2>&1; then
+  printf 'import vs_text\nfor record in vs_text.iter_extract(["mails", "texts"]):\n    pass\n' > "$work/iterate.py"
+  module=$(best "PYTHONPATH=\"$build/python\" /usr/bin/python3 \"$work/iterate.py\"")
+fi
 apart=$(best "for m in \"$work\"/share.*[0-9]; do \"$vstext\" extract --no-progress --jobs 1 --manifest \"\$m\" -o \"\$m.out\" & done; wait")
 if [ "$peers" = 0 ]; then
   loop=$j1  # the "vs loop" column is then against --jobs 1
@@ -145,6 +154,7 @@ report "vstext extract --jobs 1" "$j1"
 report "vstext extract --jobs 4" "$j4"
 report "vstext extract --jobs $cores (all)" "$jall"
 report "$cores processes of --jobs 1, 1/$cores each" "$apart"
+[ -z "$module" ] || report "vs_text.iter_extract (all cores)" "$module"
 
 tinyTime=$(cd "$data" && best "\"$vstext\" extract --no-progress --jobs 1 ../tiny -o \"$work/tiny\"")
 perDoc=$(echo "$tinyTime * 1000 / $tiny" | bc -l)
@@ -155,4 +165,6 @@ printf 'scaling, 4 jobs: %.2f x the one-job rate\n' "$(echo "$j1 / $j4" | bc -l)
 printf 'the machine itself: %s independent one-job processes, each 1/%s of the bytes, ran %.2f x the one-job rate;\n' \
   "$cores" "$cores" "$(echo "$j1 / $apart" | bc -l)"
 printf '  all cores in one run reached %.0f %% of that\n' "$(echo "100 * $apart / $jall" | bc -l)"
+[ -z "$module" ] || printf 'iter_extract: %.2f x the time of vstext extract on all cores (goal: at most 1.1)\n' \
+  "$(echo "$module / $jall" | bc -l)"
 printf 'per document with --jobs 1 (%s files of one line): %.3f ms (goal: under 0.2 ms)\n' "$tiny" "$perDoc"

@@ -25,6 +25,7 @@
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 
+#include <any>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
@@ -49,12 +50,15 @@
 #include "vs_text/reading/extraction.h"
 #include "vs_text/reading/input.h"
 #include "vs_text/reading/input_lister.h"
-#include "vs_text/reading/record_json.h"
 #include "vs_text/reading/runner.h"
+
+#include "record_objects.h"
 
 namespace py = pybind11;
 using namespace vs_text::reading;
 using vs_text::hostkit::FilterLibrary;
+using vs_text::python::RecordValue;
+using vs_text::python::TextUnits;
 
 namespace {
 
@@ -167,6 +171,7 @@ std::shared_ptr<Settings> MakeSettings(py::handle type, const std::optional<std:
     s->settings.timeout = std::chrono::milliseconds(static_cast<int64_t>(timeout * 1000));
     s->settings.depth = depth;
     s->settings.body = true;
+    s->settings.textForm = TextSpool::Form::Utf8;  // made into strs, never into JSON
     s->settings.textFolder = s->textFolder.get();
     s->settings.attachmentFolder = s->attachmentFolder.get();
     return s;
@@ -268,7 +273,8 @@ struct Attachment {
 };
 
 struct PyDocument {
-    std::string id, path, text, limit, typeName, typeReason, charSet;
+    std::string id, path, limit, typeName, typeReason, charSet;
+    py::str text;
     std::optional<std::string> body;  // a mail's words; None for other documents
     std::optional<std::string> skipped;  // "binary": binary data, not read
     int typeId = 0;
@@ -333,12 +339,10 @@ std::shared_ptr<PyDocument> FromRecords(std::vector<DocumentRecord> &records, si
                                         const std::shared_ptr<const Origin> &origin, const std::string &shownPath) {
     DocumentRecord &r = records[at++];
     if (r.error) throw ReadingError(r.error->message);
-    py::object loads = py::module_::import("json").attr("loads");
     auto doc = std::make_shared<PyDocument>();
     doc->id = r.id;
     doc->path = shownPath;
-    // The spool holds the text escaped for JSON; json.loads gives it back.
-    doc->text = loads("\"" + (r.text ? r.text->escaped() : std::string()) + "\"").cast<std::string>();
+    if (const auto *text = std::any_cast<TextUnits>(&r.prepared)) doc->text = text->str();
     doc->limit = r.limit;
     doc->body = r.body;
     if (!r.skipped.empty()) doc->skipped = r.skipped;
@@ -394,6 +398,11 @@ InputRead ReadOneInput(const std::string &path, std::shared_ptr<const std::strin
     read.mailbox = documents.mailbox();
     for (DocumentSource source; documents.next(source);) {
         std::vector<DocumentRecord> records = ExtractDocument(Library(), source, settings->settings);
+        for (DocumentRecord &r : records) {
+            if (!r.text) continue;
+            r.prepared = TextUnits::Of(*r.text);  // here, without the GIL
+            r.text.reset();
+        }
         source.opened.reset();  // the attachments open their origin again
         read.documents.emplace_back(std::move(source), std::move(records));
     }
@@ -436,10 +445,11 @@ std::shared_ptr<PyDocument> Extract(py::object input, py::object type, std::opti
     return box;
 }
 
-// iter_extract: the run on its own thread, its JSON lines handed to Python
-// through a bounded queue.  Dropping the iterator stops the run: it is
-// waited for up to 200 ms, then left to end on its own (a run blocked on a
-// pipe may never end), owning all it uses.
+// iter_extract: the run on its own thread, its records' values (made on
+// the workers that read them) handed to Python through a bounded queue.
+// Dropping the iterator stops the run: it is waited for up to 200 ms, then
+// left to end on its own (a run blocked on a pipe may never end), owning
+// all it uses.
 class RecordStream {
 public:
     static constexpr size_t kQueueLimit = 256;
@@ -477,11 +487,11 @@ public:
             if (failure) std::rethrow_exception(failure);
             throw py::stop_iteration();
         }
-        std::string line = std::move(run_->queue.front());
+        RecordValue value = std::move(run_->queue.front());
         run_->queue.pop_front();
         run_->room.notify_all();
         hold.unlock();
-        return py::module_::import("json").attr("loads")(py::str(line));
+        return vs_text::python::Objects(value);
     }
 
 private:
@@ -491,21 +501,26 @@ private:
         std::unique_ptr<InputLister> lister;
         std::mutex lock;
         std::condition_variable ready, room;
-        std::deque<std::string> queue;
+        std::deque<RecordValue> queue;
         bool finished = false, stopped = false;
         std::exception_ptr failure;  // what ended the run early, raised once by next
 
         void go(const FilterLibrary &library, unsigned jobs) {
             RunHooks hooks;
             hooks.prepare = [](std::vector<DocumentRecord> &records) {
-                for (DocumentRecord &r : records) PrepareRecordJson(r);  // on the worker that read them
+                // On the worker that read them; the text, now in the value,
+                // is let go at once.
+                for (DocumentRecord &r : records) {
+                    r.prepared = RecordValue::Of(r);
+                    r.text.reset();
+                }
             };
             hooks.consume = [this](std::vector<DocumentRecord> &records) {
                 std::unique_lock<std::mutex> hold(lock);
-                for (const DocumentRecord &r : records) {
+                for (DocumentRecord &r : records) {
                     room.wait(hold, [this] { return stopped || queue.size() < kQueueLimit; });
                     if (stopped) return false;
-                    queue.push_back(RecordJson(r));
+                    queue.push_back(std::move(std::any_cast<RecordValue &>(r.prepared)));
                     ready.notify_all();
                 }
                 return true;

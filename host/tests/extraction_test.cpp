@@ -152,7 +152,7 @@ TEST(TextSpool, CharactersSplitBetweenPiecesComeOutWhole) {
             ASSERT_TRUE(spool.write(std::string_view(text).substr(cut, cut2 - cut)));
             ASSERT_TRUE(spool.write(std::string_view(text).substr(cut2)));
             spool.finish();
-            EXPECT_EQ(spool.escaped(), "a\xC3\xA9" "b\xE2\x82\xAC" "c\xF0\x9F\x98\x80" "d\\uFFFD\\\"\\\\\\n\\u0001\\u007F\\r")
+            EXPECT_EQ(spool.contents(), "a\xC3\xA9" "b\xE2\x82\xAC" "c\xF0\x9F\x98\x80" "d\\uFFFD\\\"\\\\\\n\\u0001\\u007F\\r")
                 << cut << " " << cut2;
         }
     }
@@ -160,18 +160,24 @@ TEST(TextSpool, CharactersSplitBetweenPiecesComeOutWhole) {
     TextSpool spool;
     ASSERT_TRUE(spool.write("x\xE2\x82"));
     spool.finish();
-    EXPECT_EQ(spool.escaped(), "x\\uFFFD\\uFFFD");
+    EXPECT_EQ(spool.contents(), "x\\uFFFD\\uFFFD");
 }
 
 TEST(TextSpool, LargeTextsSpillToAFileAndComeBackInOrder) {
     std::string text;
     for (int i = 0; text.size() < 3 * TextSpool::kMemoryLimit; ++i) text += "line " + std::to_string(i) + "\t\xC3\xA9\n";
-    TextSpool spool;
-    for (size_t at = 0; at < text.size(); at += 70001) ASSERT_TRUE(spool.write(std::string_view(text).substr(at, 70001)));
-    spool.finish();
-    std::string expected = Escaped(text);
-    EXPECT_EQ(spool.escapedSize(), expected.size());
-    EXPECT_TRUE(spool.escaped() == expected);
+    text += "\xFF\xE2\x82";  // kept as they are in the UTF-8 form, for its reader to judge
+    for (TextSpool::Form form : {TextSpool::Form::JsonEscaped, TextSpool::Form::Utf8}) {
+        TextSpool spool(0, form);
+        for (size_t at = 0; at < text.size(); at += 70001)
+            ASSERT_TRUE(spool.write(std::string_view(text).substr(at, 70001)));
+        spool.finish();
+        std::string_view unused;
+        EXPECT_FALSE(spool.inMemory(unused));
+        const std::string expected = form == TextSpool::Form::Utf8 ? text : Escaped(text);
+        EXPECT_EQ(spool.size(), expected.size());
+        EXPECT_TRUE(spool.contents() == expected);
+    }
 }
 
 // --- the run on many threads over generated hostile trees ---
@@ -484,10 +490,10 @@ TEST(ExtractHandOver, TheListedFileIsReadAndOpenFilesStayBounded) {
         ASSERT_EQ(records.size(), 1u);
         ASSERT_FALSE(records[0].error) << records[0].error->message;
         EXPECT_EQ(records[0].path, sources[i].path);
-        EXPECT_EQ(records[0].text->escaped(), expected[i].text) << sources[i].path;
+        EXPECT_EQ(records[0].text->contents(), expected[i].text) << sources[i].path;
     }
     // A source read again (the Python module's attachment bytes) reads the same file.
-    EXPECT_EQ(ExtractDocument(library, sources[0], ExtractSettings{})[0].text->escaped(), "listed a\\n");
+    EXPECT_EQ(ExtractDocument(library, sources[0], ExtractSettings{})[0].text->contents(), "listed a\\n");
 }
 
 // Workers open the files of the folder being walked ahead of the listing
@@ -538,7 +544,7 @@ TEST(ExtractHandOver, FilesOpenedAheadAreListedInOrderAndStayBounded) {
     for (const DocumentSource &source : sources) ids.push_back(SourceId(source));
     EXPECT_EQ(ids, expected);
     ASSERT_TRUE(sources[1].opened);
-    EXPECT_EQ(ExtractDocument(library, sources[1], ExtractSettings{})[0].text->escaped(), "listed b\\n");
+    EXPECT_EQ(ExtractDocument(library, sources[1], ExtractSettings{})[0].text->contents(), "listed b\\n");
 }
 
 }  // namespace

@@ -49,7 +49,7 @@ TEST(ShrinkingInput, ACutFileGivesAnErrorRecordNamingIt) {
         ASSERT_EQ(::truncate(path.c_str(), c.cutTo), 0);
         std::vector<DocumentRecord> records = ExtractDocument(library, sources[c.document], ExtractSettings{});
         ASSERT_EQ(records.size(), 1u) << c.name;
-        ASSERT_TRUE(records[0].error) << c.name << ": no error; text " << records[0].text->escaped().size();
+        ASSERT_TRUE(records[0].error) << c.name << ": no error; text " << records[0].text->contents().size();
         EXPECT_EQ(records[0].error->stage, "read") << c.name;
         EXPECT_EQ(records[0].error->message,
                   "cannot read '" + path + "': " + c.message + " (the text is incomplete)")

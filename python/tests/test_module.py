@@ -88,18 +88,128 @@ def test_charset_reads_the_bytes_in_that_set(tmp_path):
     assert record["text"] == raw.decode("iso-8859-7")
 
 
+def assert_same(got, expected, where="record"):
+    """Exact equality, stricter than ==: the same type at every level (no
+    True for 1, no tuple for a list), the keys of each dict in the same
+    order, and each str in CPython's own form (a str made in a wider form
+    than its characters need compares unequal)."""
+    assert type(got) is type(expected), f"{where}: {got!r} against {expected!r}"
+    if isinstance(expected, dict):
+        assert list(got) == list(expected), f"{where}: keys"
+        for key in expected:
+            assert_same(got[key], expected[key], f"{where}.{key}")
+    elif isinstance(expected, list):
+        assert len(got) == len(expected), f"{where}: length"
+        for i, (g, e) in enumerate(zip(got, expected)):
+            assert_same(g, e, f"{where}[{i}]")
+    else:
+        assert got == expected, f"{where}: {got!r} against {expected!r}"
+
+
+def assert_same_records(paths, args, **options):
+    """iter_extract's dicts are json.loads of vstext extract's lines, exactly."""
+    expected, _ = vstext_records([*args, *map(str, paths)])
+    got = list(vs_text.iter_extract(paths, **options))
+    assert len(got) == len(expected)
+    for g, e in zip(got, expected):
+        assert_same(g, e, e["id"])
+    return expected
+
+
 def test_iter_extract_equals_vstext_extract(corpus):
     root, manifest, names = corpus
     expected, code = vstext_records(["--manifest", str(manifest), "--jobs", "2"])
     assert code == 1  # the missing file
     for jobs in (1, 4):
-        assert list(vs_text.iter_extract(names, jobs=jobs)) == expected
-    folder, _ = vstext_records([str(root)])
-    assert list(vs_text.iter_extract(str(root))) == folder
+        got = list(vs_text.iter_extract(names, jobs=jobs))
+        assert len(got) == len(expected)
+        for g, e in zip(got, expected):
+            assert_same(g, e, e["id"])
+    folder = assert_same_records([root], [])
     assert [r["id"] for r in folder] == [
         str(root / "box.mbox") + "#" + r["id"].split("#")[1] for r in folder[:3]] + [
         str(root / "broken.bin"), str(root / "plain.txt"), str(root / "sub" / "mail.eml"),
         str(root / "sub" / "mail.eml") + "!2"]
+
+
+def record_kinds(root):
+    """A tree of every kind of record: texts whose strs take each of
+    CPython's widths, with controls, quotes, backslashes and a text long
+    enough to be spooled to a file; a name that is not UTF-8; mails with
+    addresses, ids and header fields, attachments and a text attachment
+    read as a document, and a header field cut short; binary data; and a
+    file that is missing.  Returns the paths to read."""
+    from test_mail_fields import CASES
+    root.mkdir()
+    texts = {
+        "ascii.txt": b'a "quote", a back\\slash, \\uFFFD and \\n as they stand\n\ttab\r\n',
+        "latin1.txt": "café crème, ÿ at most\n".encode(),
+        "bmp.txt": "€5 and “quotes”\n".encode(),
+        "astral.txt": "an emoji 😀 beyond U+FFFF\n".encode(),
+        "controls.txt": b"bell \x07, escape \x1b, delete \x7f, form feed \x0c, NUL \x00.\n",
+        "spooled.txt": "a line of text, café\n".encode() * 300000,  # past the spool's memory
+        "empty.txt": b"",
+    }
+    for name, data in texts.items():
+        (root / name).write_bytes(data)
+    with open(os.path.join(os.fsencode(root), b"name \xff\xfe.txt"), "wb") as f:
+        f.write(b"A file whose name is no UTF-8.\n")
+    for i, header in enumerate(CASES.values()):
+        (root / f"fields{i}.eml").write_bytes(
+            (header + "MIME-Version: 1.0\nContent-Type: text/plain\n\nBody.\n").encode())
+    (root / "attached.eml").write_bytes(mail_with_attachments(
+        "Files", "See the files.\n",
+        [("data.bin", bytes(range(256)) * 4, "application", "octet-stream"),
+         ("notes.txt", "Notes, café.\n".encode(), "text", "plain")]))
+    (root / "long.eml").write_bytes(b"From: a@example.org\nSubject: " + b"x" * (1024 * 1024 + 10) +
+                                    b"\n\nBody.\n")
+    (root / "program").write_bytes(b"\x7fELF\x02\x01\x01" + bytes(range(256)) * 8)
+    return [root, root / "missing.txt"]
+
+
+# vstext extract's options and iter_extract's for the same run, and what
+# shows that the run did what it is for.
+RUNS = {
+    "defaults": ([], {}, lambda records: {kind(r) for r in records} == {"text", "skipped", "error"} and
+                 any(r.get("parent") for r in records) and any(r.get("cut") for r in records) and
+                 any(r.get("attachments") for r in records)),
+    "one job": (["--jobs", "1"], {"jobs": 1}, lambda records: True),
+    "a size limit": (["--max-size", "1K"], {"max_size": 1024},
+                     lambda records: any(r.get("limit") == "max-size" for r in records)),
+    "no documents of attachments": (["--depth", "0"], {"depth": 0},
+                                    lambda records: not any(r.get("parent") for r in records)),
+    "a character set named to the host kit": (
+        ["--charset", "ISO-8859-7"], {"charset": "ISO-8859-7"},
+        lambda records: any(r.get("charSet", {}).get("readByHostKit") for r in records)),
+    "texts and attachments written into folders": (
+        ["--text-dir", "{out}/texts", "--attachments", "{out}/files"],
+        {"text_dir": "{out}/texts", "attachments": "{out}/files"},
+        lambda records: "text" not in {kind(r) for r in records} and
+        any(a.get("written") for r in records for a in r.get("attachments", []))),
+}
+
+
+def kind(record):
+    return next((k for k in ("skipped", "error", "textFile", "text") if k in record), None)
+
+
+@pytest.mark.parametrize("run", RUNS)
+def test_iter_extract_gives_exactly_the_json_of_vstext_extract(tmp_path, run):
+    paths = record_kinds(tmp_path / "tree")
+    args, options, shown = RUNS[run]
+    out = tmp_path / "out"
+    args = [a.format(out=out) for a in args]
+    options = {k: v.format(out=out) if isinstance(v, str) else v for k, v in options.items()}
+    assert shown(assert_same_records(paths, args, **options))
+
+
+def test_extract_gives_the_text_of_the_records(tmp_path):
+    root, _ = record_kinds(tmp_path / "tree")
+    records, _ = vstext_records([str(root)])
+    texts = [r for r in records if r["depth"] == 0 and "text" in r and os.path.exists(r["path"])]
+    assert len(texts) == 17  # all but the one whose name is no UTF-8, and the binary data
+    for r in texts:
+        assert_same(vs_text.extract(r["path"]).text, r["text"], r["id"])
 
 
 def test_iter_extract_stops_early_without_harm(corpus):

@@ -16,6 +16,7 @@
  *                               many documents on many threads, records in order
  *   ExpandTnef, OpenTnefFile    the files and body of a winmail.dat (TNEF)
  *   WriteRecordJson             a record as a line of JSON Lines
+ *   shape::Record               a record's members, for an emitter of another form
  *   ReadingError                every failure: the message, the file, errno
  *
  * A host that wants the text of every document of one input:
@@ -44,6 +45,7 @@
 #include "vs_text/reading/part_body.h"
 #include "vs_text/reading/record.h"
 #include "vs_text/reading/record_json.h"
+#include "vs_text/reading/record_shape.h"
 #include "vs_text/reading/runner.h"
 #include "vs_text/reading/sha256.h"
 #include "vs_text/reading/text_spool.h"

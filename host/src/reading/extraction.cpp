@@ -155,7 +155,8 @@ public:
             record.textFile = settings_.textFolder->pathOf(name);
             sink = std::make_unique<TextFileSink>(textFile.fd);
         } else if (settings_.text) {
-            record.text = std::make_unique<TextSpool>(record.range ? record.range->second - record.range->first : 0);
+            record.text = std::make_unique<TextSpool>(record.range ? record.range->second - record.range->first : 0,
+                                                      settings_.textForm);
         }
         vs_text::hostkit::TextSink *target = sink ? sink.get() : record.text.get();  // null: text left out
         bool written = reader_.read(document, record, target);

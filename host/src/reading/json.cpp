@@ -61,22 +61,6 @@ constexpr uint64_t LookMask(uint64_t word) {
            kHighs;
 }
 
-bool Continues(unsigned char b) { return (b & 0xC0) == 0x80; }
-
-// The length of the well-formed sequence at p[i], 0 for a malformed byte:
-// the two- and three-byte forms of Latin and punctuation tested here, the
-// rest by the full rules.
-size_t SequenceAt(std::string_view text, size_t i) {
-    const auto *p = reinterpret_cast<const unsigned char *>(text.data());
-    const size_t left = text.size() - i;
-    const unsigned char b0 = p[i];
-    if (b0 >= 0xC2 && b0 <= 0xDF && left >= 2 && Continues(p[i + 1])) return 2;
-    // E1-EC and EE-EF take any two continuation bytes (E0 and ED do not).
-    if (b0 >= 0xE1 && b0 <= 0xEF && b0 != 0xED && left >= 3 && Continues(p[i + 1]) && Continues(p[i + 2]))
-        return 3;
-    return Utf8SequenceAt(text, i);
-}
-
 }  // namespace
 
 // Runs of bytes that need nothing, well-formed sequences among them, are
@@ -106,7 +90,7 @@ void AppendJsonEscaped(std::string &out, std::string_view text) {
         }
         // A well-formed sequence stays in the run: only escapes and
         // malformed bytes end it.
-        size_t length = kind == 2 ? SequenceAt(text, i) : 0;
+        size_t length = kind == 2 ? Utf8SequenceAtQuickly(text, i) : 0;
         if (length != 0) {
             i += length;
             continue;

@@ -36,7 +36,7 @@ size_t IncompleteTail(std::string_view text) {
 
 }  // namespace
 
-TextSpool::TextSpool(uint64_t expectedBytes) {
+TextSpool::TextSpool(uint64_t expectedBytes, Form form) : form_(form) {
     // An eighth more for escapes and for characters longer in UTF-8 than in
     // the document's own set; beyond the memory limit the text spills anyway.
     if (expectedBytes != 0) memory_.reserve(std::min<uint64_t>(expectedBytes + expectedBytes / 8 + 64, kMemoryLimit));
@@ -47,6 +47,10 @@ TextSpool::~TextSpool() {
 }
 
 bool TextSpool::write(std::string_view utf8) {
+    if (form_ == Form::Utf8) {
+        memory_.append(utf8);
+        return memory_.size() < kMemoryLimit || spill();
+    }
     if (!carry_.empty()) {
         // Complete the kept-back character with the continuation bytes that
         // begin this piece; if they are missing it is escaped as malformed.
@@ -93,7 +97,7 @@ bool TextSpool::copyTo(const std::function<bool(std::string_view)> &out) const {
     return memory_.empty() || out(memory_);
 }
 
-std::string TextSpool::escaped() const {
+std::string TextSpool::contents() const {
     std::string all;
     copyTo([&all](std::string_view piece) {
         all.append(piece);

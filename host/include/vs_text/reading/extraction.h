@@ -31,6 +31,7 @@ struct ExtractSettings : ReadSettings {
     unsigned depth = 2;                        // levels of text attachments read as documents
     bool text = true;                          // false: the records carry no text (their body only)
     SharedFolder *textFolder = nullptr;        // --text-dir, or null: text in the record
+    TextSpool::Form textForm = TextSpool::Form::JsonEscaped;  // how the record's spool holds it
     SharedFolder *attachmentFolder = nullptr;  // --attachments, or null: not written
 };
 

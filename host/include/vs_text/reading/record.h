@@ -7,12 +7,14 @@
  * as and why, its character set, its fields, its text parts and
  * attachments (each with the source of its bytes), whether a limit cut it
  * short, and its text or the error that stopped it.  The fields are kept
- * in one struct, DocumentFields, formatted to JSON in one place
- * (record_json.h) for info and for extract's records alike.
+ * in one struct, DocumentFields; the members a record shows, and in which
+ * order, are set down in one place (record_shape.h) for info's JSON,
+ * extract's lines and the Python module's dicts alike.
  */
 #ifndef VS_TEXT_READING_RECORD_H
 #define VS_TEXT_READING_RECORD_H
 
+#include <any>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -75,12 +77,15 @@ struct DocumentRecord {
     std::string limit;            // "timeout" or "max-size" when a limit cut it short
     std::string skipped;          // "binary": binary data, not read (type.binary says why); "" when read
     std::string textFile;         // with a text folder: the file holding the text
-    std::unique_ptr<TextSpool> text;  // without one: the text, escaped; null when left out
+    std::unique_ptr<TextSpool> text;  // without one: the text (escaped, by default); null when left out
     std::optional<std::string> body;  // a mail's words (ReadSettings::body); nullopt for other documents
     std::optional<RecordError> error;
     // The record's JSON line as far as it does not come from the text spool,
     // once PrepareRecordJson formatted it ahead of its turn; "" before.
     std::string json;
+    // The record in another consumer's own form, made ahead of its turn
+    // (RunHooks::prepare): the Python module's values of its dict.
+    std::any prepared;
 };
 
 }  // namespace vs_text::reading

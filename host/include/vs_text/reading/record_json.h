@@ -1,8 +1,9 @@
 /*
  * record_json.h - a DocumentRecord as one line of JSON Lines (vstext
- * extract, the Python module's iter_extract), and the pieces of it that
- * "vstext info --json" shares: the type, the character set and the fields
- * are written in one place for both.
+ * extract), and the pieces of it that "vstext info --json" shares: the
+ * type, the character set and the fields.  What the line holds is the
+ * record's shape (record_shape.h), which the Python module's dicts follow
+ * too.
  *
  * The id comes first, so that --resume finds it at the start of the line,
  * and the text last, so that it can be copied from its spool in pieces.
@@ -35,7 +36,8 @@ void AppendAttachmentTypeJson(std::string &out, const AttachmentEntry &attachmen
 
 // The record as one JSON Lines line, newline included.  The text goes out
 // last, in pieces, so a large one is never copied whole: write receives the
-// pieces in order and returns false to stop.
+// pieces in order and returns false to stop.  The spool must hold it
+// escaped (TextSpool::Form::JsonEscaped).
 bool WriteRecordJson(const DocumentRecord &record, const std::function<bool(std::string_view)> &write);
 // Formats the record's line ahead of its turn in the output (into
 // record.json), so that the turn only copies it out.  The record must not

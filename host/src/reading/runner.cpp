@@ -260,7 +260,9 @@ private:
                 source = std::move(*pending_);
                 pending_.reset();
             } else {
-                if (!listed.empty() && lister_.nextIsStandardInput()) break;  // read these while it is copied
+                // Read these while standard input is copied, or while the
+                // next file is opened on another thread.
+                if (!listed.empty() && (lister_.nextIsStandardInput() || lister_.nextIsBeingOpened())) break;
                 try {
                     more = lister_.next(source);
                 } catch (...) {

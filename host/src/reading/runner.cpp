@@ -29,7 +29,6 @@
 #include <condition_variable>
 #include <deque>
 #include <exception>
-#include <map>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -55,7 +54,8 @@ public:
     Run(const vs_text::hostkit::FilterLibrary &library, InputLister &lister, const ExtractSettings &settings,
         unsigned jobs, const RunHooks &hooks)
         : library_(library), lister_(lister), settings_(settings), hooks_(hooks), jobs_(jobs),
-          window_(kWindowPerJob * jobs), budget_(kBytesPerJob * jobs), refillBelow_(kBatchLimit * jobs), spent_(jobs) {
+          window_(kWindowPerJob * jobs), budget_(kBytesPerJob * jobs), refillBelow_(kBatchLimit * jobs),
+          finished_(window_), spent_(jobs) {
         try {
             for (unsigned i = 0; i < jobs; ++i)
                 workers_.emplace_back([this, i] {
@@ -133,12 +133,15 @@ private:
                (pendingBytes_ == 0 || inFlightBytes_ == 0 || inFlightBytes_ + pendingBytes_ <= budget_);
     }
 
+    std::optional<Finished> &finishedAt(uint64_t sequence) { return finished_[sequence % window_]; }
+
     // All is done: everything listed was handed on, or the run stopped.
     bool ended() const { return stopped_ || (listed_ && queue_.empty() && handed_ == taken_ && !listing_); }
 
     void work(unsigned self) {
         std::vector<Queued> batch;
         std::vector<std::pair<uint64_t, Finished>> done;
+        std::vector<Finished> spent;  // empty between batches
         // Opening the files to list next is most of the listing's work: every
         // worker opens as many ahead as it read (once its records could be
         // handed on), and more when it has nothing else to do, so that the
@@ -148,7 +151,7 @@ private:
         bool openedWhileIdle = !openAhead;  // tried since the last wait
         std::unique_lock<std::mutex> hold(lock_);
         while (!ended()) {
-            if (!handing_ && finished_.count(handed_) != 0) {
+            if (!handing_ && finishedAt(handed_)) {
                 handOn(hold);
             } else if (owed > 0 && !listed_) {
                 hold.unlock();
@@ -158,7 +161,7 @@ private:
             } else if (mayList()) {
                 list(hold);
             } else if (!queue_.empty()) {
-                size_t taken = read(self, hold, batch, done);
+                size_t taken = read(self, hold, batch, done, spent);
                 if (openAhead) owed += taken;
             } else if (!openedWhileIdle && !listed_) {
                 hold.unlock();
@@ -185,12 +188,12 @@ private:
         while (!stopped_) {
             round.clear();
             uint64_t roundBytes = 0;
-            for (auto it = finished_.find(handed_ + round.size());
-                 it != finished_.end() && round.size() < kRound && roundBytes < kRoundBytes;
-                 it = finished_.find(handed_ + round.size())) {
-                roundBytes += it->second.bytes;
-                round.push_back(std::move(it->second));
-                finished_.erase(it);
+            for (std::optional<Finished> *next = &finishedAt(handed_);
+                 *next && round.size() < kRound && roundBytes < kRoundBytes;
+                 next = &finishedAt(handed_ + round.size())) {
+                roundBytes += (*next)->bytes;
+                round.push_back(std::move(**next));
+                next->reset();
             }
             if (round.empty()) break;
             hold.unlock();
@@ -301,9 +304,8 @@ private:
     // is done, so large documents go alone, or the records after them would
     // wait.
     size_t read(unsigned self, std::unique_lock<std::mutex> &hold, std::vector<Queued> &batch,
-              std::vector<std::pair<uint64_t, Finished>> &done) {
-        std::vector<Finished> spent = std::move(spent_[self]);
-        spent_[self].clear();
+              std::vector<std::pair<uint64_t, Finished>> &done, std::vector<Finished> &spent) {
+        spent.swap(spent_[self]);  // leaves it an empty vector with room, for the next hand-overs
         size_t take = std::clamp<size_t>(queue_.size() / jobs_, 1, kBatchLimit);
         uint64_t bytes = 0;
         batch.clear();
@@ -327,7 +329,7 @@ private:
         }
         batch.clear();  // closes the files outside the lock
         hold.lock();
-        for (auto &[sequence, finished] : done) finished_.emplace(sequence, std::move(finished));
+        for (auto &[sequence, finished] : done) finishedAt(sequence) = std::move(finished);
         done.clear();
         return taken;
     }
@@ -363,7 +365,10 @@ private:
     std::exception_ptr listingFailure_;
     std::exception_ptr consumeFailure_;  // what consume threw, which stopped the run
     std::exception_ptr workerFailure_;   // what a worker threw outside a document, which stopped the run
-    std::map<uint64_t, Finished> finished_;
+    // The records of document n, finished and not yet handed on, in slot
+    // n % window_: the documents in flight are fewer than the slots, so no
+    // two share one, and none is allocated or freed under the lock.
+    std::vector<std::optional<Finished>> finished_;
     std::vector<std::vector<Finished>> spent_;  // by reader: handed on, to be freed by it
     RunCounts counts_;
     std::vector<std::thread> workers_;

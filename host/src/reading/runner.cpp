@@ -27,7 +27,6 @@
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
-#include <deque>
 #include <exception>
 #include <mutex>
 #include <optional>
@@ -55,7 +54,7 @@ public:
         unsigned jobs, const RunHooks &hooks)
         : library_(library), lister_(lister), settings_(settings), hooks_(hooks), jobs_(jobs),
           window_(kWindowPerJob * jobs), budget_(kBytesPerJob * jobs), refillBelow_(kBatchLimit * jobs),
-          finished_(window_), spent_(jobs) {
+          queue_(window_), finished_(window_), spent_(jobs) {
         try {
             for (unsigned i = 0; i < jobs; ++i)
                 workers_.emplace_back([this, i] {
@@ -129,14 +128,16 @@ private:
     // document a turn, so that every document listed is read at once.
     bool mayList() const {
         const size_t below = lister_.mayWait() ? 1 : refillBelow_;
-        return !listing_ && !listed_ && queue_.size() < below && taken_ - handed_ < window_ &&
+        return !listing_ && !listed_ && queued() < below && taken_ - handed_ < window_ &&
                (pendingBytes_ == 0 || inFlightBytes_ == 0 || inFlightBytes_ + pendingBytes_ <= budget_);
     }
 
     std::optional<Finished> &finishedAt(uint64_t sequence) { return finished_[sequence % window_]; }
+    DocumentSource &sourceAt(uint64_t sequence) { return queue_[sequence % window_]; }
+    uint64_t queued() const { return taken_ - read_; }
 
     // All is done: everything listed was handed on, or the run stopped.
-    bool ended() const { return stopped_ || (listed_ && queue_.empty() && handed_ == taken_ && !listing_); }
+    bool ended() const { return stopped_ || (listed_ && queued() == 0 && handed_ == taken_ && !listing_); }
 
     void work(unsigned self) {
         std::vector<Queued> batch;
@@ -160,7 +161,7 @@ private:
                 hold.lock();
             } else if (mayList()) {
                 list(hold);
-            } else if (!queue_.empty()) {
+            } else if (queued() != 0) {
                 size_t taken = read(self, hold, batch, done, spent);
                 if (openAhead) owed += taken;
             } else if (!openedWhileIdle && !listed_) {
@@ -184,7 +185,7 @@ private:
     void handOn(std::unique_lock<std::mutex> &hold) {
         handing_ = true;
         bool freed = false;
-        std::vector<Finished> round;
+        std::vector<Finished> &round = round_;
         while (!stopped_) {
             round.clear();
             uint64_t roundBytes = 0;
@@ -240,7 +241,7 @@ private:
         }
         handing_ = false;
         // Room in the window lets a waiting worker list; the last record ends the run.
-        if (freed && (stopped_ || queue_.empty() || ended())) changed_.notify_all();
+        if (freed && (stopped_ || queued() == 0 || ended())) changed_.notify_all();
         if (ended()) ended_.notify_one();
     }
 
@@ -293,7 +294,7 @@ private:
         if (!more) listed_ = true;
         for (DocumentSource &source : listed) {
             inFlightBytes_ += source.size;
-            queue_.emplace_back(taken_++, std::move(source));
+            sourceAt(taken_++) = std::move(source);
         }
         changed_.notify_all();  // documents to read, or the end of the listing
         if (ended()) ended_.notify_one();
@@ -306,14 +307,13 @@ private:
     size_t read(unsigned self, std::unique_lock<std::mutex> &hold, std::vector<Queued> &batch,
               std::vector<std::pair<uint64_t, Finished>> &done, std::vector<Finished> &spent) {
         spent.swap(spent_[self]);  // leaves it an empty vector with room, for the next hand-overs
-        size_t take = std::clamp<size_t>(queue_.size() / jobs_, 1, kBatchLimit);
+        size_t take = std::clamp<size_t>(queued() / jobs_, 1, kBatchLimit);
         uint64_t bytes = 0;
         batch.clear();
-        while (batch.size() < take && !queue_.empty() &&
-               (batch.empty() || bytes + queue_.front().second.size <= kBatchBytes)) {
-            bytes += queue_.front().second.size;
-            batch.push_back(std::move(queue_.front()));
-            queue_.pop_front();
+        while (batch.size() < take && queued() != 0 && (batch.empty() || bytes + sourceAt(read_).size <= kBatchBytes)) {
+            bytes += sourceAt(read_).size;
+            batch.emplace_back(read_, std::move(sourceAt(read_)));
+            ++read_;
         }
         hold.unlock();
         spent.clear();  // the records of this worker handed on since its last batch
@@ -352,7 +352,10 @@ private:
     std::mutex lock_;
     std::condition_variable changed_;  // documents were queued, the listing may go on, or the run ended
     std::condition_variable ended_;    // the run ended (for the caller's thread)
-    std::deque<Queued> queue_;         // listed, not yet taken by a worker
+    // The sources of the documents listed and not yet taken by a worker,
+    // read_ to taken_ - 1, document n in slot n % window_ (as finished_).
+    std::vector<DocumentSource> queue_;
+    uint64_t read_ = 0;                // documents taken by the workers so far
     uint64_t taken_ = 0;               // documents queued so far (the next sequence number)
     uint64_t handed_ = 0;              // documents handed on so far
     uint64_t inFlightBytes_ = 0;       // input bytes of the documents queued and not yet handed on
@@ -370,6 +373,7 @@ private:
     // two share one, and none is allocated or freed under the lock.
     std::vector<std::optional<Finished>> finished_;
     std::vector<std::vector<Finished>> spent_;  // by reader: handed on, to be freed by it
+    std::vector<Finished> round_;               // the hand-over turn's: the records of its round
     RunCounts counts_;
     std::vector<std::thread> workers_;
 };

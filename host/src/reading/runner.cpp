@@ -14,11 +14,15 @@
  * a wake-up.  The caller's thread only waits, and reports progress.
  *
  * State shared under lock_: the queue, the numbers of the next document to
- * queue (taken_) and to hand on (handed_), the finished records by number,
- * the two turns, and whether the listing ended or the run stopped.
- * Invariants: taken_ - handed_ <= window_, and inFlightBytes_ <= budget_
+ * queue (taken_), to read (read_) and to hand on (handed_), the finished
+ * records by number, the two turns, and whether the listing ended or the
+ * run stopped.  Invariants: handed_ <= read_ <= taken_, taken_ - handed_ <=
+ * window_ (so the queue and the finished records are rings of window_
+ * slots, document n in slot n % window_), and inFlightBytes_ <= budget_
  * unless one document alone is larger.  The lock is held only to move
- * documents or records, never while listing, reading or handing on.
+ * documents or records, never while listing, reading or handing on; the
+ * rings and the vectors that keep their room make moving them allocate
+ * nothing.
  */
 #include "vs_text/reading/runner.h"
 

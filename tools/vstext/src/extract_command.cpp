@@ -345,15 +345,23 @@ int RunExtract(const ExtractOptions &options) {
         FailureNotes failures;
         hooks.consume = [&writer, &failures, pieces = std::vector<std::string_view>()](
                             std::vector<DocumentRecord> &records) mutable {
-            for (const DocumentRecord &r : records) {
-                if (r.error) failures.add(r);
-                pieces.clear();
-                if (vs_text::reading::PreparedJsonPieces(r, pieces)) {
-                    for (std::string_view piece : pieces)
-                        if (!writer.refer(piece)) return false;
-                } else if (!vs_text::reading::WriteRecordJson(r, [&writer](std::string_view piece) { return writer.write(piece); })) {
-                    return false;
+            try {
+                for (const DocumentRecord &r : records) {
+                    if (r.error) failures.add(r);
+                    pieces.clear();
+                    if (vs_text::reading::PreparedJsonPieces(r, pieces)) {
+                        for (std::string_view piece : pieces)
+                            if (!writer.refer(piece)) return false;
+                    } else if (!vs_text::reading::WriteRecordJson(
+                                   r, [&writer](std::string_view piece) { return writer.write(piece); })) {
+                        return false;
+                    }
                 }
+            } catch (...) {
+                // Memory ran out: the turn ends here, and the records the
+                // writer points at go away with it.
+                writer.flush();
+                throw;
             }
             return true;
         };

@@ -206,6 +206,14 @@ void InputLister::addEntry(FolderEntries &folder, size_t index) {
     else ready_.push_back(Unusable(path, "not a regular file"));
 }
 
+bool InputLister::nextIsBeingOpened() const {
+    if (!ready_.empty() || splitting_ || folders_.empty()) return false;
+    const FolderEntries &top = *folders_.back().entries;
+    const size_t index = top.listed.load(std::memory_order_relaxed);
+    return index < top.claimed.load(std::memory_order_acquire) &&
+           top.slots[index % kAhead].done.load(std::memory_order_acquire) == 0;
+}
+
 size_t InputLister::openAhead(size_t most) {
     std::shared_ptr<FolderEntries> folder;
     {

@@ -14,11 +14,15 @@
  * a wake-up.  The caller's thread only waits, and reports progress.
  *
  * State shared under lock_: the queue, the numbers of the next document to
- * queue (taken_) and to hand on (handed_), the finished records by number,
- * the two turns, and whether the listing ended or the run stopped.
- * Invariants: taken_ - handed_ <= window_, and inFlightBytes_ <= budget_
+ * queue (taken_), to read (read_) and to hand on (handed_), the finished
+ * records by number, the two turns, and whether the listing ended or the
+ * run stopped.  Invariants: handed_ <= read_ <= taken_, taken_ - handed_ <=
+ * window_ (so the queue and the finished records are rings of window_
+ * slots, document n in slot n % window_), and inFlightBytes_ <= budget_
  * unless one document alone is larger.  The lock is held only to move
- * documents or records, never while listing, reading or handing on.
+ * documents or records, never while listing, reading or handing on; the
+ * rings and the vectors that keep their room make moving them allocate
+ * nothing.
  */
 #include "vs_text/reading/runner.h"
 
@@ -27,9 +31,7 @@
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
-#include <deque>
 #include <exception>
-#include <map>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -55,7 +57,8 @@ public:
     Run(const vs_text::hostkit::FilterLibrary &library, InputLister &lister, const ExtractSettings &settings,
         unsigned jobs, const RunHooks &hooks)
         : library_(library), lister_(lister), settings_(settings), hooks_(hooks), jobs_(jobs),
-          window_(kWindowPerJob * jobs), budget_(kBytesPerJob * jobs), refillBelow_(kBatchLimit * jobs), spent_(jobs) {
+          window_(kWindowPerJob * jobs), budget_(kBytesPerJob * jobs), refillBelow_(kBatchLimit * jobs),
+          queue_(window_), finished_(window_), spent_(jobs) {
         try {
             for (unsigned i = 0; i < jobs; ++i)
                 workers_.emplace_back([this, i] {
@@ -129,16 +132,21 @@ private:
     // document a turn, so that every document listed is read at once.
     bool mayList() const {
         const size_t below = lister_.mayWait() ? 1 : refillBelow_;
-        return !listing_ && !listed_ && queue_.size() < below && taken_ - handed_ < window_ &&
+        return !listing_ && !listed_ && queued() < below && taken_ - handed_ < window_ &&
                (pendingBytes_ == 0 || inFlightBytes_ == 0 || inFlightBytes_ + pendingBytes_ <= budget_);
     }
 
+    std::optional<Finished> &finishedAt(uint64_t sequence) { return finished_[sequence % window_]; }
+    DocumentSource &sourceAt(uint64_t sequence) { return queue_[sequence % window_]; }
+    uint64_t queued() const { return taken_ - read_; }
+
     // All is done: everything listed was handed on, or the run stopped.
-    bool ended() const { return stopped_ || (listed_ && queue_.empty() && handed_ == taken_ && !listing_); }
+    bool ended() const { return stopped_ || (listed_ && queued() == 0 && handed_ == taken_ && !listing_); }
 
     void work(unsigned self) {
         std::vector<Queued> batch;
         std::vector<std::pair<uint64_t, Finished>> done;
+        std::vector<Finished> spent;  // empty between batches
         // Opening the files to list next is most of the listing's work: every
         // worker opens as many ahead as it read (once its records could be
         // handed on), and more when it has nothing else to do, so that the
@@ -148,7 +156,7 @@ private:
         bool openedWhileIdle = !openAhead;  // tried since the last wait
         std::unique_lock<std::mutex> hold(lock_);
         while (!ended()) {
-            if (!handing_ && finished_.count(handed_) != 0) {
+            if (!handing_ && finishedAt(handed_)) {
                 handOn(hold);
             } else if (owed > 0 && !listed_) {
                 hold.unlock();
@@ -157,8 +165,8 @@ private:
                 hold.lock();
             } else if (mayList()) {
                 list(hold);
-            } else if (!queue_.empty()) {
-                size_t taken = read(self, hold, batch, done);
+            } else if (queued() != 0) {
+                size_t taken = read(self, hold, batch, done, spent);
                 if (openAhead) owed += taken;
             } else if (!openedWhileIdle && !listed_) {
                 hold.unlock();
@@ -181,16 +189,16 @@ private:
     void handOn(std::unique_lock<std::mutex> &hold) {
         handing_ = true;
         bool freed = false;
-        std::vector<Finished> round;
+        std::vector<Finished> &round = round_;
         while (!stopped_) {
             round.clear();
             uint64_t roundBytes = 0;
-            for (auto it = finished_.find(handed_ + round.size());
-                 it != finished_.end() && round.size() < kRound && roundBytes < kRoundBytes;
-                 it = finished_.find(handed_ + round.size())) {
-                roundBytes += it->second.bytes;
-                round.push_back(std::move(it->second));
-                finished_.erase(it);
+            for (std::optional<Finished> *next = &finishedAt(handed_);
+                 *next && round.size() < kRound && roundBytes < kRoundBytes;
+                 next = &finishedAt(handed_ + round.size())) {
+                roundBytes += (*next)->bytes;
+                round.push_back(std::move(**next));
+                next->reset();
             }
             if (round.empty()) break;
             hold.unlock();
@@ -237,7 +245,7 @@ private:
         }
         handing_ = false;
         // Room in the window lets a waiting worker list; the last record ends the run.
-        if (freed && (stopped_ || queue_.empty() || ended())) changed_.notify_all();
+        if (freed && (stopped_ || queued() == 0 || ended())) changed_.notify_all();
         if (ended()) ended_.notify_one();
     }
 
@@ -260,7 +268,9 @@ private:
                 source = std::move(*pending_);
                 pending_.reset();
             } else {
-                if (!listed.empty() && lister_.nextIsStandardInput()) break;  // read these while it is copied
+                // Read these while standard input is copied, or while the
+                // next file is opened on another thread.
+                if (!listed.empty() && (lister_.nextIsStandardInput() || lister_.nextIsBeingOpened())) break;
                 try {
                     more = lister_.next(source);
                 } catch (...) {
@@ -288,7 +298,7 @@ private:
         if (!more) listed_ = true;
         for (DocumentSource &source : listed) {
             inFlightBytes_ += source.size;
-            queue_.emplace_back(taken_++, std::move(source));
+            sourceAt(taken_++) = std::move(source);
         }
         changed_.notify_all();  // documents to read, or the end of the listing
         if (ended()) ended_.notify_one();
@@ -299,17 +309,15 @@ private:
     // is done, so large documents go alone, or the records after them would
     // wait.
     size_t read(unsigned self, std::unique_lock<std::mutex> &hold, std::vector<Queued> &batch,
-              std::vector<std::pair<uint64_t, Finished>> &done) {
-        std::vector<Finished> spent = std::move(spent_[self]);
-        spent_[self].clear();
-        size_t take = std::clamp<size_t>(queue_.size() / jobs_, 1, kBatchLimit);
+              std::vector<std::pair<uint64_t, Finished>> &done, std::vector<Finished> &spent) {
+        spent.swap(spent_[self]);  // leaves it an empty vector with room, for the next hand-overs
+        size_t take = std::clamp<size_t>(queued() / jobs_, 1, kBatchLimit);
         uint64_t bytes = 0;
         batch.clear();
-        while (batch.size() < take && !queue_.empty() &&
-               (batch.empty() || bytes + queue_.front().second.size <= kBatchBytes)) {
-            bytes += queue_.front().second.size;
-            batch.push_back(std::move(queue_.front()));
-            queue_.pop_front();
+        while (batch.size() < take && queued() != 0 && (batch.empty() || bytes + sourceAt(read_).size <= kBatchBytes)) {
+            bytes += sourceAt(read_).size;
+            batch.emplace_back(read_, std::move(sourceAt(read_)));
+            ++read_;
         }
         hold.unlock();
         spent.clear();  // the records of this worker handed on since its last batch
@@ -325,7 +333,7 @@ private:
         }
         batch.clear();  // closes the files outside the lock
         hold.lock();
-        for (auto &[sequence, finished] : done) finished_.emplace(sequence, std::move(finished));
+        for (auto &[sequence, finished] : done) finishedAt(sequence) = std::move(finished);
         done.clear();
         return taken;
     }
@@ -348,7 +356,10 @@ private:
     std::mutex lock_;
     std::condition_variable changed_;  // documents were queued, the listing may go on, or the run ended
     std::condition_variable ended_;    // the run ended (for the caller's thread)
-    std::deque<Queued> queue_;         // listed, not yet taken by a worker
+    // The sources of the documents listed and not yet taken by a worker,
+    // read_ to taken_ - 1, document n in slot n % window_ (as finished_).
+    std::vector<DocumentSource> queue_;
+    uint64_t read_ = 0;                // documents taken by the workers so far
     uint64_t taken_ = 0;               // documents queued so far (the next sequence number)
     uint64_t handed_ = 0;              // documents handed on so far
     uint64_t inFlightBytes_ = 0;       // input bytes of the documents queued and not yet handed on
@@ -361,8 +372,12 @@ private:
     std::exception_ptr listingFailure_;
     std::exception_ptr consumeFailure_;  // what consume threw, which stopped the run
     std::exception_ptr workerFailure_;   // what a worker threw outside a document, which stopped the run
-    std::map<uint64_t, Finished> finished_;
+    // The records of document n, finished and not yet handed on, in slot
+    // n % window_: the documents in flight are fewer than the slots, so no
+    // two share one, and none is allocated or freed under the lock.
+    std::vector<std::optional<Finished>> finished_;
     std::vector<std::vector<Finished>> spent_;  // by reader: handed on, to be freed by it
+    std::vector<Finished> round_;               // the hand-over turn's: the records of its round
     RunCounts counts_;
     std::vector<std::thread> workers_;
 };

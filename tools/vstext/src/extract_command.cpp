@@ -345,23 +345,33 @@ int RunExtract(const ExtractOptions &options) {
         FailureNotes failures;
         hooks.consume = [&writer, &failures, pieces = std::vector<std::string_view>()](
                             std::vector<DocumentRecord> &records) mutable {
-            for (const DocumentRecord &r : records) {
-                if (r.error) failures.add(r);
-                pieces.clear();
-                if (vs_text::reading::PreparedJsonPieces(r, pieces)) {
-                    for (std::string_view piece : pieces)
-                        if (!writer.refer(piece)) return false;
-                } else if (!vs_text::reading::WriteRecordJson(r, [&writer](std::string_view piece) { return writer.write(piece); })) {
-                    return false;
+            try {
+                for (const DocumentRecord &r : records) {
+                    if (r.error) failures.add(r);
+                    pieces.clear();
+                    if (vs_text::reading::PreparedJsonPieces(r, pieces)) {
+                        for (std::string_view piece : pieces)
+                            if (!writer.refer(piece)) return false;
+                    } else if (!vs_text::reading::WriteRecordJson(
+                                   r, [&writer](std::string_view piece) { return writer.write(piece); })) {
+                        return false;
+                    }
                 }
+            } catch (...) {
+                // Memory ran out: the turn ends here, and the records the
+                // writer points at go away with it.
+                writer.flush();
+                throw;
             }
-            // Each document's records go out once they are whole: a pipe's
-            // reader (Spark's RDD.pipe) sees each as soon as it is done, and
-            // a run killed loses at most the document it was writing.
-            return writer.flush();
+            return true;
         };
-        // The records of a turn live until it ends: what the writer points at is written then.
-        hooks.turnEnded = [&writer] { return writer.release(); };
+        // A round of the hand-over gives only documents already read, so its
+        // records go out together at its end: a pipe's reader (Spark's
+        // RDD.pipe) sees each as soon as it is done, a run killed loses at
+        // most the round it was writing, and the records of many small
+        // documents take one write, not one each (a write costs about 9 us
+        // on top of its bytes, as much as the copy of 30 KB).
+        hooks.turnEnded = [&writer] { return writer.flush(); };
         hooks.progress = [&progress](const RunCounts &counts) { progress.update(counts); };
 
         RunCounts counts;

@@ -197,6 +197,30 @@ TEST(ExtractInputs, ManifestsArgumentsAndStandardInput) {
     EXPECT_EQ(badManifest.err, "vstext: cannot open 'nope': No such file or directory\n");
 }
 
+// A producer that writes the next name only once it has read the record of
+// the last (a coprocess over two pipes) is never left waiting: each record
+// reaches the output pipe before the next name comes, on one job or many.
+TEST(ExtractInputs, AManifestOnAPipeGetsEachRecordBeforeItGivesTheNextName) {
+    TempDir dir;
+    for (const char *name : {"a", "b", "c"}) WriteFile(dir / name, std::string(name) + "\n");
+    for (const char *jobs : {"1", "3"}) {
+        RunResult r = RunShell(std::string("mkfifo names records\n"
+                                           "\"$VSTEXT\" extract -t 4004 --jobs ") + jobs +
+                                   " --manifest - < names > records &\n"
+                                   "exec 3> names 4< records\n"
+                                   "for f in a b c; do\n"
+                                   "  echo \"$f\" >&3\n"
+                                   "  timeout 5 head -n 1 <&4 || { echo \"no record of $f\"; exit 1; }\n"
+                                   "done\n"
+                                   "exec 3>&-\n"
+                                   "wait\n",
+                               In(dir));
+        EXPECT_EQ(r.exitCode, 0) << jobs << " jobs: " << r.err;
+        EXPECT_EQ(r.out, PlainRecord("a", 2, "a\\n") + PlainRecord("b", 2, "b\\n") + PlainRecord("c", 2, "c\\n"))
+            << jobs << " jobs";
+    }
+}
+
 TEST(ExtractInputs, OwnOutputInsideTheWalkedFolderIsNotRead) {
     TempDir dir;
     WriteFile(dir / "a.txt", "a\n");

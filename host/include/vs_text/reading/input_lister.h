@@ -92,6 +92,11 @@ public:
                options_.arguments[nextArgument_] == "-";
     }
 
+    // True when the next document is a folder's file that openAhead is
+    // opening on another thread right now: taking it waits for that thread,
+    // so a turn that has listed something had better end first.
+    bool nextIsBeingOpened() const;
+
     // Opens up to most files of the folder being walked ahead of the
     // listing (at most kAhead beyond it, and no more than half of
     // maxOpenFiles), and reads their first bytes, which is most of what

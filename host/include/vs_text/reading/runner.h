@@ -61,8 +61,11 @@ struct RunHooks {
 // Documents in flight (queued, being read, or waiting to be handed on): at
 // most kWindowPerJob per job, and at most kBytesPerJob of input per job
 // (one larger document is always let through).  Each holds at most a
-// TextSpool's memory, so a worker's memory stays bounded.
-constexpr unsigned kWindowPerJob = 32;
+// TextSpool's memory, so a worker's memory stays bounded.  The window lets
+// the workers run about 10 ms ahead of the hand-over over small mails: a
+// machine busy with other work pauses the hand-over turn for a time slice
+// now and then, and a window of 32 a job made all the workers wait for it.
+constexpr unsigned kWindowPerJob = 128;
 constexpr uint64_t kBytesPerJob = 8 * 1024 * 1024;
 
 // Runs to the end of the lister, or until consume refuses.  Throws

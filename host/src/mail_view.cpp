@@ -460,7 +460,9 @@ void MailView::flushHeader() {
     if (header_.empty()) return;
     takeHeader(header_);
     if (!options_.rawHeaders) {
-        if (holdsHeader(header_)) {
+        if (!detail::HasEightBitBytes(header_) && header_.find("=?") == std::string::npos) {
+            emitLine(header_);  // the common field: ASCII, no encoded word; shown as it stands
+        } else if (holdsHeader(header_)) {
             held_.push_back({out_.size(), header_, nullptr});
         } else {
             emitLine(detail::ValidUtf8(detail::DecodeHeaderText(header_, headerCharset_)));

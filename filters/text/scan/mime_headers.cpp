@@ -76,6 +76,15 @@ uint16_t CopyLowerHeld(const char *src, char *dst, uint16_t n) {
 
 const char *TextOf(const LineRecord *line) { return reinterpret_cast<const char *>(line->text); }
 
+// strcmpn(a, text, n) == 0, by one memcmp in place of its byte loop, for a
+// text whose byte held is a zero (a line's or a lower-case copy's end): an
+// a that runs on past held differs there, and no byte after it is read.
+bool HeldBeginsWith(const char *text, size_t held, const char *a, uint16_t n) {
+    if (a[0] == 0) return text[0] == 0;
+    const size_t m = strnlen(a, n);  // strcmpn stops at a's zero
+    return m <= held && std::memcmp(a, text, m) == 0;
+}
+
 // The lower-case copy of a line, made only as far as the tests need it: the
 // keyword tests look at a prefix, the parameter searches at the whole line.
 class LowerLine {
@@ -95,7 +104,9 @@ public:
             lower_[0] = 0;
         }
     }
-    bool BeginsWith(Keyword k) const { return BeginsWithKeyword(lower_, k); }
+    bool BeginsWith(Keyword k) const {
+        return HeldBeginsWith(lower_, copied_, geninit::KeywordText(k), geninit::KeywordLength(k));
+    }
     // The whole line, lower-cased; its length is Length().
     const char *Whole() {
         if (!whole_) {
@@ -474,7 +485,7 @@ bool BeginsWithDelimiter(const LineRecord *line, const MimeText &delimiter) {
     // hyphens): strcmpn's answer for them, without the call.
     const char first = delimiter.text[0];
     if (n != 0 && first != 0 && first != TextOf(line)[0]) return false;
-    return strcmpn(delimiter.text, TextOf(line), n) == 0;
+    return HeldBeginsWith(TextOf(line), LineTextLength(line), delimiter.text, n);
 }
 
 bool BeginsWithKeyword(const char *lower, geninit::Keyword k) {

@@ -8,6 +8,8 @@
 
 #include <unicode/ucnv.h>
 
+#include <cstdint>
+#include <cstring>
 #include <optional>
 
 #include "ascii_case.h"
@@ -111,8 +113,16 @@ std::optional<PartCharset> Settled(const Label &l) {
 }  // namespace
 
 bool HasEightBitBytes(std::string_view bytes) {
-    for (char c : bytes)
-        if (static_cast<unsigned char>(c) >= 0x80) return true;
+    // Eight bytes at a time: every header field of a mail is tested whole.
+    constexpr uint64_t kHighBits = 0x8080808080808080u;
+    size_t i = 0;
+    for (; i + sizeof(uint64_t) <= bytes.size(); i += sizeof(uint64_t)) {
+        uint64_t word;
+        std::memcpy(&word, bytes.data() + i, sizeof word);
+        if (word & kHighBits) return true;
+    }
+    for (; i < bytes.size(); ++i)
+        if (static_cast<unsigned char>(bytes[i]) >= 0x80) return true;
     return false;
 }
 

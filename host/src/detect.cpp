@@ -836,6 +836,8 @@ std::string MailHeaderEvidence(std::string_view head) {
     // Only the header block is looked at: a line at a time, up to its end;
     // the names found are views of head until they are joined.
     std::vector<std::string_view> evidence, mime;
+    evidence.reserve(kMailFields.size());  // one allocation each for a usual header block
+    mime.reserve(kMimeFields.size());
     size_t at = 0;
     std::string_view line;
     bool more = NextLine(head, at, line);

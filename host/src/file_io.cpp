@@ -158,6 +158,11 @@ size_t FileIo::readAt(uint64_t offset, void *buffer, size_t count) const {
     return static_cast<size_t>(n);
 }
 
+bool FileIo::holdsWholeFile() const {
+    const ReadBuffer &window = *window_;
+    return size_ > 0 && window.start == 0 && window.length == size_;
+}
+
 int32_t FileIo::read(void *buffer, uint32_t count, uint32_t *got) {
     ++stats_.readCalls;
     return window_->serve(pos_, size_, buffer, count, got, [this](uint64_t at, unsigned char *bytes, size_t want) {

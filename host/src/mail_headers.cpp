@@ -307,7 +307,10 @@ std::optional<ContentType> ParseSimpleContentType(std::string_view value) {
     std::string_view sub = TakeToken(rest, false);
     if (sub.empty()) return std::nullopt;
     ContentType result;
-    result.type = AsciiLower(std::string(media) + "/" + std::string(sub));
+    // Built in place: a temporary for each piece cost more than the rest of a common value.
+    result.type.reserve(media.size() + 1 + sub.size());
+    result.type.append(media).append(1, '/').append(sub);
+    for (char &c : result.type) c = AsciiLower(c);
     static constexpr std::string_view kNames[3] = {"charset", "name", "boundary"};
     std::string *const slots[3] = {&result.charset, &result.name, &result.boundary};
     if (!ReadSimpleParameters(rest, kNames, slots)) return std::nullopt;

@@ -460,7 +460,9 @@ void MailView::flushHeader() {
     if (header_.empty()) return;
     takeHeader(header_);
     if (!options_.rawHeaders) {
-        if (holdsHeader(header_)) {
+        if (!detail::HasEightBitBytes(header_) && header_.find("=?") == std::string::npos) {
+            emitLine(header_);  // the common field: ASCII, no encoded word; shown as it stands
+        } else if (holdsHeader(header_)) {
             held_.push_back({out_.size(), header_, nullptr});
         } else {
             emitLine(detail::ValidUtf8(detail::DecodeHeaderText(header_, headerCharset_)));
@@ -507,18 +509,20 @@ void MailView::takeHeader(std::string_view header) {
     size_t length = FieldNameLength(header);
     std::string_view value = TrimSpace(header.substr(length + 1));
     if (messageHeaders_ && options_.headerFields) ownFields_.emplace_back(header.substr(0, length), value);
-    if (NameIs(header, length, "content-type")) {
+    // Every field read below but From, Subject and Date begins with "content-".
+    const bool content = length > 8 && NameIs(header, 8, "content-");
+    if (content && NameIs(header, length, "content-type")) {
         detail::ContentType type = detail::ParseContentType(value);
         part_.contentType = type.type;
         part_.charset = type.charset;
         if (messageHeaders_ && !detail::ResolveCharsetLabel(type.charset).empty()) decideHeaderCharset(type.charset);
         part_.boundary = type.boundary;
         part_.typeName = detail::ValidUtf8(std::move(type.name));
-    } else if (NameIs(header, length, "content-transfer-encoding")) {
+    } else if (content && NameIs(header, length, "content-transfer-encoding")) {
         part_.encoding = detail::ParseTransferEncoding(value);
-    } else if (NameIs(header, length, "content-id")) {
+    } else if (content && NameIs(header, length, "content-id")) {
         if (!part_.contentId) part_.contentId = detail::ParseMessageId(value);
-    } else if (NameIs(header, length, "content-disposition")) {
+    } else if (content && NameIs(header, length, "content-disposition")) {
         // The first one counts, as in Python's email package: a part that
         // says both inline and attachment is what it says first.
         if (part_.dispositionSeen) return;
@@ -533,7 +537,9 @@ void MailView::takeHeader(std::string_view header) {
                                                                                : nullptr;
         if (slot && !*slot) {
             if (headerCut_) fields_.cut.push_back(detail::AsciiLower(header.substr(0, length)));
-            if (holdsHeader(value)) {
+            if (!detail::HasEightBitBytes(value) && value.find("=?") == std::string_view::npos) {
+                *slot = std::string(value);  // ASCII, no encoded word: the value as it stands
+            } else if (holdsHeader(value)) {
                 *slot = std::string();  // the first of each, filled in once the charset is known
                 held_.push_back({0, std::string(value), slot});
             } else {

@@ -2,7 +2,7 @@
  * charset_choice_test.cpp - the set a part is read in: byte-order marks,
  * no label, 7-bit labels over 8-bit bytes, labels that name no set, the
  * Encoding Standard's readings and the reasons given; the detector behind
- * it on real 8-bit text.
+ * it on real 8-bit text; the test for 8-bit bytes.
  */
 #include "charset_choice.h"
 
@@ -15,6 +15,7 @@ namespace {
 
 using vs_text::hostkit::detail::ChoosePartCharset;
 using vs_text::hostkit::detail::DetectedCharset;
+using vs_text::hostkit::detail::HasEightBitBytes;
 using vs_text::hostkit::detail::PartCharset;
 
 TEST(CharsetChoice, ChoosesAsMailReadersDo) {
@@ -90,6 +91,20 @@ TEST(CharsetChoice, TheDetectorReadsEightBitText) {
         {"Gr\xFC\xDF" "e aus K\xF6ln, sch\xF6ne Stra\xDF" "e, \xC4pfel und \xD6l f\xFCr alle.\n", "windows-1252"},
     };
     for (const Case &c : cases) EXPECT_EQ(DetectedCharset(Library(), c.bytes), c.icuName) << c.bytes;
+}
+
+// The test goes eight bytes at a time: a high byte at any place of the
+// words or of the tail after them is found, and none in 7-bit text.
+TEST(CharsetChoice, EightBitBytesAreFoundAtEveryPlace) {
+    const std::string ascii(21, 'a');
+    for (size_t length = 0; length <= ascii.size(); ++length) {
+        EXPECT_FALSE(HasEightBitBytes(std::string_view(ascii).substr(0, length))) << length;
+        for (size_t at = 0; at < length; ++at) {
+            std::string text = ascii.substr(0, length);
+            text[at] = '\x80';
+            EXPECT_TRUE(HasEightBitBytes(text)) << length << " " << at;
+        }
+    }
 }
 
 }  // namespace

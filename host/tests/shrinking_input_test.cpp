@@ -25,6 +25,8 @@ TEST(ShrinkingInput, ACutFileGivesAnErrorRecordNamingIt) {
     std::string lines;
     for (int i = 0; i < 40000; ++i) lines += "line " + std::to_string(i) + " of a file that will be cut\n";
     const std::string second = "From b@example.com Thu Jan  1 00:00:00 2026\nSubject: two\n\n" + lines;
+    // Small enough for the one read a small file gets: cut before it.
+    const std::string small = "From: a@example.com\nSubject: small\n\n" + lines.substr(0, 2000);
     const std::string mailbox = "From a@example.com Thu Jan  1 00:00:00 2026\nSubject: one\n\nfirst\n\n" + second;
     const struct {
         const char *name;
@@ -35,6 +37,8 @@ TEST(ShrinkingInput, ACutFileGivesAnErrorRecordNamingIt) {
     } cases[] = {
         {"plain.txt", lines, 0, 10,
          "the file shrank from " + std::to_string(lines.size()) + " to 10 bytes while it was read"},
+        {"small.eml", small, 0, 10,
+         "the file shrank from " + std::to_string(small.size()) + " to 10 bytes while it was read"},
         {"mailbox", mailbox, 1, 100,
          "the file shrank from " + std::to_string(mailbox.size()) + " to 100 bytes while it was read"},
     };

@@ -3,7 +3,8 @@
  * reader: a stop byte at every place of buffers of every length around the
  * sixteen and sixty-four bytes they look at together, the copy of the run, and never a
  * read or a write beyond the buffers (each is allocated to its exact size,
- * so AddressSanitizer sees one).
+ * so AddressSanitizer sees one), nor a run changed by the bytes past its
+ * end that a copy with room may read.
  */
 #include "charinput/byte_runs.h"
 
@@ -36,14 +37,22 @@ size_t AboveCr(const uint8_t *p, size_t n) {
     return run;
 }
 
-// The measure of CopyRunUntil '=', checked likewise.
-size_t UntilEquals(const uint8_t *p, size_t n) {
-    auto out = std::make_unique<uint8_t[]>(n);
-    const size_t run = CopyRunUntil(p, n, '=', out.get());
+// The measure of CopyRunUntil '=', checked likewise, with no room past the
+// n bytes and with fifteen bytes of it, filled with stale bytes past them,
+// of the run's kind (which must not lengthen it) or '=' (nor end it).
+size_t UntilEqualsWithRoom(const uint8_t *p, size_t n, size_t room, uint8_t stale) {
+    auto bytes = std::make_unique<uint8_t[]>(room);
+    std::memcpy(bytes.get(), p, n);
+    std::memset(bytes.get() + n, stale, room - n);
+    auto out = std::make_unique<uint8_t[]>(room);
+    const size_t run = CopyRunUntil(bytes.get(), n, room, '=', out.get());
     EXPECT_LE(run, n);
     EXPECT_EQ(std::memcmp(out.get(), p, run), 0) << "the run of " << run << " bytes copied";
     return run;
 }
+size_t UntilEquals(const uint8_t *p, size_t n) { return UntilEqualsWithRoom(p, n, n, 0); }
+size_t UntilEqualsBeforeText(const uint8_t *p, size_t n) { return UntilEqualsWithRoom(p, n, n + 15, 'a'); }
+size_t UntilEqualsBeforeEquals(const uint8_t *p, size_t n) { return UntilEqualsWithRoom(p, n, n + 15, '='); }
 
 const StopCase kStops[] = {
     {"above CR: a text byte, then LF", 'a', 10, AboveCr},
@@ -56,6 +65,8 @@ const StopCase kStops[] = {
     {"ASCII graphics: a digit, then 0x1F", '7', 0x1F, RunOfAsciiGraphics},
     {"until '=': text, then '='", 'a', '=', UntilEquals},
     {"until '=': a high byte, then '='", 0xBD, '=', UntilEquals},
+    {"until '=', text past the end: text, then '='", 'a', '=', UntilEqualsBeforeText},
+    {"until '=', '=' past the end: text, then '='", 'a', '=', UntilEqualsBeforeEquals},
     {"zeros: then 1", 0, 1, RunOfZeros},
     {"zeros: then 0x80", 0, 0x80, RunOfZeros},
     {"zeros: then 0xFF", 0, 0xFF, RunOfZeros},

@@ -311,6 +311,22 @@ INSTANTIATE_TEST_SUITE_P(
                                      std::string(453, 'b')}),
     [](const auto &info) { return std::string(info.param.name); });
 
+// The decoder reads on past the line's end into the rest of its text: what
+// lies there neither ends a run ('=') nor lengthens one (text).
+TEST(DecodeQuoted, BytesPastTheLineChangeNothing) {
+    for (const uint8_t stale : {uint8_t{'='}, uint8_t{'b'}}) {
+        for (size_t length = 0; length <= 40; ++length) {
+            for (const std::string &prefix : {std::string(), std::string("=41")}) {
+                LineRecord line = MakeLine(prefix + std::string(length, 'a'));
+                std::memset(line.text + line.len + 2, stale, sizeof line.text - line.len - 2);
+                vs_text::DecodeQuoted(&line);
+                EXPECT_EQ(TextOf(line), (prefix.empty() ? "" : "A") + std::string(length, 'a'))
+                    << "stale " << stale << ", " << prefix << " and " << length;
+            }
+        }
+    }
+}
+
 TEST(DecodeQuoted, LineLongerThan1024IsLeftAlone) {
     LineRecord line = MakeLine(std::string(1022, '=') + "41");  // 1024 bytes: the limit
     ASSERT_EQ(line.len, 1024);

@@ -343,6 +343,9 @@ TEST(BeginsWithDelimiter, ComparesUpToTheDelimitersLengthOrZero) {
         {"--b1", 4, "-b1", false},       {"--b1", 4, "x--b1", false}, {"--b1", 4, "", false},
         {"--b1", 2, "--x", true},        {"", 0, "", true},           {"", 0, "text", false},
         {"--b1", 0, "text", true},  // nothing to compare
+        // A zero within the length ends the comparison, even at the line's end.
+        {std::string("--b\0x", 5), 5, "--b", true}, {std::string("--b\0x", 5), 5, "--bx", true},
+        {std::string("--b\0x", 5), 5, "--c", false},
     };
     for (const auto &c : cases) {
         MimeText delimiter{};

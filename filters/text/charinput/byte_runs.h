@@ -6,7 +6,8 @@
  * ordinary bytes between the few that need a decision (a line end, a control
  * byte, a multi-byte sequence).  These helpers measure such a run with SSE2
  * where the compiler targets it, and a plain loop elsewhere; both give the
- * same answer.  They read p[0] to p[n - 1] and nothing beyond.
+ * same answer.  They read p[0] to p[n - 1] and nothing beyond (CopyRunUntil:
+ * nothing beyond the room it is given).
  */
 #ifndef VS_TEXT_BYTE_RUNS_H
 #define VS_TEXT_BYTE_RUNS_H
@@ -47,21 +48,27 @@ inline size_t CopyRunAbove(const uint8_t *p, size_t n, uint8_t floor, uint8_t *o
 }
 
 // How many of the n bytes at p, from the first, are not stop; copies them to
-// out, with the same room as CopyRunAbove needs: it may write after the run,
-// never at or after out + n.
+// out.  p may be read, and out written, up to room bytes (room >= n): it
+// may write after the run, never at or after out + room.  The bytes past
+// the n may be anything: they neither end the run nor lengthen it.
 //
-// The quoted-printable decoder's copy of the text between two '='.
-inline size_t CopyRunUntil(const uint8_t *p, size_t n, uint8_t stop, uint8_t *out) {
+// The quoted-printable decoder's copy of the text between two '='.  Its
+// lines are short, so most of their runs lie within sixteen bytes of the
+// line's end: with room to spare past it, those too are taken sixteen bytes
+// at a time, not a byte at a time (room == n: only up to the last sixteen).
+inline size_t CopyRunUntil(const uint8_t *p, size_t n, size_t room, uint8_t stop, uint8_t *out) {
     size_t i = 0;
 #if defined(__SSE2__)
-    // Assumes as CopyRunAbove does.
     const __m128i stops = _mm_set1_epi8(static_cast<char>(stop));
-    for (; i + 16 <= n; i += 16) {
+    for (; i < n && i + 16 <= room; i += 16) {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i));
         _mm_storeu_si128(reinterpret_cast<__m128i *>(out + i), v);
-        const unsigned found = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, stops)));
+        unsigned found = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, stops)));
+        if (n - i < 16) found |= 1u << (n - i);  // the end of the n stops the run as a stop byte would
         if (found != 0) return i + static_cast<size_t>(__builtin_ctz(found));
     }
+#else
+    (void)room;
 #endif
     for (; i < n && p[i] != stop; ++i) out[i] = p[i];
     return i;

@@ -75,10 +75,6 @@ int vxfilbuf(CharStream *cs) {
     return cs->buffer[0];
 }
 
-uint32_t VwCharTell(const CharStream *cs) {
-    return cs->bufPos + cs->bufLen - static_cast<uint32_t>(static_cast<int32_t>(cs->count));
-}
-
 int VwCharSeek(CharStream *cs, uint32_t offset, uint16_t whence) {
     CheckCharStream(cs);
     uint32_t target;

@@ -40,7 +40,10 @@ int vxfilbuf(CharStream *cs);
 // whence 1: relative, 2: from the end, anything else: absolute.
 // Returns 0, or -1 when a call on the IoObject failed.
 int VwCharSeek(CharStream *cs, uint32_t offset, uint16_t whence);
-uint32_t VwCharTell(const CharStream *cs);
+// The position of the next byte; inline, since every line asks it.
+inline uint32_t VwCharTell(const CharStream *cs) {
+    return cs->bufPos + cs->bufLen - static_cast<uint32_t>(static_cast<int32_t>(cs->count));
+}
 
 // The invariants between calls: the buffer holds at most kCharBufferSize
 // bytes, count lies between the floor of the end-of-input overshoot and

@@ -182,17 +182,21 @@ void FlushBase64(LineRecord *line, ScanState *scan) {
 
 void DecodeQuoted(LineRecord *line) {
     if (line->len > kMaxQuotedLine) return;
-    const uint16_t n = line->len;
+    // Positions as size_t: the run loop is entered at every escape, and
+    // 16-bit ones cost it a widening at each use.
+    const size_t n = line->len;
     const uint8_t *const text = line->text;
-    uint8_t work[kMaxQuotedLine];
-    uint16_t out = 0;
-    uint16_t i = 0;
+    uint8_t work[kLineTextSize];
+    size_t out = 0;
+    size_t i = 0;
     for (;;) {
-        // The text up to the next '=' is copied as it is found.  out <= i,
-        // so the copy's room, n - i bytes from work + out, lies in work.
-        const size_t run = CopyRunUntil(text + i, n - i, '=', work + out);
-        i = static_cast<uint16_t>(i + run);
-        out = static_cast<uint16_t>(out + run);
+        // The text up to the next '=' is copied as it is found, sixteen
+        // bytes at a time up to the line's end: the loads may reach into
+        // the rest of text (which ends no run), and out <= i, so the
+        // copy's room, kLineTextSize - i bytes from work + out, lies in work.
+        const size_t run = CopyRunUntil(text + i, n - i, kLineTextSize - i, '=', work + out);
+        i += run;
+        out += run;
         if (i >= n) break;
         // At a '=', and at each one right after it: escapes come in runs (a
         // character of UTF-8 is two or three of them).
@@ -207,7 +211,7 @@ void DecodeQuoted(LineRecord *line) {
             const uint8_t low = i + 2 < n ? QuotedDigit(text[i + 2]) : kNotHex;
             if ((high | low) < kNotHex) {
                 work[out++] = static_cast<uint8_t>(high * 16 + low);
-                i = static_cast<uint16_t>(i + 3);
+                i += 3;
             } else {
                 // A malformed '=' (one digit before the line's end, a pair
                 // that is no hex, "==") stays as it stands.
@@ -217,7 +221,7 @@ void DecodeQuoted(LineRecord *line) {
         } while (i < n && text[i] == '=');
         if (i >= n) break;
     }
-    StoreDecoded(line, work, out);
+    StoreDecoded(line, work, static_cast<uint16_t>(out));
 }
 
 bool DecodeMimeLine(LineRecord *line, ScanState *scan) {

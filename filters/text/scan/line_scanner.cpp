@@ -425,6 +425,11 @@ bool DelimiterAhead(const ScanState *scan) {
     int c = TakeNonZero(in, &taken);
     for (uint32_t ends = 1; IsLineEnd(c) && ends < kBlankBytesLookedPast; ++ends)
         c = TakeNonZero(in, &taken);
+    if (c != '-') {
+        // No delimiter begins so (MatchDelimiter): the line is not copied.
+        GiveBack(in, taken);
+        return c < 0;
+    }
     LineRecord ahead;
     uint16_t len = 0;
     while (c > 0 && !IsLineEnd(c) && len < kLongestDelimiter) {

@@ -18,6 +18,10 @@
 #include <cstring>
 #include <string_view>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "scan/decoders.h"
 #include "scan/gen_tables.h"
 #include "scan/mime_headers.h"
@@ -48,7 +52,38 @@ uint16_t CopyLower(const char *src, char *dst, uint16_t n) {
     return i;
 }
 
+// CopyLower for a src that holds n bytes (a line's text, whose length n
+// is at most): sixteen bytes at a time while no zero byte comes, the rest
+// by CopyLower.  A header line's parameters are looked for in a lower-case
+// copy of the whole line.
+uint16_t CopyLowerHeld(const char *src, char *dst, uint16_t n) {
+    uint16_t i = 0;
+#if defined(__SSE2__)
+    // 'A' to 'Z', biased so that 'A' becomes -128, are the bytes below
+    // -128 + 26 as signed bytes; each gets 0x20.
+    const __m128i bias = _mm_set1_epi8(static_cast<char>(0x80 - 'A'));
+    const __m128i bound = _mm_set1_epi8(static_cast<char>(-128 + 26));
+    const __m128i caseBit = _mm_set1_epi8(0x20);
+    for (; i + 16 <= n; i += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(src + i));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_setzero_si128())) != 0) break;
+        const __m128i capital = _mm_cmplt_epi8(_mm_add_epi8(v, bias), bound);
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(dst + i), _mm_or_si128(v, _mm_and_si128(capital, caseBit)));
+    }
+#endif
+    return static_cast<uint16_t>(i + CopyLower(src + i, dst + i, static_cast<uint16_t>(n - i)));
+}
+
 const char *TextOf(const LineRecord *line) { return reinterpret_cast<const char *>(line->text); }
+
+// strcmpn(a, text, n) == 0, by one memcmp in place of its byte loop, for a
+// text whose byte held is a zero (a line's or a lower-case copy's end): an
+// a that runs on past held differs there, and no byte after it is read.
+bool HeldBeginsWith(const char *text, size_t held, const char *a, uint16_t n) {
+    if (a[0] == 0) return text[0] == 0;
+    const size_t m = strnlen(a, n);  // strcmpn stops at a's zero
+    return m <= held && std::memcmp(a, text, m) == 0;
+}
 
 // The lower-case copy of a line, made only as far as the tests need it: the
 // keyword tests look at a prefix, the parameter searches at the whole line.
@@ -64,16 +99,18 @@ public:
     explicit LowerLine(const LineRecord *line) : line_(line), textLength_(LineTextLength(line)) {
         const uint16_t prefix = textLength_ < kLongestKeyword ? textLength_ : kLongestKeyword;
         if (MayBeginKeyword(line)) {
-            copied_ = CopyLower(TextOf(line), lower_, prefix);
+            copied_ = CopyLowerHeld(TextOf(line), lower_, prefix);
         } else {
             lower_[0] = 0;
         }
     }
-    bool BeginsWith(Keyword k) const { return BeginsWithKeyword(lower_, k); }
+    bool BeginsWith(Keyword k) const {
+        return HeldBeginsWith(lower_, copied_, geninit::KeywordText(k), geninit::KeywordLength(k));
+    }
     // The whole line, lower-cased; its length is Length().
     const char *Whole() {
         if (!whole_) {
-            copied_ = CopyLower(TextOf(line_), lower_, textLength_);
+            copied_ = CopyLowerHeld(TextOf(line_), lower_, textLength_);
             whole_ = true;
         }
         return lower_;
@@ -417,14 +454,17 @@ int16_t msubstr(const char *hay, uint16_t hayLen, const char *needle, uint16_t n
         if (indexOut != nullptr) *indexOut = 0;
         return 0;
     }
-    const uint16_t lastStart = static_cast<uint16_t>(hayLen - needleLen);
-    // The first byte is tested here, the rest only where it matched: a
-    // parameter's name is looked for at every place of a header line.
+    const size_t lastStart = static_cast<size_t>(hayLen - needleLen);
+    // The places of the first byte are found by memchr, the rest tested
+    // only there: a parameter's name is looked for in every header line
+    // that may hold one.
     const char first = needle[0];
-    for (uint16_t start = 0; start <= lastStart; ++start) {
-        if (hay[start] != first) continue;
+    for (size_t start = 0; start <= lastStart; ++start) {
+        const void *at = std::memchr(hay + start, first, lastStart - start + 1);
+        if (at == nullptr) return -1;
+        start = static_cast<size_t>(static_cast<const char *>(at) - hay);
         if (std::memcmp(hay + start + 1, needle + 1, needleLen - 1u) == 0) {
-            if (indexOut != nullptr) *indexOut = start;
+            if (indexOut != nullptr) *indexOut = static_cast<uint16_t>(start);
             return 0;
         }
     }
@@ -445,7 +485,7 @@ bool BeginsWithDelimiter(const LineRecord *line, const MimeText &delimiter) {
     // hyphens): strcmpn's answer for them, without the call.
     const char first = delimiter.text[0];
     if (n != 0 && first != 0 && first != TextOf(line)[0]) return false;
-    return strcmpn(delimiter.text, TextOf(line), n) == 0;
+    return HeldBeginsWith(TextOf(line), LineTextLength(line), delimiter.text, n);
 }
 
 bool BeginsWithKeyword(const char *lower, geninit::Keyword k) {

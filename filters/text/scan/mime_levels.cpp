@@ -58,6 +58,11 @@ uint16_t OpenLevels(const ScanState *scan) {
 }
 
 DelimiterMatch MatchDelimiter(const LineRecord *line, const ScanState *scan) {
+    // Every delimiter begins with the two hyphens TakeBoundary (or the
+    // sub-stream's EndDataAtAnyDelimiter) puts before its boundary: a line
+    // of a part's text that begins with anything else is none, without a
+    // look at each level.
+    if (line->text[0] != '-') return DelimiterMatch{kNoLevel, false, false};
     const uint16_t levels = OpenLevels(scan);
     for (uint16_t level = levels; level-- > 0;) {
         const bool innermost = level + 1 == levels;

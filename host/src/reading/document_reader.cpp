@@ -503,8 +503,11 @@ AttachmentEntry EntryOf(const AttachmentSource &source, const vs_text::hostkit::
 }
 
 // A file cut shorter while it was read ends the stream early, which the
-// filter cannot tell from its end: the text would look whole.
+// filter cannot tell from its end: the text would look whole.  A small
+// file the stream read through its FileIo in one full read needs no look
+// (a system call per file, a few per cent of reading small mails).
 void CheckWhole(const OpenDocument::Parts &p) {
+    if (p.wholeInput && p.input && p.input->file->holdsWholeFile()) return;
     struct stat st {};
     if (!p.file || ::fstat(p.file->descriptor(), &st) != 0 || !S_ISREG(st.st_mode)) return;
     const uint64_t now = static_cast<uint64_t>(st.st_size);

@@ -86,6 +86,10 @@ public:
     // it up to the size it had when opened; so a FileIo, like the filter's
     // stream, belongs to one thread.
     size_t readAt(uint64_t offset, void *buffer, size_t count) const;
+    // True when the window holds the whole file at the size it had when
+    // opened (a file no larger than the window, read in full): every read
+    // is served from it, so the file cut shorter since cuts no text.
+    bool holdsWholeFile() const;
 
     // The FileIo behind an IoObject of this kind, or null for any other object.
     static FileIo *From(IoObject *io);

@@ -9,6 +9,7 @@ tests tune on (tools/vstext/tests/data/detect), HELD_OUT_DOMAINS are kept for
 measuring only, and the rest train the language model.  Manual pages and
 fortunes are never trained on.
 """
+import functools
 import gettext
 import glob
 import gzip
@@ -70,6 +71,7 @@ def catalog_message_lines(path, language):
 SMALL_HELD_OUT = 20 * 1024  # bytes: fewer held-out lines than this take lines of the training domains too
 
 
+@functools.lru_cache(maxsize=1)  # callers ask for a language's kinds one after another
 def _catalog_lines_by_kind(language):
     found = {"table": set(), "train": set(), "held-out": set()}
     source = "de" if language == "en" else language

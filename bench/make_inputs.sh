@@ -119,23 +119,23 @@ def prose(size):
         text.append(lines[at])
         at += 1
     return "".join(text)
+# Subject, weekday and hour of the date, mark of the message id, size of the text part.
+MAIL_KINDS = {"small": ("report %d on the caf\u00e9 accounts", "Mon", 10, "", 2800),
+              "attached": ("scans %d of the caf\u00e9 accounts", "Tue", 11, "a", 2000)}
 names = []
 for k in range(count):
     msg = EmailMessage()
     msg["From"] = "Sender %d <sender%d@example.org>" % (k, k)
     msg["To"] = "list@example.org"
+    subject, weekday, hour, id_mark, text_size = MAIL_KINDS[kind]
+    msg["Subject"] = subject % k
+    msg["Date"] = "%s, %d Jan 2024 %d:%02d:00 +0100" % (weekday, 1 + k % 28, hour, k % 60)
+    msg["Message-ID"] = "<%s%d@example.org>" % (id_mark, k)
+    msg.set_content(prose(text_size), charset="windows-1252", cte="quoted-printable")
     if kind == "small":
-        msg["Subject"] = "report %d on the caf\u00e9 accounts" % k
-        msg["Date"] = "Mon, %d Jan 2024 10:%02d:00 +0100" % (1 + k % 28, k % 60)
-        msg["Message-ID"] = "<%d@example.org>" % k
-        msg.set_content(prose(2800), charset="windows-1252", cte="quoted-printable")
         msg.add_attachment(rng.randbytes(600), maintype="application", subtype="octet-stream",
                            filename="scan-%05d.bin" % k)
     else:
-        msg["Subject"] = "scans %d of the caf\u00e9 accounts" % k
-        msg["Date"] = "Tue, %d Jan 2024 11:%02d:00 +0100" % (1 + k % 28, k % 60)
-        msg["Message-ID"] = "<a%d@example.org>" % k
-        msg.set_content(prose(2000), charset="windows-1252", cte="quoted-printable")
         msg.add_attachment(rng.randbytes(40960), maintype="application", subtype="pdf",
                            filename="scan-%05d.pdf" % k)
         msg.add_attachment(prose(4000), subtype="plain", charset="windows-1252", cte="quoted-printable",

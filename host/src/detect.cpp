@@ -307,6 +307,21 @@ Weighed Weigh(const Candidate &c, std::string_view bytes, bool moreFollows, cons
     return {&c, std::move(reading), verdict, {}, 0};
 }
 
+// Each set's reading of the bytes, in the sets' order.
+std::vector<Weighed> WeighEach(const std::vector<const Candidate *> &sets, std::string_view bytes, bool moreFollows) {
+    std::vector<Weighed> weighed;
+    for (const Candidate *c : sets) weighed.push_back(Weigh(*c, bytes, moreFollows, &weighed));
+    return weighed;
+}
+
+// The reading of the least score, the earliest of those that tie.
+size_t LeastScored(const std::vector<Weighed> &weighed) {
+    size_t least = 0;
+    for (size_t i = 1; i < weighed.size(); ++i)
+        if (weighed[i].score < weighed[least].score) least = i;
+    return least;
+}
+
 std::string WhatIsOdd(const Verdict &v) {
     std::string odd;
     auto add = [&odd](size_t n, const char *what) {
@@ -392,9 +407,7 @@ void Score(std::vector<Weighed> &weighed) {
 // text with the same score (the bytes further on may tell them apart).  The
 // runner-up is the best reading whose text differs.
 void Choose(std::vector<Weighed> &weighed, Detection &found, const std::string &evidence) {
-    size_t best = 0;
-    for (size_t i = 1; i < weighed.size(); ++i)
-        if (weighed[i].score < weighed[best].score) best = i;
+    size_t best = LeastScored(weighed);
     for (size_t i = 0; i < weighed.size(); ++i) {
         const Candidate &c = *weighed[i].candidate, &b = *weighed[best].candidate;
         bool better = (b.named && !c.named) || (c.fileId == VW_TYPE_ANSI_8BIT && !c.named && b.fileId != VW_TYPE_ANSI_8BIT);
@@ -488,9 +501,7 @@ std::string AroundBytes(std::string_view text, const std::array<bool, 256> &tell
 // the evidence for the reasons, "" when nothing was told apart.
 template <typename WeighOf>
 std::string TellApartFurtherOn(std::vector<Weighed> &weighed, std::string_view more, WeighOf weigh) {
-    size_t best = 0;
-    for (size_t i = 1; i < weighed.size(); ++i)
-        if (weighed[i].score < weighed[best].score) best = i;
+    const size_t best = LeastScored(weighed);
     std::vector<size_t> tied;
     std::vector<const Candidate *> sets;
     for (size_t i = 0; i < weighed.size(); ++i) {
@@ -595,8 +606,7 @@ double NationalFit(const Weighed &w) {
 // its languages lack loses; and its reading is scored by its languages'
 // letter pairs only.
 std::vector<Weighed> WeighPages(const std::vector<const Candidate *> &pages, std::string_view bytes, bool moreFollows) {
-    std::vector<Weighed> weighed;
-    for (const Candidate *c : pages) weighed.push_back(Weigh(*c, bytes, moreFollows, &weighed));
+    std::vector<Weighed> weighed = WeighEach(pages, bytes, moreFollows);
     for (Weighed &w : weighed) {
         w.verdict.penalty -= 0.5 * NationalFit(w) / static_cast<double>(std::max<size_t>(w.reading.bytes, 1));
         if (const NationalPage *page = PageOf(w.candidate->fileId)) w.fit = FitLanguageAmong(w.reading.text, page->languages);
@@ -728,9 +738,7 @@ std::optional<Detection> CleanMultibyte(const DetectorName *named, std::string_v
 }
 
 std::vector<Weighed> WeighAll(const DetectorAnswers &answers, std::string_view sample, bool moreFollows) {
-    std::vector<Weighed> weighed;
-    for (const Candidate *c : CandidatesFor(answers, sample)) weighed.push_back(Weigh(*c, sample, moreFollows, &weighed));
-    return weighed;
+    return WeighEach(CandidatesFor(answers, sample), sample, moreFollows);
 }
 
 bool AnyPlausible(const std::vector<Weighed> &weighed) {
@@ -786,13 +794,8 @@ Detection DetectByReadings(const detail::DetectionSample &sample, std::string_vi
     // Sets that read the judged runs alike, told apart by the bytes where
     // they differ, in the head and the runs beyond it (7-bit text reads
     // alike in them all).
-    auto weighSets = [](const std::vector<const Candidate *> &sets, std::string_view bytes, bool more) {
-        std::vector<Weighed> w;
-        for (const Candidate *c : sets) w.push_back(Weigh(*c, bytes, more, &w));
-        return w;
-    };
-    std::string furtherOn = sample.runs.empty() ? "" : TellApartFurtherOn(weighed, head, weighSets);
-    if (furtherOn.empty() && !sample.beyondHead.empty()) furtherOn = TellApartFurtherOn(weighed, sample.beyondHead, weighSets);
+    std::string furtherOn = sample.runs.empty() ? "" : TellApartFurtherOn(weighed, head, WeighEach);
+    if (furtherOn.empty() && !sample.beyondHead.empty()) furtherOn = TellApartFurtherOn(weighed, sample.beyondHead, WeighEach);
     Detection found;
     Choose(weighed, found, said + furtherOn);
     return found;

@@ -12,9 +12,10 @@
 #include <unicode/ucnv.h>
 
 #include <deque>
-#include <memory>
 #include <mutex>
 #include <string>
+
+#include "icu_converter.h"
 
 namespace vs_text::hostkit {
 
@@ -27,10 +28,6 @@ struct NamedSet {
 
 std::mutex namedLock;
 std::deque<NamedSet> named;  // guarded by namedLock; never shrinks, entries never change
-
-struct ConverterCloser {
-    void operator()(UConverter *c) const { ucnv_close(c); }
-};
 
 // The characters an 8-bit type's reader and every host take as ASCII.
 bool KeepsAscii(UConverter *cnv) {
@@ -63,7 +60,7 @@ uint32_t NamedCharSetId(std::string_view name, std::string *why) {
     };
     std::string given(name);
     UErrorCode err = U_ZERO_ERROR;
-    std::unique_ptr<UConverter, ConverterCloser> cnv(given.empty() ? nullptr : ucnv_open(given.c_str(), &err));
+    detail::IcuConverter cnv(given.empty() ? nullptr : ucnv_open(given.c_str(), &err));
     if (!cnv || U_FAILURE(err)) return fail("no character set of that name");
     if (ucnv_getMaxCharSize(cnv.get()) != 1) return fail("not a single-byte character set");
     if (!KeepsAscii(cnv.get())) return fail("not a character set with ASCII's letters, digits and line ends");

@@ -9,6 +9,7 @@ tests tune on (tools/vstext/tests/data/detect), HELD_OUT_DOMAINS are kept for
 measuring only, and the rest train the language model.  Manual pages and
 fortunes are never trained on.
 """
+import functools
 import gettext
 import glob
 import gzip
@@ -49,9 +50,28 @@ def prose(line, shortest=30):
     return not re.search(r"[\\{}`|@=/\[\]<>\x00-\x1f\x7f]|--|\.\.\.\.|https?:", line)
 
 
+def catalog_message_lines(path, language):
+    """The lines of the messages of one catalog, uncleaned: their
+    translations, or for English (read from another language's catalog)
+    the original messages.  An untranslated message gives none."""
+    with open(path, "rb") as f:
+        catalog = gettext.GNUTranslations(f)._catalog
+    lines = []
+    for key, value in catalog.items():
+        if isinstance(key, tuple):
+            key = key[0]
+        key = key.split("\x04")[-1]  # a message context stands before 04
+        text = key if language == "en" else value
+        if not isinstance(text, str) or not key or text == key and language != "en":
+            continue
+        lines.extend(text.split("\n"))
+    return lines
+
+
 SMALL_HELD_OUT = 20 * 1024  # bytes: fewer held-out lines than this take lines of the training domains too
 
 
+@functools.lru_cache(maxsize=1)  # callers ask for a language's kinds one after another
 def _catalog_lines_by_kind(language):
     found = {"table": set(), "train": set(), "held-out": set()}
     source = "de" if language == "en" else language
@@ -61,21 +81,13 @@ def _catalog_lines_by_kind(language):
             continue
         kind = "table" if domain in TABLE_DOMAINS else "held-out" if held_out_domain(domain) else "train"
         try:
-            with open(path, "rb") as f:
-                catalog = gettext.GNUTranslations(f)._catalog
+            lines = catalog_message_lines(path, language)
         except Exception:
             continue
-        for key, value in catalog.items():
-            if isinstance(key, tuple):
-                key = key[0]
-            key = key.split("\x04")[-1]  # a message context stands before 04
-            text = key if language == "en" else value
-            if not isinstance(text, str) or not key or text == key and language != "en":
-                continue
-            for line in text.split("\n"):
-                line = clean(line)
-                if prose(line):
-                    found[kind].add(line)
+        for line in lines:
+            line = clean(line)
+            if prose(line):
+                found[kind].add(line)
     found["train"] -= found["table"]
     found["held-out"] -= found["table"] | found["train"]
     # A language with few messages in the held-out domains keeps a quarter

@@ -9,14 +9,17 @@ underscores, markup) and kept when they read as a sentence of a few words.
 The selection is seeded, so a rerun on the same packages writes the same
 files.  usage: collect.py [OUTPUT_DIR]
 """
-import gettext
 import os
 import random
 import re
 import sys
 
-DOMAINS = ["glib20", "gtk20", "PackageKit", "appstream", "gdk-pixbuf", "avahi",
-           "Linux-PAM", "at-spi2-core", "coreutils"]
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), *[".."] * 5, "host", "tools"))
+import prose_sources  # noqa: E402
+
+# The language models are not trained on these domains (the order is of no
+# matter: the lines are sorted).
+DOMAINS = sorted(prose_sources.TABLE_DOMAINS)
 LANGUAGES = ["en", "de", "fr", "es", "it", "pt", "nl", "sv", "da", "nb", "fi", "is",
              "cs", "pl", "hu", "sk", "sl", "hr", "ro", "ru", "uk", "bg", "sr",
              "he", "ar", "fa", "el", "tr", "ja", "zh_CN", "zh_TW", "ko",
@@ -50,19 +53,10 @@ def messages(language):
         path = f"/usr/share/locale/{'de' if language == 'en' else language}/LC_MESSAGES/{domain}.mo"
         if not os.path.exists(path):
             continue
-        with open(path, "rb") as f:
-            catalog = gettext.GNUTranslations(f)._catalog
-        for key, value in catalog.items():
-            if isinstance(key, tuple):
-                key = key[0]
-            key = key.split("\x04")[-1]  # a message context stands before 04
-            text = key if language == "en" else value
-            if not isinstance(text, str) or not key or text == key and language != "en":
-                continue
-            for line in text.split("\n"):
-                line = clean(line)
-                if prose(line):
-                    found.append(line)
+        for line in prose_sources.catalog_message_lines(path, language):
+            line = clean(line)
+            if prose(line):
+                found.append(line)
     return sorted(set(found))
 
 

@@ -324,12 +324,6 @@ void OpenMimeHeaderMode(ScanState *scan) {
     ClearLevels(scan);
 }
 
-bool IsBlankText(const LineRecord *line) {
-    for (uint16_t i = 0; i < LineTextLength(line); ++i)
-        if (line->text[i] != ' ' && line->text[i] != '\t') return false;
-    return true;
-}
-
 // A line of a mail file's header block in plain text: the message's
 // headers until a blank line, which begins a body without parts.  A
 // "From " line there says the file is a mailbox.

@@ -175,7 +175,9 @@ std::string CheckInfo(SubStream &stream, Rng &rng) {
     uint32_t kind = 0;
     Require(stream.Info(VW_UUE_INFO_KIND, &kind) == 0 && kind == 2, "UueGetInfo id 14 is not 2");
     uint32_t id = static_cast<uint32_t>(rng.Next());
-    if (id == 3 || id == 4 || id == 6 || id == 14 || id == VW_UUE_INFO_CUT) id = 15;
+    if (id == VW_UUE_INFO_BASE_NAME || id == VW_UUE_INFO_NOT_SEEKABLE || id == VW_UUE_INFO_FULL_NAME ||
+        id == VW_UUE_INFO_KIND || id == VW_UUE_INFO_CUT)
+        id = 15;  // an id no answer is given for
     CheckUntouched(stream, id, 0);
     return name;
 }

@@ -50,10 +50,6 @@ const MailField *FindField(const uint8_t *text, size_t len) {
     return nullptr;
 }
 
-bool IsBlankByte(uint8_t b) { return b == ' ' || b == '\t'; }
-
-bool IsBlank(const uint8_t *text, size_t len) { return std::all_of(text, text + len, IsBlankByte); }
-
 // Whether the line may be one of the fields or blank, by its first byte:
 // most lines of a text begin with another byte and need no further test.
 bool MayBeFieldOrBlank(const uint8_t *text, size_t len) {
@@ -87,7 +83,7 @@ void CheckUsenetHeader(const LineRecord *line, TextProc *proc) {
         const size_t nameLen = 1u + field->restLength;
         ShowField(*field, line->text + nameLen, len - nameLen, proc);
         flags |= field->shownFlag;
-    } else if (IsBlank(line->text, len)) {
+    } else if (IsBlankText(line)) {
         flags |= FLAG_HEADER_END;
     }
 }

@@ -34,6 +34,8 @@ namespace {
 constexpr int kLineFeed = 10;
 constexpr int kCarriageReturn = 13;
 
+bool IsLineEnd(int c) { return c == kLineFeed || c == kCarriageReturn; }
+
 // The keyword test of a plain line needs a lower-case copy of only as many
 // bytes as the longest keyword it looks for has ("content-transfer-encoding:").
 constexpr uint16_t kKeywordPrefix = 26;
@@ -127,7 +129,7 @@ ScanResult CutLine(LineRecord *line, CharStream *in) {
         // The byte that ended the run: a line end, the end of input, a zero
         // byte, a control byte, or the first byte of the next refill.
         const int c = VwCharGet(in);
-        if (c == kLineFeed || c == kCarriageReturn) {
+        if (IsLineEnd(c)) {
             TakeLineEnd(in, c);
             break;
         }
@@ -175,7 +177,7 @@ bool PartEndsAhead(CharStream *in) {
     do {
         c = VwCharGet(in);
         ++taken;
-    } while ((c == kLineFeed || c == kCarriageReturn) && taken < kBlankBytesLookedPast);
+    } while (IsLineEnd(c) && taken < kBlankBytesLookedPast);
     int next = -1;
     if (c >= 0) {
         next = VwCharGet(in);
@@ -322,12 +324,6 @@ void OpenMimeHeaderMode(ScanState *scan) {
     ClearLevels(scan);
 }
 
-bool IsBlankText(const LineRecord *line) {
-    for (uint16_t i = 0; i < LineTextLength(line); ++i)
-        if (line->text[i] != ' ' && line->text[i] != '\t') return false;
-    return true;
-}
-
 // A line of a mail file's header block in plain text: the message's
 // headers until a blank line, which begins a body without parts.  A
 // "From " line there says the file is a mailbox.
@@ -401,8 +397,6 @@ void ClassifyPlainLine(LineRecord *line, ScanState *scan, TableLookahead tables)
 
 // The longest text a delimiter line must begin with: a closing delimiter.
 constexpr uint32_t kLongestDelimiter = kMimeTextMax;
-
-bool IsLineEnd(int c) { return c == kLineFeed || c == kCarriageReturn; }
 
 // The next byte taken, zero bytes passed over as a line passes them over (at
 // most a line's worth); *taken counts every byte taken.

@@ -55,6 +55,15 @@ inline uint16_t LineTextLength(const LineRecord *line) {
     return line->len < kMaxTextBytes ? line->len : kMaxTextBytes;
 }
 
+inline bool IsBlankByte(uint8_t b) { return b == ' ' || b == '\t'; }
+
+// The line's text is empty or only spaces and tabs: a header block's end.
+inline bool IsBlankText(const LineRecord *line) {
+    for (uint16_t i = 0; i < LineTextLength(line); ++i)
+        if (!IsBlankByte(line->text[i])) return false;
+    return true;
+}
+
 /*
  * The scanner's modes, read from the bits of the scan state:
  *

@@ -271,6 +271,7 @@ private:
     void gatherWords();
     void flushFull();
     bool holdsHeader(std::string_view raw) const;
+    std::string decodedHeader(std::string_view raw) const;
     void decideHeaderCharset(const std::string &label);
 
     TextSink *sink_;

@@ -388,8 +388,7 @@ void MailView::onLine(std::string_view line) {
     firstLine_ = false;
     if (zone_ == Zone::Headers) {
         if (first && messageHeaders_ && line.substr(0, 5) == "From " && FieldNameLength(line) == 0) {
-            emitStream(line);  // a mailbox's separator line kept with the message
-            emitUtf8("\n");
+            emitStreamLine(line);  // a mailbox's separator line kept with the message
             return;
         }
         headerLine(line);
@@ -404,8 +403,7 @@ void MailView::onLine(std::string_view line) {
             headerLine(line);
             return;
         }
-        emitStream(line);
-        emitUtf8("\n");
+        emitStreamLine(line);
         return;
     }
     bodyLine(line);
@@ -423,22 +421,17 @@ void MailView::headerLine(std::string_view line) {
         size_t room = kFieldBytes - std::min(header_.size(), kFieldBytes);
         headerCut_ = headerCut_ || lineCut_ || line.size() > room;
         header_.append(line.substr(0, room));
-        if (options_.rawHeaders) {
-            emitStream(line);
-            emitUtf8("\n");
-        }
+        if (options_.rawHeaders) emitStreamLine(line);
         return;
     }
     if (IsFolded(line) && !IsBlank(line) && !fieldsInBlock_) {
         // The continuation of no field: shown as it stands, and the block goes on.
-        emitStream(line);
-        emitUtf8("\n");
+        emitStreamLine(line);
         return;
     }
     flushHeader();
     if (IsBlank(line)) {
-        emitStream(line);
-        emitUtf8("\n");
+        emitStreamLine(line);
         endHeaders(true);
         return;
     }
@@ -458,10 +451,7 @@ void MailView::headerLine(std::string_view line) {
     header_.assign(line);
     headerCut_ = lineCut_;
     fieldsInBlock_ = true;
-    if (options_.rawHeaders) {
-        emitStream(line);
-        emitUtf8("\n");
-    }
+    if (options_.rawHeaders) emitStreamLine(line);
 }
 
 void MailView::flushHeader() {
@@ -790,8 +780,7 @@ bool MailView::delimiter(std::string_view line) {
         while (!forwarded_.empty() && forwarded_.back().level > level) forwarded_.pop_back();
         if (level + 1 < multiparts_.size()) endMultipartWithoutParts(true);  // an inner level closed by it
         multiparts_.resize(level + 1);
-        emitStream(line);
-        emitUtf8("\n");
+        emitStreamLine(line);
         if (close) endMultipartWithoutParts(true);
         multiparts_.back().parts = true;
         if (close) {

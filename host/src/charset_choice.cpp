@@ -81,8 +81,7 @@ struct Label {
 };
 
 Label ReadLabel(std::string_view label) {
-    while (!label.empty() && (IsFieldSpace(label.front()) || label.front() == '"')) label.remove_prefix(1);
-    while (!label.empty() && (IsFieldSpace(label.back()) || label.back() == '"')) label.remove_suffix(1);
+    label = TrimIf(label, [](char c) { return IsFieldSpace(c) || c == '"'; });
     Label l;
     l.lower = AsciiLower(label);
     l.web = LookUpEncodingLabel(l.lower);

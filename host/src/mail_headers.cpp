@@ -16,6 +16,7 @@
 #include <gmime/gmime.h>
 
 #include "ascii_case.h"
+#include "header_syntax.h"
 #include "part_charset.h"
 
 #include <cassert>
@@ -406,9 +407,7 @@ Disposition ParseDispositionByGMime(std::string_view value) {
 }
 
 std::string ParseTransferEncoding(std::string_view value) {
-    while (!value.empty() && std::isspace(static_cast<unsigned char>(value.front()))) value.remove_prefix(1);
-    while (!value.empty() && std::isspace(static_cast<unsigned char>(value.back()))) value.remove_suffix(1);
-    return AsciiLower(value);
+    return AsciiLower(TrimIf(value, [](char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }));
 }
 
 }  // namespace vs_text::hostkit::detail

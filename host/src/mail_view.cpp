@@ -21,6 +21,7 @@
 #include "charset_choice.h"
 #include "field_name.h"
 #include "header_fields.h"
+#include "header_syntax.h"
 #include "html_text.h"
 #include "library_on_demand.h"
 #include "mail_headers.h"
@@ -66,9 +67,7 @@ bool ShowsAsItStands(const Text &raw) {
 }
 
 std::string_view TrimSpace(std::string_view text) {
-    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
-    return text;
+    return detail::TrimIf(text, [](char c) { return c == ' ' || c == '\t'; });
 }
 
 }  // namespace

@@ -7,9 +7,10 @@
  * both must survive.  A value is cut into its encoded words and the text
  * between them; adjacent words in one charset are converted one after the
  * other by one converter, which carries a character cut between two words
- * over to the next and starts afresh after each word that ends whole.  The parameters of Content-Type and Content-Disposition
- * (RFC 2231 with charset, language and continuations; RFC 2047 words inside
- * quotes) are GMime's, initialised once per process on first use.
+ * over to the next and starts afresh after each word that ends whole.
+ * The parameters of Content-Type and Content-Disposition (RFC 2231 with
+ * charset, language and continuations; RFC 2047 words inside quotes) are
+ * GMime's, initialised once per process on first use.
  */
 #include "mail_headers.h"
 

@@ -37,6 +37,7 @@
 #include "ascii_case.h"
 #include "library_on_demand.h"
 #include "part_charset.h"
+#include "vs_text/hostkit/descriptors.h"
 
 extern "C" {
 #include <ytnef.h>
@@ -193,16 +194,6 @@ bool ParseOut(const YtnefFunctions &ytnef, std::string &bytes, std::string &out)
     return true;
 }
 
-bool WriteAll(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        ssize_t n = ::write(fd, bytes.data(), bytes.size());
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        bytes.remove_prefix(static_cast<size_t>(n));
-    }
-    return true;
-}
-
 // The child: its output goes nowhere (the library writes its complaints
 // on standard output), a stream that keeps it busy is ended by the alarm,
 // and whatever goes wrong ends only the child.
@@ -218,7 +209,7 @@ bool WriteAll(int fd, std::string_view bytes) {
         std::string copy(bytes);  // the library takes a pointer it does not promise to leave alone
         std::string out;
         if (!ParseOut(ytnef, copy, out)) ::_exit(1);
-        ::_exit(WriteAll(to, out) ? 0 : 2);
+        ::_exit(WriteFully(to, out.data(), out.size()) ? 0 : 2);
     } catch (...) {
         ::_exit(2);
     }

@@ -105,6 +105,13 @@ std::string_view BytesOf(const variableLength &value) {
     return {reinterpret_cast<const char *>(value.data), static_cast<size_t>(value.size)};
 }
 
+// The number bytes hold, little-endian (at most 8 of them).
+uint64_t LittleEndian(std::string_view bytes) {
+    uint64_t value = 0;
+    for (size_t i = bytes.size(); i-- > 0;) value = value << 8 | static_cast<unsigned char>(bytes[i]);
+    return value;
+}
+
 // A property's value, null when the stream does not have it.
 const variableLength *Property(const YtnefFunctions &ytnef, MAPIProps &props, ULONG type, ULONG id) {
     variableLength *value = ytnef.findProperty(&props, PROP_TAG(type, id));
@@ -178,10 +185,7 @@ bool ParseOut(const YtnefFunctions &ytnef, std::string &bytes, std::string &out)
         return false;
     // The OEM code page is the first of the two little-endian words the
     // attribute holds.
-    std::string_view page = BytesOf(tnef.CodePage);
-    uint64_t codePage = 0;
-    for (size_t i = std::min<size_t>(page.size(), 4); i-- > 0;) codePage = codePage << 8 | static_cast<unsigned char>(page[i]);
-    PutNumber(out, codePage);
+    PutNumber(out, LittleEndian(BytesOf(tnef.CodePage).substr(0, 4)));
     if (!PutStringProperty(out, ytnef, tnef.MapiProperties, PR_BODY)) PutText(out, kCodePage, BytesOf(tnef.body));
     std::vector<Attachment *> files;
     // The first entry of the list is the library's own head, never a file.
@@ -223,8 +227,7 @@ public:
     explicit Sent(std::string_view bytes) : rest_(bytes) {}
     std::optional<uint64_t> number() {
         if (rest_.size() < 8) return std::nullopt;
-        uint64_t value = 0;
-        for (int i = 7; i >= 0; --i) value = value << 8 | static_cast<unsigned char>(rest_[static_cast<size_t>(i)]);
+        uint64_t value = LittleEndian(rest_.substr(0, 8));
         rest_.remove_prefix(8);
         return value;
     }

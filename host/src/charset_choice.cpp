@@ -15,6 +15,7 @@
 #include "ascii_case.h"
 #include "encoding_labels.h"
 #include "header_syntax.h"
+#include "icu_converter.h"
 #include "part_charset.h"
 #include "vs_text/hostkit/charset.h"
 #include "vs_text/hostkit/detect.h"
@@ -40,13 +41,7 @@ bool SameConverter(const std::string &a, const std::string &b) {
 }
 
 // ICU may know a name whose tables its data lacks (ISO-8859-16 in Debian's).
-bool Opens(const std::string &name) {
-    if (name.empty()) return false;
-    UErrorCode err = U_ZERO_ERROR;
-    UConverter *converter = ucnv_open(name.c_str(), &err);
-    if (converter) ucnv_close(converter);
-    return U_SUCCESS(err);
-}
+bool Opens(const std::string &name) { return !name.empty() && OpenIcuConverter(name.c_str()) != nullptr; }
 
 // US-ASCII under any of its names.
 bool IsAsciiLabel(const std::string &lower) { return SameConverter(lower, "US-ASCII"); }
@@ -69,10 +64,6 @@ constexpr Mark kMarks[] = {
     {"\xFE\xFF", "UTF-16BE", "FE FF"},
 };
 
-}  // namespace
-
-namespace {
-
 // A label as the choice reads it: unquoted, trimmed, lower case.
 struct Label {
     std::string lower;
@@ -81,8 +72,7 @@ struct Label {
 };
 
 Label ReadLabel(std::string_view label) {
-    while (!label.empty() && (IsFieldSpace(label.front()) || label.front() == '"')) label.remove_prefix(1);
-    while (!label.empty() && (IsFieldSpace(label.back()) || label.back() == '"')) label.remove_suffix(1);
+    label = TrimIf(label, [](char c) { return IsFieldSpace(c) || c == '"'; });
     Label l;
     l.lower = AsciiLower(label);
     l.web = LookUpEncodingLabel(l.lower);

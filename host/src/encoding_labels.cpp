@@ -11,6 +11,7 @@
 #include <string>
 
 #include "ascii_case.h"
+#include "header_syntax.h"
 
 namespace vs_text::hostkit::detail {
 
@@ -195,8 +196,7 @@ bool IsTrimmed(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\f' 
 }  // namespace
 
 const WebEncoding *LookUpEncodingLabel(std::string_view label) {
-    while (!label.empty() && IsTrimmed(label.front())) label.remove_prefix(1);
-    while (!label.empty() && IsTrimmed(label.back())) label.remove_suffix(1);
+    label = TrimIf(label, IsTrimmed);
     if (label.empty() || label.size() > 32) return nullptr;  // longer than any label
     const std::string lower = AsciiLower(label);
     const Label *found = std::lower_bound(std::begin(kLabels), std::end(kLabels), lower,

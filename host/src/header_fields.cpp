@@ -16,8 +16,7 @@
 namespace vs_text::hostkit::detail {
 
 HeaderField DecodeHeaderField(std::string_view name, std::string_view rawValue, const std::string &rawCharset) {
-    while (!rawValue.empty() && IsFieldSpace(rawValue.front())) rawValue.remove_prefix(1);
-    while (!rawValue.empty() && IsFieldSpace(rawValue.back())) rawValue.remove_suffix(1);
+    rawValue = TrimIf(rawValue, IsFieldSpace);
     return {ValidUtf8(name), ValidUtf8(DecodeHeaderText(rawValue, rawCharset))};
 }
 

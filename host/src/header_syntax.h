@@ -14,6 +14,14 @@ namespace vs_text::hostkit::detail {
 // White space in an unfolded value (a fold may have left its CR or LF).
 inline bool IsFieldSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
+// text without the characters at either end that drop(c) is true for.
+template <class Drop>
+std::string_view TrimIf(std::string_view text, Drop drop) {
+    while (!text.empty() && drop(text.front())) text.remove_prefix(1);
+    while (!text.empty() && drop(text.back())) text.remove_suffix(1);
+    return text;
+}
+
 // The length of the comment that text starts with ("(" ... ")"): comments
 // nest and a backslash escapes the next character; an unclosed comment runs
 // to the end.  0 when text does not start with "(".

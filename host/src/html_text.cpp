@@ -44,13 +44,14 @@ bool IsOneOf(std::string_view name, const auto &names) {
 
 bool IsAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
+// HTML's white space: it ends a tag's name and an attribute, and collapses in text.
+bool IsHtmlSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
+
 // The lower-case name of the tag that starts at html[at] ("<name" or
 // "</name"), and where the name ends.
 std::string TagName(std::string_view html, size_t at, size_t &end) {
     end = at;
-    while (end < html.size() && html[end] != '>' && html[end] != '/' && html[end] != ' ' && html[end] != '\t' &&
-           html[end] != '\n' && html[end] != '\r' && html[end] != '\f')
-        ++end;
+    while (end < html.size() && html[end] != '>' && html[end] != '/' && !IsHtmlSpace(html[end])) ++end;
     return AsciiLower(html.substr(at, end - at));
 }
 
@@ -76,7 +77,7 @@ TagExtent ExtentOf(std::string_view html, size_t at, size_t maxAttributes) {
             extent.end = i + 1;
             return extent;
         }
-        bool white = c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '/';
+        bool white = IsHtmlSpace(c) || c == '/';
         if (!white && !inWord && ++attributes > maxAttributes && extent.cut == std::string_view::npos) extent.cut = i;
         if ((c == '"' || c == '\'') && i > at && html[i - 1] == '=') quote = c;
         inWord = !white;
@@ -148,14 +149,12 @@ std::string BoundForParsing(std::string_view html) {
 
 // ---- Writing the text ----
 
-bool IsCollapsible(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
-
 class TextWriter {
 public:
     // Text in white-space: normal.
     void text(std::string_view s) {
         for (char c : s) {
-            if (IsCollapsible(c)) {
+            if (IsHtmlSpace(c)) {
                 space_ = true;
                 continue;
             }

@@ -7,15 +7,17 @@
  * both must survive.  A value is cut into its encoded words and the text
  * between them; adjacent words in one charset are converted one after the
  * other by one converter, which carries a character cut between two words
- * over to the next and starts afresh after each word that ends whole.  The parameters of Content-Type and Content-Disposition
- * (RFC 2231 with charset, language and continuations; RFC 2047 words inside
- * quotes) are GMime's, initialised once per process on first use.
+ * over to the next and starts afresh after each word that ends whole.
+ * The parameters of Content-Type and Content-Disposition (RFC 2231 with
+ * charset, language and continuations; RFC 2047 words inside quotes) are
+ * GMime's, initialised once per process on first use.
  */
 #include "mail_headers.h"
 
 #include <gmime/gmime.h>
 
 #include "ascii_case.h"
+#include "header_syntax.h"
 #include "part_charset.h"
 
 #include <cassert>
@@ -406,9 +408,7 @@ Disposition ParseDispositionByGMime(std::string_view value) {
 }
 
 std::string ParseTransferEncoding(std::string_view value) {
-    while (!value.empty() && std::isspace(static_cast<unsigned char>(value.front()))) value.remove_prefix(1);
-    while (!value.empty() && std::isspace(static_cast<unsigned char>(value.back()))) value.remove_suffix(1);
-    return AsciiLower(value);
+    return AsciiLower(TrimIf(value, [](char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }));
 }
 
 }  // namespace vs_text::hostkit::detail

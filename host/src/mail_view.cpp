@@ -21,6 +21,7 @@
 #include "charset_choice.h"
 #include "field_name.h"
 #include "header_fields.h"
+#include "header_syntax.h"
 #include "html_text.h"
 #include "library_on_demand.h"
 #include "mail_headers.h"
@@ -57,10 +58,16 @@ bool NameIs(std::string_view line, size_t length, std::string_view name) {
     return detail::EqualsAsciiLower(line.substr(0, length), name);
 }
 
+// The common header text: ASCII with no encoded word, the same decoded or
+// not.  The string's own find: std::string's looks for the first character
+// with memchr, std::string_view's byte by byte.
+template <class Text>
+bool ShowsAsItStands(const Text &raw) {
+    return !detail::HasEightBitBytes(raw) && raw.find("=?") == Text::npos;
+}
+
 std::string_view TrimSpace(std::string_view text) {
-    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
-    return text;
+    return detail::TrimIf(text, [](char c) { return c == ' ' || c == '\t'; });
 }
 
 }  // namespace
@@ -380,8 +387,7 @@ void MailView::onLine(std::string_view line) {
     firstLine_ = false;
     if (zone_ == Zone::Headers) {
         if (first && messageHeaders_ && line.substr(0, 5) == "From " && FieldNameLength(line) == 0) {
-            emitStream(line);  // a mailbox's separator line kept with the message
-            emitUtf8("\n");
+            emitStreamLine(line);  // a mailbox's separator line kept with the message
             return;
         }
         headerLine(line);
@@ -396,8 +402,7 @@ void MailView::onLine(std::string_view line) {
             headerLine(line);
             return;
         }
-        emitStream(line);
-        emitUtf8("\n");
+        emitStreamLine(line);
         return;
     }
     bodyLine(line);
@@ -415,22 +420,17 @@ void MailView::headerLine(std::string_view line) {
         size_t room = kFieldBytes - std::min(header_.size(), kFieldBytes);
         headerCut_ = headerCut_ || lineCut_ || line.size() > room;
         header_.append(line.substr(0, room));
-        if (options_.rawHeaders) {
-            emitStream(line);
-            emitUtf8("\n");
-        }
+        if (options_.rawHeaders) emitStreamLine(line);
         return;
     }
     if (IsFolded(line) && !IsBlank(line) && !fieldsInBlock_) {
         // The continuation of no field: shown as it stands, and the block goes on.
-        emitStream(line);
-        emitUtf8("\n");
+        emitStreamLine(line);
         return;
     }
     flushHeader();
     if (IsBlank(line)) {
-        emitStream(line);
-        emitUtf8("\n");
+        emitStreamLine(line);
         endHeaders(true);
         return;
     }
@@ -450,22 +450,19 @@ void MailView::headerLine(std::string_view line) {
     header_.assign(line);
     headerCut_ = lineCut_;
     fieldsInBlock_ = true;
-    if (options_.rawHeaders) {
-        emitStream(line);
-        emitUtf8("\n");
-    }
+    if (options_.rawHeaders) emitStreamLine(line);
 }
 
 void MailView::flushHeader() {
     if (header_.empty()) return;
     takeHeader(header_);
     if (!options_.rawHeaders) {
-        if (!detail::HasEightBitBytes(header_) && header_.find("=?") == std::string::npos) {
-            emitLine(header_);  // the common field: ASCII, no encoded word; shown as it stands
+        if (ShowsAsItStands(header_)) {
+            emitLine(header_);  // the common field
         } else if (holdsHeader(header_)) {
             held_.push_back({out_.size(), header_, nullptr});
         } else {
-            emitLine(detail::ValidUtf8(detail::DecodeHeaderText(header_, headerCharset_)));
+            emitLine(decodedHeader(header_));
         }
     }
     header_.clear();  // keeps its room for the next field
@@ -475,6 +472,12 @@ void MailView::flushHeader() {
 // header that has them is held until that is known.
 bool MailView::holdsHeader(std::string_view raw) const {
     return !headerCharsetKnown_ && !detail::IsValidUtf8(raw);
+}
+
+// A header's text as UTF-8: its encoded words decoded, its raw 8-bit bytes
+// read in the message's charset as far as it is known.
+std::string MailView::decodedHeader(std::string_view raw) const {
+    return detail::ValidUtf8(detail::DecodeHeaderText(raw, headerCharset_));
 }
 
 // The charset of the message's raw header bytes: label's set, or when it
@@ -495,7 +498,7 @@ void MailView::decideHeaderCharset(const std::string &label) {
     if (!icuName.empty()) headerCharset_ = icuName;
     // Back to front, so that the places of the earlier ones stay.
     for (auto h = held_.rbegin(); h != held_.rend(); ++h) {
-        std::string text = detail::ValidUtf8(detail::DecodeHeaderText(h->raw, headerCharset_));
+        std::string text = decodedHeader(h->raw);
         if (h->field) {
             *h->field = std::move(text);
         } else {
@@ -537,19 +540,19 @@ void MailView::takeHeader(std::string_view header) {
                                                                                : nullptr;
         if (slot && !*slot) {
             if (headerCut_) fields_.cut.push_back(detail::AsciiLower(header.substr(0, length)));
-            if (!detail::HasEightBitBytes(value) && value.find("=?") == std::string_view::npos) {
-                *slot = std::string(value);  // ASCII, no encoded word: the value as it stands
+            if (ShowsAsItStands(value)) {
+                *slot = std::string(value);
             } else if (holdsHeader(value)) {
                 *slot = std::string();  // the first of each, filled in once the charset is known
                 held_.push_back({0, std::string(value), slot});
             } else {
-                *slot = detail::ValidUtf8(detail::DecodeHeaderText(value, headerCharset_));
+                *slot = decodedHeader(value);
             }
         }
     } else if (!forwarded_.empty() && forwarded_.back().headers && forwarded_.back().marker &&
                NameIs(header, length, "subject")) {
         Forwarded &message = forwarded_.back();
-        std::string subject = detail::ValidUtf8(detail::DecodeHeaderText(value, headerCharset_));
+        std::string subject = decodedHeader(value);
         bodyPieces_[*message.marker].text = "[message: " + subject + "]\n";
         message.marker.reset();  // the first Subject counts
     }
@@ -776,8 +779,7 @@ bool MailView::delimiter(std::string_view line) {
         while (!forwarded_.empty() && forwarded_.back().level > level) forwarded_.pop_back();
         if (level + 1 < multiparts_.size()) endMultipartWithoutParts(true);  // an inner level closed by it
         multiparts_.resize(level + 1);
-        emitStream(line);
-        emitUtf8("\n");
+        emitStreamLine(line);
         if (close) endMultipartWithoutParts(true);
         multiparts_.back().parts = true;
         if (close) {

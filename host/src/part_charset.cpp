@@ -8,6 +8,7 @@
 #include "part_charset.h"
 
 #include "ascii_case.h"
+#include "header_syntax.h"
 #include "vs_text/hostkit/detect.h"
 #include "vs_text/vs_text_api.h"
 #include "icu_converter.h"
@@ -82,9 +83,7 @@ std::string CleanLabel(std::string_view lower) {
 }
 
 std::string_view Trim(std::string_view text) {
-    while (!text.empty() && (text.front() == ' ' || text.front() == '\t' || text.front() == '"')) text.remove_prefix(1);
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '"')) text.remove_suffix(1);
-    return text;
+    return TrimIf(text, [](char c) { return c == ' ' || c == '\t' || c == '"'; });
 }
 
 }  // namespace

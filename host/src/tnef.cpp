@@ -37,6 +37,7 @@
 #include "ascii_case.h"
 #include "library_on_demand.h"
 #include "part_charset.h"
+#include "vs_text/hostkit/descriptors.h"
 
 extern "C" {
 #include <ytnef.h>
@@ -102,6 +103,13 @@ private:
 std::string_view BytesOf(const variableLength &value) {
     if (!value.data || value.size <= 0) return {};
     return {reinterpret_cast<const char *>(value.data), static_cast<size_t>(value.size)};
+}
+
+// The number bytes hold, little-endian (at most 8 of them).
+uint64_t LittleEndian(std::string_view bytes) {
+    uint64_t value = 0;
+    for (size_t i = bytes.size(); i-- > 0;) value = value << 8 | static_cast<unsigned char>(bytes[i]);
+    return value;
 }
 
 // A property's value, null when the stream does not have it.
@@ -177,10 +185,7 @@ bool ParseOut(const YtnefFunctions &ytnef, std::string &bytes, std::string &out)
         return false;
     // The OEM code page is the first of the two little-endian words the
     // attribute holds.
-    std::string_view page = BytesOf(tnef.CodePage);
-    uint64_t codePage = 0;
-    for (size_t i = std::min<size_t>(page.size(), 4); i-- > 0;) codePage = codePage << 8 | static_cast<unsigned char>(page[i]);
-    PutNumber(out, codePage);
+    PutNumber(out, LittleEndian(BytesOf(tnef.CodePage).substr(0, 4)));
     if (!PutStringProperty(out, ytnef, tnef.MapiProperties, PR_BODY)) PutText(out, kCodePage, BytesOf(tnef.body));
     std::vector<Attachment *> files;
     // The first entry of the list is the library's own head, never a file.
@@ -189,16 +194,6 @@ bool ParseOut(const YtnefFunctions &ytnef, std::string &bytes, std::string &out)
     for (Attachment *a : files) {
         if (!PutStringProperty(out, ytnef, a->MAPI, PR_ATTACH_LONG_FILENAME)) PutText(out, kCodePage, BytesOf(a->Title));
         PutBytes(out, DataOf(ytnef, *a));
-    }
-    return true;
-}
-
-bool WriteAll(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        ssize_t n = ::write(fd, bytes.data(), bytes.size());
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        bytes.remove_prefix(static_cast<size_t>(n));
     }
     return true;
 }
@@ -218,7 +213,7 @@ bool WriteAll(int fd, std::string_view bytes) {
         std::string copy(bytes);  // the library takes a pointer it does not promise to leave alone
         std::string out;
         if (!ParseOut(ytnef, copy, out)) ::_exit(1);
-        ::_exit(WriteAll(to, out) ? 0 : 2);
+        ::_exit(WriteFully(to, out.data(), out.size()) ? 0 : 2);
     } catch (...) {
         ::_exit(2);
     }
@@ -232,8 +227,7 @@ public:
     explicit Sent(std::string_view bytes) : rest_(bytes) {}
     std::optional<uint64_t> number() {
         if (rest_.size() < 8) return std::nullopt;
-        uint64_t value = 0;
-        for (int i = 7; i >= 0; --i) value = value << 8 | static_cast<unsigned char>(rest_[static_cast<size_t>(i)]);
+        uint64_t value = LittleEndian(rest_.substr(0, 8));
         rest_.remove_prefix(8);
         return value;
     }

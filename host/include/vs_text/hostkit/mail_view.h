@@ -262,6 +262,11 @@ private:
         emitUtf8(utf8);
         emitUtf8("\n");
     }
+    // A line in the stream's set, then its line end.
+    void emitStreamLine(std::string_view bytes) {
+        emitStream(bytes);
+        emitUtf8("\n");
+    }
     void emitMarker(const std::string &name);
     std::vector<std::pair<unsigned, unsigned>> alternativesHere() const;
     void startBodyPiece(BodyPiece::Kind kind, std::vector<std::pair<unsigned, unsigned>> alternatives);
@@ -271,6 +276,7 @@ private:
     void gatherWords();
     void flushFull();
     bool holdsHeader(std::string_view raw) const;
+    std::string decodedHeader(std::string_view raw) const;
     void decideHeaderCharset(const std::string &label);
 
     TextSink *sink_;

@@ -298,7 +298,7 @@ void MailView::longLine() {
     if (!spilled_ && line_.size() <= kFieldBytes && mayStillBeDelimiter(line_)) return;
     spilled_ = true;
     if (lineUtf8_ && !heldFromHere(line_))
-        out_.append(line_);
+        showUtf8(line_, false);
     else
         linePiece(line_, false);
     line_.clear();
@@ -348,12 +348,18 @@ bool MailView::utf8Line(std::string_view line) {
         linePiece(line, true);
         return true;
     }
+    showUtf8(line, true);
+    return false;
+}
+
+// Text in UTF-8 already, and its line end if it has one: shown, and words
+// of the body.
+void MailView::showUtf8(std::string_view utf8, bool lineEnds) {
     size_t at = out_.size();
-    out_.append(line);
-    out_.push_back('\n');
+    out_.append(utf8);
+    if (lineEnds) out_.push_back('\n');
     captured(at);
     if (out_.size() >= kFlushSize) flushFull();
-    return false;
 }
 
 // The lines of a text part in the stream's own set are converted to UTF-8
@@ -371,9 +377,7 @@ void MailView::chooseLineMode() {
 void MailView::onLine(std::string_view line) {
     if (spilled_) {  // a long line, neither a delimiter nor a header: its end
         if (lineUtf8_ && !heldFromHere(line)) {
-            out_.append(line);
-            out_.push_back('\n');
-            if (out_.size() >= kFlushSize) flushFull();
+            showUtf8(line, true);
         } else {
             linePiece(line, true);
         }
@@ -982,7 +986,7 @@ void MailView::emitStream(std::string_view bytes, bool lineEnds) {
 }
 
 void MailView::emitUtf8(std::string_view utf8) {
-    if (capturing_) bodyPieces_[*capturing_].text.append(utf8);
+    keepWords(utf8);
     out_.append(utf8);
     if (out_.size() >= kFlushSize) flushFull();
 }
@@ -1015,6 +1019,23 @@ std::vector<std::pair<unsigned, unsigned>> MailView::alternativesHere() const {
     for (const Multipart &m : multiparts_)
         if (m.type == "multipart/alternative") here.emplace_back(m.serial, m.partCount);
     return here;
+}
+
+// A forwarded message's words are its own document's: not kept here.  Past
+// kBodyBytes the rest is let go, cut where a character begins (the body's
+// last line is then given its line end, as every line is).
+void MailView::keepWords(std::string_view utf8) {
+    if (!capturing_ || bodyPieces_[*capturing_].forwarded || wordsCut_) return;
+    if (utf8.size() > kBodyBytes - wordBytes_) {
+        size_t keep = kBodyBytes - wordBytes_;
+        while (keep > 0 && (static_cast<unsigned char>(utf8[keep]) & 0xC0) == 0x80) --keep;
+        bodyPieces_[*capturing_].text.append(utf8.substr(0, keep));
+        wordsCut_ = true;  // nothing more, not even a character that would fit
+        fields_.cut.emplace_back("body");
+        return;
+    }
+    bodyPieces_[*capturing_].text.append(utf8);
+    wordBytes_ += utf8.size();
 }
 
 // The words from here on are a piece of the body of this kind.
@@ -1050,10 +1071,15 @@ void MailView::gatherWords() {
         return true;
     };
     words_.clear();
-    for (const BodyPiece &piece : bodyPieces_) {
+    for (BodyPiece &piece : bodyPieces_) {
         if (piece.forwarded || !chosen(piece)) continue;
         if (!words_.empty() && words_.back() != '\n') words_.push_back('\n');
-        words_ += piece.kind == Kind::Html ? detail::HtmlToText(piece.text) : piece.text;
+        if (piece.kind == Kind::Html)
+            words_ += detail::HtmlToText(piece.text);
+        else if (words_.empty())
+            words_ = std::move(piece.text);  // the words of most mails: not copied
+        else
+            words_ += piece.text;
     }
     if (!words_.empty() && words_.back() != '\n') words_.push_back('\n');  // every line ends
     bodyPieces_.clear();

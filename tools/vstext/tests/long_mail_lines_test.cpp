@@ -101,7 +101,38 @@ TEST(LongMailLines, ShowTheSameTextAsAShortLine) {
         const std::string expected = ReplaceAll(shortRun.out, Repeat(c.shown, kShort), Repeat(c.shown, kLong));
         EXPECT_TRUE(longRun.out == expected) << "the text of the long line differs (" << longRun.out.size()
                                              << " bytes, expected " << expected.size() << ")";
+        // The message's words hold it as they hold the short line.
+        RunResult shortBody = RunVstext({"text", "--body", dir / "short.eml"});
+        RunResult longBody = RunVstext({"text", "--body", dir / "long.eml"});
+        ASSERT_EQ(longBody.exitCode, 0) << longBody.err;
+        const std::string expectedBody = ReplaceAll(shortBody.out, Repeat(c.shown, kShort), Repeat(c.shown, kLong));
+        EXPECT_TRUE(longBody.out == expectedBody) << "the body of the long line differs (" << longBody.out.size()
+                                                  << " bytes, expected " << expectedBody.size() << ")";
     }
+}
+
+// The words are kept to their first kBodyBytes, cut where a character
+// begins, and the record's cut names the body; the text is whole.
+TEST(LongMailLines, TheBodyIsKeptToItsFirstBytesAndSaidToBeCut) {
+    constexpr size_t kBody = vs_text::hostkit::MailView::kBodyBytes;
+    TempDir dir;
+    // Lines of ASCII up to one byte before the bound, then an é across it.
+    const std::string line = std::string(1000, 'w') + "\n";
+    std::string body;
+    while (body.size() + line.size() < kBody - 1) body += line;
+    body.append(kBody - 1 - body.size(), 'x');
+    body += "\xC3\xA9 past the bound\n" + line;
+    const std::string head = "From: ann@example.org\nSubject: s\nContent-Type: text/plain; charset=utf-8\n\n";
+    WriteFile(dir / "m.eml", head + body);
+    RunResult r = RunVstext({"extract", "--no-text", "--no-progress", dir / "m.eml"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const std::string kept = body.substr(0, kBody - 1) + "\n";  // every line of a body ends
+    EXPECT_NE(r.out.find("\"cut\":[\"body\"]"), std::string::npos) << r.out.substr(0, 400);
+    const std::string escaped = ReplaceAll(kept, "\n", "\\n");
+    EXPECT_NE(r.out.find("\"body\":\"" + escaped + "\""), std::string::npos);
+    RunResult text = RunVstext({"text", dir / "m.eml"});
+    EXPECT_EQ(text.exitCode, 0);
+    EXPECT_NE(text.out.find(body), std::string::npos) << "the text lost bytes";
 }
 
 TEST(LongMailLines, AnUnencodedAttachmentOfOneLineIsWrittenWhole) {

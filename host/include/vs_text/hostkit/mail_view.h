@@ -125,6 +125,10 @@ public:
     // A header field is kept to its first kFieldBytes bytes (the rest of
     // its lines is not shown, and MailFields::cut names it).
     static constexpr size_t kFieldBytes = 1024 * 1024;
+    // The message's words (body()) are kept to their first kBodyBytes
+    // (MailFields::cut names "body"), so that a document's memory stays
+    // bounded however long its text or its lines.
+    static constexpr size_t kBodyBytes = 4 * 1024 * 1024;
 
     explicit MailView(TextSink *sink, MailViewOptions options = {});
     ~MailView() override;
@@ -217,6 +221,7 @@ private:
     void endLine();
     void endTextLine();
     bool utf8Line(std::string_view line);
+    void showUtf8(std::string_view utf8, bool lineEnds);
     void chooseLineMode();
     void onLine(std::string_view line);
     void onMarker();
@@ -270,9 +275,9 @@ private:
     void emitMarker(const std::string &name);
     std::vector<std::pair<unsigned, unsigned>> alternativesHere() const;
     void startBodyPiece(BodyPiece::Kind kind, std::vector<std::pair<unsigned, unsigned>> alternatives);
-    void captured(size_t at) {
-        if (capturing_) bodyPieces_[*capturing_].text.append(out_, at);
-    }
+    // The output from at on is also words of the body piece being read.
+    void captured(size_t at) { keepWords(std::string_view(out_).substr(at)); }
+    void keepWords(std::string_view utf8);
     void gatherWords();
     void flushFull();
     bool holdsHeader(std::string_view raw) const;
@@ -354,6 +359,8 @@ private:
     // output goes to as well, and once read their words.
     std::vector<BodyPiece> bodyPieces_;
     std::optional<size_t> capturing_;
+    size_t wordBytes_ = 0;   // kept in bodyPieces_ so far, at most kBodyBytes
+    bool wordsCut_ = false;  // more came than kBodyBytes: fields_.cut names "body"
     unsigned multipartSerial_ = 0;
     std::string words_;
 

@@ -250,10 +250,7 @@ struct Attachment {
                     DocumentSource again = source;
                     again.opened = origin->reopen();
                     std::unique_ptr<AttachmentReader> reader = ReopenAttachment(Library(), again, facts);
-                    std::string bytes;
-                    char piece[64 * 1024];
-                    for (size_t n; (n = reader->read(piece, sizeof piece)) != 0;) bytes.append(piece, n);
-                    return bytes;
+                    return *ReadWhole(*reader);  // no limit: never nullopt
                 } catch (const std::exception &e) {
                     std::string cause = e.what();
                     std::string file;

@@ -114,4 +114,15 @@ std::unique_ptr<AttachmentReader> OpenBlockReader(vs_text::hostkit::Document &do
     return std::make_unique<BlockReader>(document.openEmbedded(source.position, source.flags));
 }
 
+std::optional<std::string> ReadWhole(AttachmentReader &reader, size_t limit) {
+    std::string bytes;
+    char piece[64 * 1024];
+    for (;;) {
+        size_t n = reader.read(piece, sizeof piece);
+        if (n == 0) return bytes;
+        if (n > limit - bytes.size()) return std::nullopt;
+        bytes.append(piece, n);
+    }
+}
+
 }  // namespace vs_text::reading

@@ -19,18 +19,6 @@ namespace vs_text::reading {
 
 namespace {
 
-// All bytes of a reader; nothing when there are more than limit.
-std::optional<std::string> ReadWhole(AttachmentReader &reader, size_t limit) {
-    std::string bytes;
-    char piece[64 * 1024];
-    for (;;) {
-        size_t n = reader.read(piece, sizeof piece);
-        if (n == 0) return bytes;
-        if (n > limit - bytes.size()) return std::nullopt;
-        bytes.append(piece, n);
-    }
-}
-
 // Text with its line ends (CRLF, a lone CR) made "\n", and ended by one.
 std::string TextLines(std::string_view text) {
     std::string out;

@@ -61,12 +61,6 @@ using vs_text::reading::ListingOptions;
 using vs_text::reading::RunHooks;
 using vs_text::reading::SharedFolder;
 
-std::optional<std::pair<dev_t, ino_t>> Identity(const std::string &path) {
-    struct stat st {};
-    if (path.empty() || ::stat(path.c_str(), &st) != 0) return std::nullopt;
-    return std::make_pair(st.st_dev, st.st_ino);
-}
-
 // What a resumed run needs to know of one whole line of the output file.
 struct DoneLine {
     std::string id;           // the escaped id, quotes included; empty when the line has none
@@ -312,9 +306,7 @@ int RunExtract(const ExtractOptions &options) {
         int fd = STDOUT_FILENO;
         if (!options.output.empty()) {
             int mode = options.resume ? O_APPEND : O_TRUNC;
-            for (const std::string &input : options.inputs)
-                if (input != "-" && Identity(input) && Identity(input) == Identity(options.output))
-                    throw CommandError("cannot write " + Quote(options.output) + ": it is also an input file");
+            RefuseOutputOverInputs(options.inputs, options.output);
             size_t slash = options.output.find_last_of('/');
             if (slash != std::string::npos && slash != 0)
                 if (int error = vs_text::reading::MakeFolders(options.output.substr(0, slash)))
@@ -323,7 +315,7 @@ int RunExtract(const ExtractOptions &options) {
             if (fd < 0) throw CommandError("cannot write " + Quote(options.output) + ": " + std::strerror(errno));
         }
         for (const std::string &own : {options.output, options.textDir, options.attachmentDir})
-            if (auto id = Identity(own)) listing.excluded.insert(*id);
+            if (auto id = FileIdentity(own)) listing.excluded.insert(*id);
 
         InputLister lister(listing);
         bool show = options.progress == 1 || (options.progress == -1 && ::isatty(STDERR_FILENO));

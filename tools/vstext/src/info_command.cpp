@@ -35,8 +35,9 @@ std::string Hex(uint32_t value) {
     return text;
 }
 
-// Names shown on a terminal: control characters as '?'.
-std::string Printable(std::string text) {
+// Names shown on a terminal: control characters as '?' (messages use the
+// route's Printable, which writes them as \xNN).
+std::string Shown(std::string text) {
     for (char &c : text)
         if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
     return text;
@@ -85,7 +86,7 @@ std::optional<std::string> AddressLine(const std::vector<vs_text::hostkit::MailA
 std::string PlainMessage(const DocumentRecord &m, const std::string &indent) {
     std::string out;
     auto field = [&](const char *label, const std::optional<std::string> &value) {
-        if (value) out += indent + label + Printable(*value) + "\n";
+        if (value) out += indent + label + Shown(*value) + "\n";
     };
     field("from:           ", m.fields.from);
     field("to:             ", AddressLine(m.fields.addresses.to));
@@ -98,22 +99,22 @@ std::string PlainMessage(const DocumentRecord &m, const std::string &indent) {
     if (!m.textParts.empty()) {
         out += indent + "text parts:     " + std::to_string(m.textParts.size()) + "\n";
         for (const MailTextPart &t : m.textParts)
-            out += indent + "  " + std::to_string(t.index) + "  " + Printable(t.contentType) + "  read as " +
+            out += indent + "  " + std::to_string(t.index) + "  " + Shown(t.contentType) + "  read as " +
                    t.readWith +
-                   (!t.charsetReason.empty()        ? " (" + Printable(t.charsetReason) + ")"
+                   (!t.charsetReason.empty()        ? " (" + Shown(t.charsetReason) + ")"
                     : t.declaredCharset.empty() ? ""
-                                                : " (declared " + Printable(t.declaredCharset) + ")") +
-                   "  " + Printable(t.encoding) + "\n";
+                                                : " (declared " + Shown(t.declaredCharset) + ")") +
+                   "  " + Shown(t.encoding) + "\n";
     }
     out += indent + "attachments:    " + std::to_string(m.attachments.size()) + "\n";
     for (const AttachmentEntry &a : m.attachments)
-        out += indent + "  " + std::to_string(a.index) + "  " + Printable(a.name.empty() ? "(no name)" : a.name) +
-               "  " + Printable(a.encoding) + "  " + Where(a) + "\n";
+        out += indent + "  " + std::to_string(a.index) + "  " + Shown(a.name.empty() ? "(no name)" : a.name) +
+               "  " + Shown(a.encoding) + "  " + Where(a) + "\n";
     return out;
 }
 
 std::string PlainHead(const std::string &file, const TypeChoice &type, uint32_t charSet) {
-    std::string out = "file:           " + Printable(file) + "\n";
+    std::string out = "file:           " + Shown(file) + "\n";
     out += "type:           " + std::to_string(type.fileId) + " " + type.name + " (" + type.reason + ")\n";
     if (type.runnerUpId != 0)
         out += "runner-up:      " + std::to_string(type.runnerUpId) + " " + type.runnerUpName + " (" +

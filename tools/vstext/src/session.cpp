@@ -4,6 +4,7 @@
 #include "session.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 
 #include <cerrno>
 #include <cstring>
@@ -46,6 +47,20 @@ void CloseOutput(vs_text::hostkit::BufferedWriter &writer) {
     if (writer.close()) return;
     const std::string name = writer.name() == "standard output" ? writer.name() : Quote(writer.name());
     throw CommandError("cannot write " + name + ": " + std::strerror(writer.error()));
+}
+
+std::optional<std::pair<dev_t, ino_t>> FileIdentity(const std::string &path) {
+    struct stat st {};
+    if (path.empty() || ::stat(path.c_str(), &st) != 0) return std::nullopt;
+    return std::make_pair(st.st_dev, st.st_ino);
+}
+
+void RefuseOutputOverInputs(const std::vector<std::string> &inputs, const std::string &output) {
+    std::optional<std::pair<dev_t, ino_t>> target = FileIdentity(output);
+    if (!target) return;
+    for (const std::string &input : inputs)
+        if (input != "-" && FileIdentity(input) == target)
+            throw CommandError("cannot write " + Quote(output) + ": it is also an input file");
 }
 
 }  // namespace vs_text::cli

@@ -6,7 +6,13 @@
 #ifndef VSTEXT_SESSION_H
 #define VSTEXT_SESSION_H
 
+#include <sys/types.h>
+
 #include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "commands.h"
 #include "vs_text/hostkit/buffered_writer.h"
@@ -29,6 +35,13 @@ std::unique_ptr<vs_text::hostkit::BufferedWriter> OpenOutput(const std::string &
 // Writes out and closes it; throws CommandError naming the output when any
 // of it was lost.
 void CloseOutput(vs_text::hostkit::BufferedWriter &writer);
+
+// The device and inode of the file at path; nullopt when there is none.
+std::optional<std::pair<dev_t, ino_t>> FileIdentity(const std::string &path);
+
+// Writing a command's output over one of its inputs would destroy it:
+// throws CommandError when output is one of them ("-" is none).
+void RefuseOutputOverInputs(const std::vector<std::string> &inputs, const std::string &output);
 
 }  // namespace vs_text::cli
 

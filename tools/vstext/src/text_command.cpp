@@ -3,8 +3,6 @@
  * standard output or in the file -o names.  A file that fails is reported
  * and the others are still written; the exit code is then 1.
  */
-#include <sys/stat.h>
-
 #include <memory>
 
 #include "commands.h"
@@ -17,19 +15,6 @@ namespace {
 
 // Files at least this large are read in pieces when more than one job may run.
 constexpr uint64_t kPiecesFrom = 16u << 20;
-
-bool SameFile(const std::string &a, const std::string &b) {
-    struct stat sa {}, sb {};
-    return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
-           sa.st_ino == sb.st_ino;
-}
-
-// Writing the text over one of the inputs would destroy it.
-void RefuseOutputOverInput(const TextOptions &options) {
-    for (const std::string &file : options.files)
-        if (file != "-" && SameFile(file, options.output))
-            throw CommandError("cannot write " + Quote(options.output) + ": it is also an input file");
-}
 
 // Every document's text into the sink, in order; a document that fails is
 // reported, after the text of those before it.
@@ -64,7 +49,7 @@ int RunText(const TextOptions &options) {
         settings.pieceJobs = options.jobs;
         settings.pieceSize = options.pieceSize;
         settings.piecesFrom = options.pieceSize != 0 ? 2 * options.pieceSize : kPiecesFrom;
-        if (!options.output.empty()) RefuseOutputOverInput(options);
+        if (!options.output.empty()) RefuseOutputOverInputs(options.files, options.output);
         std::unique_ptr<vs_text::hostkit::BufferedWriter> sink = OpenOutput(options.output);
         TextWriter writer(*sink, status);
         for (const std::string &file : options.files) {

@@ -26,6 +26,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -82,6 +83,10 @@ public:
     // when the input cannot be read.
     virtual size_t read(void *buffer, size_t count) = 0;
 };
+
+// All bytes of a reader; nullopt when there are more than limit.  Throws
+// as read() does.
+std::optional<std::string> ReadWhole(AttachmentReader &reader, size_t limit = SIZE_MAX);
 
 // The reader of a Body or Lines source over input (the input's bytes).
 std::unique_ptr<AttachmentReader> OpenBodyReader(std::shared_ptr<const vs_text::hostkit::ByteSource> input,

@@ -168,7 +168,7 @@ std::shared_ptr<Settings> MakeSettings(py::handle type, const std::optional<std:
     if (textDir) s->textFolder = std::make_unique<SharedFolder>(*textDir);
     if (attachmentDir) s->attachmentFolder = std::make_unique<SharedFolder>(*attachmentDir);
     s->settings.maxSize = maxSize;
-    s->settings.timeout = std::chrono::milliseconds(static_cast<int64_t>(timeout * 1000));
+    s->settings.timeout = TimeoutOf(timeout);
     s->settings.depth = depth;
     s->settings.body = true;
     s->settings.textForm = TextSpool::Form::Utf8;  // made into strs, never into JSON
@@ -384,7 +384,8 @@ InputRead ReadOneInput(const std::string &path, std::shared_ptr<const std::strin
         read.origin->bytes = std::move(bytes);
     } else {
         // A folder is an error here (IsADirectoryError), not a walk.
-        OpenedInput input = OpenInput(path);
+        // A pipe or a device is copied no further than the document is read.
+        OpenedInput input = OpenInput(path, CopyLimits(settings->settings.maxSize, settings->settings.timeout));
         file = std::make_shared<OpenedFile>(input.whole, nullptr, input.copy);
         if (input.copy)
             read.origin->copy = file;

@@ -4,6 +4,8 @@ import email
 import email.policy
 import hashlib
 import os
+import subprocess
+import sys
 import threading
 import time
 
@@ -241,3 +243,17 @@ def test_gil_is_released_while_the_filter_reads(tmp_path):
     gaps = [b - a for a, b in zip(ticks, ticks[1:])]
     assert took > 0.05, "the read was too short to tell"
     assert max(gaps) < took / 2
+
+
+def test_a_device_is_copied_no_further_than_the_size_limit():
+    """As `vstext extract --max-size 1K /dev/zero`: the copy of an endless
+    stream stops at the limit, and the document says it was cut there.  Run
+    in a child so that a copy that does not stop fails in bounded time."""
+    child = ("import vs_text; d = vs_text.extract('/dev/zero', max_size=1024, type=4005); "
+             "print(d.limit, d.range, repr(d.text))")
+    done = subprocess.run([sys.executable, "-c", child], capture_output=True, text=True, timeout=60,
+                          env={**os.environ, "PYTHONPATH": os.pathsep.join(sys.path)})
+    assert done.returncode == 0, done.stderr
+    assert done.stdout == "max-size (0, 1024) ''\n"
+    expected, _ = vstext_records(["--max-size", "1K", "--type", "4005", "/dev/zero"])
+    assert (expected[0]["limit"], expected[0]["range"]) == ("max-size", [0, 1024])

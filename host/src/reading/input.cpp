@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cmath>
 
 #include "vs_text/reading/error.h"
 
@@ -99,6 +100,10 @@ vs_text::hostkit::SpoolLimits CopyLimits(uint64_t maxSize, std::chrono::millisec
     limits.wholeMailbox = true;  // its messages are cut one by one
     if (timeout.count() > 0) limits.deadline = std::chrono::steady_clock::now() + timeout;
     return limits;
+}
+
+std::chrono::milliseconds TimeoutOf(double seconds) {
+    return std::chrono::milliseconds(static_cast<int64_t>(std::llround(seconds * 1000)));
 }
 
 OpenedInput OpenedInputOf(std::shared_ptr<LargeFile> file) {

@@ -285,7 +285,7 @@ int RunExtract(const ExtractOptions &options) {
         ExtractSettings settings;
         static_cast<vs_text::reading::ReadSettings &>(settings) = SettingsOf(options, *library);
         settings.maxSize = options.maxSize;
-        settings.timeout = std::chrono::milliseconds(static_cast<int64_t>(std::llround(options.timeout * 1000)));
+        settings.timeout = vs_text::reading::TimeoutOf(options.timeout);
         settings.depth = options.depth;
         settings.body = true;
         settings.text = !options.noText;

@@ -55,6 +55,10 @@ OpenedInput OpenInput(const std::string &argument, const vs_text::hostkit::Spool
 // and --timeout (0: none): the timeout counts from now.
 vs_text::hostkit::SpoolLimits CopyLimits(uint64_t maxSize, std::chrono::milliseconds timeout);
 
+// A time limit given in seconds (--timeout, timeout=), rounded to the
+// nearest millisecond, as every front end takes it.
+std::chrono::milliseconds TimeoutOf(double seconds);
+
 // An ordinary file already open (its name() is the path it is shown by).
 OpenedInput OpenedInputOf(std::shared_ptr<vs_text::hostkit::LargeFile> file);
 

@@ -340,6 +340,16 @@ void MailView::endTextLine() {
     if (utf8Line(line)) chooseLineMode();  // only a delimiter changes the mode
 }
 
+// Text in UTF-8 already, and its line end if it has one: shown, and words
+// of the body.  Inline: the path of every common line.
+inline void MailView::showUtf8(std::string_view utf8, bool lineEnds) {
+    size_t at = out_.size();
+    out_.append(utf8);
+    if (lineEnds) out_.push_back('\n');
+    captured(at);
+    if (out_.size() >= kFlushSize) flushFull();
+}
+
 // A text line in UTF-8 already: shown, unless it is a delimiter (which is
 // ASCII either way); true for a delimiter.
 bool MailView::utf8Line(std::string_view line) {
@@ -352,15 +362,6 @@ bool MailView::utf8Line(std::string_view line) {
     return false;
 }
 
-// Text in UTF-8 already, and its line end if it has one: shown, and words
-// of the body.
-void MailView::showUtf8(std::string_view utf8, bool lineEnds) {
-    size_t at = out_.size();
-    out_.append(utf8);
-    if (lineEnds) out_.push_back('\n');
-    captured(at);
-    if (out_.size() >= kFlushSize) flushFull();
-}
 
 // The lines of a text part in the stream's own set are converted to UTF-8
 // by the document as they come (the decoder of direct_ is looked up for
@@ -986,7 +987,7 @@ void MailView::emitStream(std::string_view bytes, bool lineEnds) {
 }
 
 void MailView::emitUtf8(std::string_view utf8) {
-    keepWords(utf8);
+    if (capturing_) keepWords(utf8);
     out_.append(utf8);
     if (out_.size() >= kFlushSize) flushFull();
 }
@@ -1025,7 +1026,8 @@ std::vector<std::pair<unsigned, unsigned>> MailView::alternativesHere() const {
 // kBodyBytes the rest is let go, cut where a character begins (the body's
 // last line is then given its line end, as every line is).
 void MailView::keepWords(std::string_view utf8) {
-    if (!capturing_ || bodyPieces_[*capturing_].forwarded || wordsCut_) return;
+    assert(capturing_);
+    if (bodyPieces_[*capturing_].forwarded || wordsCut_) return;
     if (utf8.size() > kBodyBytes - wordBytes_) {
         size_t keep = kBodyBytes - wordBytes_;
         while (keep > 0 && (static_cast<unsigned char>(utf8[keep]) & 0xC0) == 0x80) --keep;

@@ -276,8 +276,10 @@ private:
     std::vector<std::pair<unsigned, unsigned>> alternativesHere() const;
     void startBodyPiece(BodyPiece::Kind kind, std::vector<std::pair<unsigned, unsigned>> alternatives);
     // The output from at on is also words of the body piece being read.
-    void captured(size_t at) { keepWords(std::string_view(out_).substr(at)); }
-    void keepWords(std::string_view utf8);
+    void captured(size_t at) {
+        if (capturing_) keepWords(std::string_view(out_).substr(at));
+    }
+    void keepWords(std::string_view utf8);  // when capturing_
     void gatherWords();
     void flushFull();
     bool holdsHeader(std::string_view raw) const;
